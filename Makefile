@@ -1,0 +1,39 @@
+# Front door: `make demo` and `make test` set up the machine, build and run.
+BUILD    ?= build
+ASAN     ?= build-asan
+JOBS     ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all setup configure build demo test test-asan bench clean
+
+all: build
+
+setup:
+	@.ci/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@set -e; for m in $(BUILD)/plugins/*.so; do \
+	  [ -e "$$m" ] || continue; echo "== $$m"; $(BUILD)/bin/vimo info "$$m"; done
+
+test: build
+	@cd $(BUILD) && ctest -j $(JOBS) --timeout 900 --output-on-failure
+	@$(MAKE) --no-print-directory test-asan
+
+# File and outside-input parsers once more under AddressSanitizer and UBSan.
+test-asan: setup
+	@cmake -S . -B $(ASAN) -DZV_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS) --target parser_tests
+	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest -j $(JOBS) -L parser --timeout 900 --output-on-failure
+
+bench: build
+	@cmake --build $(BUILD) --target bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN)
