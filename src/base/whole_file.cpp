@@ -1,0 +1,109 @@
+#include "base/whole_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelvar {
+
+namespace {
+
+bool readAll(int fd, unsigned char* into, unsigned long n) {
+    unsigned long done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(fd, into + done, n - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<unsigned long>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+unsigned char* binFileInternalize(const std::string& path, unsigned long& size,
+                                  unsigned long& slack) {
+    size = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    // Only regular files have a length that can be trusted: a folder or a device would give
+    // a meaningless size.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    size = static_cast<unsigned long>(st.st_size);
+    const unsigned long max = std::numeric_limits<unsigned long>::max();
+    if (slack > max - size || size + slack > max - 15) {
+        ::close(fd);
+        return nullptr;
+    }
+    const unsigned long total = (size + slack + 15) & ~15UL;
+    unsigned char* block = new (std::nothrow) unsigned char[total == 0 ? 1 : total]();
+    if (!block) {
+        ::close(fd);
+        return nullptr;
+    }
+    const bool ok = readAll(fd, block, size);
+    ::close(fd);
+    if (!ok) {
+        delete[] block;
+        return nullptr;
+    }
+    slack = total - size;
+    return block;
+}
+
+void binFileFree(unsigned char* block) { delete[] block; }
+
+bool binFileExternalize(const std::string& path, const unsigned char* bytes, unsigned long n) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const size_t written = n ? std::fwrite(bytes, 1, n, f) : 0;
+    // A failing close (a full disk seen only at flush) is a failed write too.
+    const bool closed = std::fclose(f) == 0;
+    return written == n && closed;
+}
+
+bool getLine(std::istream& in, std::string& line) {
+    line.clear();
+    for (;;) {
+        const int c = in.get();
+        if (!in.good() || c == std::char_traits<char>::eof())
+            break;
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            const int next = in.get();
+            if (in.good() && next != '\n')
+                in.putback(static_cast<char>(next));
+            else if (!in.good())
+                in.clear(in.rdstate() & ~std::ios::failbit);
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return !line.empty() || !in.eof();
+}
+
+bool textInternalize(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (getLine(in, line))
+        lines.push_back(line);
+    return true;
+}
+
+} // namespace zelvar

@@ -1,0 +1,28 @@
+// Whole files in one block, and lines ended by LF, CR or CR LF.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace zelvar {
+
+// Reads the regular file at path into a new zero-filled block of size + slack bytes rounded up
+// to a multiple of 16. On return size is the file length and slack the number of zero bytes
+// after the data (at least the slack asked for), so a slack of 1 makes the block a C string.
+// Null when the file is missing, not a regular file, too large, or cannot be read fully.
+unsigned char* binFileInternalize(const std::string& path, unsigned long& size,
+                                  unsigned long& slack);
+// Frees a block from binFileInternalize; null is allowed.
+void binFileFree(unsigned char* block);
+// Creates or truncates the file and writes n bytes; true when all were written.
+bool binFileExternalize(const std::string& path, const unsigned char* bytes, unsigned long n);
+
+// Reads one line, without its end (LF, CR or CR LF). False only at the end of the stream with
+// nothing read, so an empty line inside the text comes back as "" with true.
+bool getLine(std::istream& in, std::string& line);
+
+// Appends the lines of a text file; false when it cannot be opened.
+bool textInternalize(const std::string& path, std::vector<std::string>& lines);
+
+} // namespace zelvar
