@@ -1,0 +1,53 @@
+#include "base/clocks.h"
+#include "base/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace zelvar {
+namespace {
+
+// The formulas on the values the C generator gives for the same seed.
+TEST(Random, FormulasOverTheSharedGenerator) {
+    const unsigned long seeds[] = {0, 1, 12345, 0x1FFFFFFFFUL};
+    for (unsigned long seed : seeds) {
+        std::srand(static_cast<unsigned>(seed));
+        int raw[4];
+        for (int& r : raw)
+            r = std::rand();
+        Psrand(seed);
+        EXPECT_EQ(PUrand(), raw[0] / 2147483648.0);
+        EXPECT_EQ(PUrandf(), static_cast<float>(raw[1] / 2147483648.0));
+        EXPECT_EQ(PBrand(), raw[2] / 1073741824.0 - 1.0);
+        EXPECT_EQ(PBrandf(), static_cast<float>(raw[3] / 1073741824.0 - 1.0));
+    }
+}
+
+TEST(Random, DoubleRangesAreHalfOpen) {
+    Psrand(7);
+    for (int i = 0; i < 100000; ++i) {
+        const double u = PUrand();
+        const double b = PBrand();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        ASSERT_GE(b, -1.0);
+        ASSERT_LT(b, 1.0);
+    }
+}
+
+TEST(Clocks, MonotonicAndConsistent) {
+    const uint64_t t0 = cpuTick();
+    const uint64_t u0 = uS();
+    PmilliSleep(20);
+    const uint64_t t1 = cpuTick();
+    const uint64_t u1 = uS();
+    EXPECT_GE(t1 - t0, 20000000u);
+    EXPECT_GE(u1 - u0, 20000u);
+    const double m = PTimeMilli();
+    EXPECT_GE(m, static_cast<double>(u1) * 0.001);
+    EXPECT_LE(m, static_cast<double>(uS()) * 0.001);
+}
+
+} // namespace
+} // namespace zelvar

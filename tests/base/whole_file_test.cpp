@@ -1,0 +1,148 @@
+#include "base/whole_file.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace zelvar {
+namespace {
+
+using testing::TempFolder;
+
+struct InternalizeCase {
+    size_t fileBytes;
+    unsigned long slack;
+    unsigned long blockBytes;
+};
+
+TEST(BinFileInternalize, RoundsUpAndZeroFills) {
+    const InternalizeCase cases[] = {
+        {5, 1, 16}, {0, 0, 0}, {0, 1, 16}, {16, 0, 16}, {16, 1, 32}, {15, 1, 16}, {100, 40, 144},
+    };
+    TempFolder dir;
+    for (const InternalizeCase& c : cases) {
+        SCOPED_TRACE(c.fileBytes);
+        std::string bytes;
+        for (size_t i = 0; i < c.fileBytes; ++i)
+            bytes.push_back(static_cast<char>('A' + i % 26));
+        const std::string path = dir.write("f" + std::to_string(c.fileBytes), bytes);
+        unsigned long size = 12345;
+        unsigned long slack = c.slack;
+        unsigned char* block = binFileInternalize(path, size, slack);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(size, c.fileBytes);
+        EXPECT_EQ(size + slack, c.blockBytes);
+        EXPECT_GE(slack, c.slack);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(block), size), bytes);
+        for (unsigned long i = size; i < size + slack; ++i)
+            EXPECT_EQ(block[i], 0) << i;
+        binFileFree(block);
+    }
+}
+
+TEST(BinFileInternalize, RefusesWhatIsNotAReadableRegularFile) {
+    TempFolder dir;
+    ::mkdir((dir / "folder").c_str(), 0755);
+    const std::string refused[] = {dir / "missing", dir / "folder", "/dev/null", ""};
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        unsigned long size = 77;
+        unsigned long slack = 1;
+        EXPECT_EQ(binFileInternalize(path, size, slack), nullptr);
+        EXPECT_EQ(size, 0u);
+    }
+}
+
+TEST(BinFileInternalize, RefusesASlackThatWouldWrapTheSize) {
+    TempFolder dir;
+    const std::string path = dir.write("small", "abc");
+    for (unsigned long slack : {~0UL, ~0UL - 2, ~0UL - 14}) {
+        unsigned long size = 0;
+        unsigned long asked = slack;
+        EXPECT_EQ(binFileInternalize(path, size, asked), nullptr) << slack;
+    }
+    binFileFree(nullptr);
+}
+
+TEST(BinFileExternalize, WritesAllBytesOrFails) {
+    TempFolder dir;
+    const unsigned char bytes[] = {0, 1, 2, 0xFF};
+    const std::string path = dir / "out.bin";
+    ASSERT_TRUE(binFileExternalize(path, bytes, sizeof bytes));
+    unsigned long size = 0, slack = 0;
+    unsigned char* back = binFileInternalize(path, size, slack);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(size, sizeof bytes);
+    EXPECT_EQ(0, std::memcmp(back, bytes, sizeof bytes));
+    binFileFree(back);
+    EXPECT_TRUE(binFileExternalize(path, bytes, 0));
+    EXPECT_FALSE(binFileExternalize(dir / "no/such/folder/x", bytes, 4));
+    EXPECT_FALSE(binFileExternalize("/dev/full", bytes, sizeof bytes));
+}
+
+struct LineCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(GetLine, EndsLinesAtLfCrAndCrLf) {
+    const LineCase cases[] = {
+        {"a\r\nb\rc\n", {"a", "b", "c"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"", {}},
+        {"\n", {""}},
+        {"\r\r\n\n", {"", "", ""}},
+        {"x", {"x"}},
+        {"x\r", {"x"}},
+        {"\r\nlast", {"", "last"}},
+        {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        std::istringstream in(c.bytes);
+        std::vector<std::string> got;
+        std::string line;
+        while (getLine(in, line))
+            got.push_back(line);
+        EXPECT_EQ(got, c.lines);
+        EXPECT_FALSE(getLine(in, line)); // and it stays at the end
+    }
+}
+
+TEST(TextInternalize, AppendsEveryLine) {
+    TempFolder dir;
+    const std::string path = dir.write("t.txt", "one\r\ntwo\n\nfour");
+    std::vector<std::string> lines{"kept"};
+    ASSERT_TRUE(textInternalize(path, lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"kept", "one", "two", "", "four"}));
+    EXPECT_FALSE(textInternalize(dir / "missing", lines));
+}
+
+// A real dictionary read whole: the block is a C string and its lines are the file's.
+TEST(BinFileInternalize, RealDictionary) {
+    const std::string path = "/usr/share/festival/dicts/cmu/cmudict-0.4.out";
+    unsigned long size = 0, slack = 1;
+    unsigned char* block = binFileInternalize(path, size, slack);
+    if (!block)
+        GTEST_SKIP() << path << " is not installed";
+    EXPECT_GT(size, 1000000u);
+    EXPECT_EQ((size + slack) % 16, 0u);
+    EXPECT_EQ(block[size], 0);
+    std::istringstream in(std::string(reinterpret_cast<char*>(block), size));
+    size_t lines = 0;
+    std::string line;
+    while (getLine(in, line))
+        ++lines;
+    size_t newlines = 0;
+    for (unsigned long i = 0; i < size; ++i)
+        newlines += block[i] == '\n';
+    EXPECT_EQ(lines, newlines + (block[size - 1] != '\n'));
+    binFileFree(block);
+}
+
+} // namespace
+} // namespace zelvar
