@@ -8,8 +8,10 @@ namespace zelvar::VIMOPluginSDK {
 namespace {
 
 void copyInfoText(char (&field)[kInfoTextSize], const char* text) {
-  std::strncpy(field, text ? text : "", kInfoTextSize - 1);
-  field[kInfoTextSize - 1] = '\0';
+  const char* t = text ? text : "";
+  const size_t n = strnlen(t, kInfoTextSize - 1);
+  std::memcpy(field, t, n);
+  field[n] = '\0';
 }
 
 }  // namespace
