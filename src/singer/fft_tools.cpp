@@ -1,0 +1,444 @@
+#include "singer/fft_tools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace acme {
+
+namespace {
+
+// Readers of one source spectrum: real part of bin k (k <= n) and imaginary part (1..n-1).
+struct FloatSpectrum {
+    const float* values;
+    int n;
+    float value(int i) const { return values[i]; }
+};
+
+struct ByteSpectrum {
+    const int8_t* values;
+    int n;
+    float value(int i) const {
+        float scale;
+        std::memcpy(&scale, values + 2 * n + 4 * (i / 32), sizeof scale);
+        return static_cast<float>(values[i]) * scale;
+    }
+};
+
+template <typename Source>
+void crossfade(const Source& a, const Source& b, int nOut, float x, float* out) {
+    const float wa = 1.0f - x;
+    for (int k = 0; k <= nOut; ++k) {
+        const bool inA = k <= a.n, inB = k <= b.n;
+        if (inA && inB)
+            out[k] = (b.value(k) - a.value(k)) * x + a.value(k);
+        else if (inA)
+            out[k] = a.value(k) * wa;
+        else if (inB)
+            out[k] = b.value(k) * x;
+        else
+            out[k] = 0.0f;
+    }
+    for (int k = 1; k < nOut; ++k) {
+        const bool inA = k < a.n, inB = k < b.n;
+        float v = 0.0f;
+        if (inA && inB)
+            v = (b.value(b.n + k) - a.value(a.n + k)) * x + a.value(a.n + k);
+        else if (inA)
+            v = a.value(a.n + k) * wa;
+        else if (inB)
+            v = b.value(b.n + k) * x;
+        out[nOut + k] = v;
+    }
+}
+
+template <typename Source>
+void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
+    const float u = 1.0f - t;
+    const float w[4] = {-t * u * u / 2.0f, 1.0f - (3.0f - 2.0f * t) * t * t - (t - 1.0f) * t * t / 2.0f,
+                        t * u * u / 2.0f + (3.0f - 2.0f * t) * t * t, (t - 1.0f) * t * t / 2.0f};
+    for (int k = 0; k <= nOut; ++k) {
+        float v = 0.0f;
+        for (int j = 0; j < 4; ++j)
+            if (k <= s[j].n)
+                v += w[j] * s[j].value(k);
+        out[k] = v;
+    }
+    for (int k = 1; k < nOut; ++k) {
+        float v = 0.0f;
+        for (int j = 0; j < 4; ++j)
+            if (k < s[j].n)
+                v += w[j] * s[j].value(s[j].n + k);
+        out[nOut + k] = v;
+    }
+}
+
+float realPart(const float* s, int n, int k) { return (k < 0 || k > n) ? 0.0f : s[k]; }
+float imagPart(const float* s, int n, int k) { return (k < 1 || k > n - 1) ? 0.0f : s[n + k]; }
+
+float catmullRom(float pm1, float p0, float p1, float p2, float t) {
+    const float t2 = t * t, t3 = t2 * t;
+    return p0 + (3.0f * t2 - 2.0f * t3) * (p1 - p0) + (t3 / 2.0f - t2 + t / 2.0f) * (p1 - pm1) +
+           (t3 / 2.0f - t2 / 2.0f) * (p2 - p0);
+}
+
+} // namespace
+
+void FFTToolsCv2::calcBlackmanHarrisWindow(int n, float* window) {
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        window[i] = static_cast<float>(0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) -
+                                       0.01168 * std::cos(3 * a));
+    }
+}
+
+void FFTToolsCv2::windowSampleBuffer(const float* window, int n, float* buffer) {
+    for (int i = 0; i < n; ++i)
+        buffer[i] *= window[i];
+}
+
+void FFTToolsCv2::overlapSampleBuffer(const float* window, int n, float* buffer) {
+    for (int i = 0; i < n; ++i)
+        buffer[i] = buffer[i] * window[i] + buffer[n + i] * window[n + i];
+}
+
+double FFTToolsCv2::getSampleChunk(const float* samples, int count, double start, double step,
+                                   int outputs, float* out) {
+    double position = start;
+    for (int j = 0; j < outputs; ++j) {
+        float v = 0.0f;
+        if (position >= 1.0 && position < count - 2) {
+            const int i = static_cast<int>(std::floor(position));
+            const float t = static_cast<float>(position - i);
+            const float pm1 = samples[i - 1], p0 = samples[i], p1 = samples[i + 1],
+                        p2 = samples[i + 2];
+            const float t2 = t * t, t3 = t2 * t;
+            v = p0 + (3 * t2 - 2 * t3) * (p1 - p0) + (t3 - t2) * (p2 - p0) / 2.0f +
+                (t3 - 2 * t2 + t) * (p1 - pm1) / 2.0f;
+        }
+        out[j] = v;
+        position += step;
+    }
+    return position;
+}
+
+double FFTToolsCv2::findZeroCrossing(const float* samples, int count, double start) {
+    // Truncation toward zero, and never before sample 1 so that a previous sample exists.
+    const double truncated = std::trunc(start);
+    int i = truncated < 1.0 ? 1 : (truncated >= count ? count : static_cast<int>(truncated));
+    for (; i < count; ++i) {
+        const float before = samples[i - 1], here = samples[i];
+        if (before >= 0.0f && here < 0.0f)
+            return (i - 1) + static_cast<double>(before) / (static_cast<double>(before) - here);
+    }
+    return count;
+}
+
+float FFTToolsCv2::getWaveRmsVolume(int n, const float* samples) {
+    if (n < 1)
+        return 0.0f;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return static_cast<float>(std::sqrt(sum / n));
+}
+
+float FFTToolsCv2::getWaveCorrelation(int n, const float* a, const float* b) {
+    if (n < 1)
+        return 0.0f;
+    double meanA = 0.0, meanB = 0.0;
+    for (int i = 0; i < n; ++i) {
+        meanA += a[i];
+        meanB += b[i];
+    }
+    meanA /= n;
+    meanB /= n;
+    double varA = 0.0, varB = 0.0, cov = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double da = a[i] - meanA, db = b[i] - meanB;
+        varA += da * da;
+        varB += db * db;
+        cov += da * db;
+    }
+    varA /= n;
+    varB /= n;
+    cov /= n;
+    const double product = varA * varB;
+    return product == 0.0 ? 0.0f : static_cast<float>(cov / std::sqrt(product));
+}
+
+bool FFTToolsCv2::calcPeak(float y0, float y1, float y2, float& offset, float& value) {
+    if (y0 > y1 || y2 > y1 || (y0 == y1 && y1 == y2))
+        return false;
+    offset = -0.5f - (y1 - y0) / ((y2 - y1) - (y1 - y0));
+    value = y1 + 0.5f * (y2 - y0) * offset + (0.5f * (y0 + y2) - y1) * offset * offset;
+    return true;
+}
+
+void FFTToolsCv2::getPeak(const float* values, int n, float& position, float& value) {
+    position = 0.0f;
+    value = 0.0f;
+    if (n < 1)
+        return;
+    value = values[0];
+    if (n < 3)
+        return;
+    for (int i = 1; i <= n - 2; ++i) {
+        float offset, peak;
+        if (calcPeak(values[i - 1], values[i], values[i + 1], offset, peak) && peak > value) {
+            value = peak;
+            position = static_cast<float>(i) + offset;
+        }
+    }
+}
+
+void FFTToolsCv2::interpolateBinCubic(const float* spectrum, int n, float position, float& re,
+                                      float& im) {
+    re = 0.0f;
+    im = 0.0f;
+    if (!(position >= 0.0f))
+        return;
+    const float floorPos = std::floor(position);
+    if (floorPos > static_cast<float>(n) + 1.0f)
+        return;
+    const int i = static_cast<int>(floorPos);
+    const float t = position - floorPos;
+    re = catmullRom(realPart(spectrum, n, i - 1), realPart(spectrum, n, i),
+                    realPart(spectrum, n, i + 1), realPart(spectrum, n, i + 2), t);
+    im = catmullRom(imagPart(spectrum, n, i - 1), imagPart(spectrum, n, i),
+                    imagPart(spectrum, n, i + 1), imagPart(spectrum, n, i + 2), t);
+}
+
+void FFTToolsCv2::stretchWave(const float* spectrum, int n, float factor, float* out) {
+    stretchWaveResize(spectrum, n, n, factor, out);
+}
+
+void FFTToolsCv2::stretchWaveResize(const float* spectrum, int nSource, int nOut, float factor,
+                                    float* out) {
+    const float step = factor > 1e-6f ? 1.0f / factor : 1e6f;
+    float position = 0.0f;
+    for (int k = 0; k <= nOut; ++k) {
+        float re, im;
+        interpolateBinCubic(spectrum, nSource, position, re, im);
+        out[k] = re;
+        if (k > 0 && k < nOut)
+            out[nOut + k] = im;
+        position += step;
+    }
+}
+
+void FFTToolsCv2::stretchWaveSegment(const float* spectrum, int n, float x0, float x1, float y0,
+                                     float y1, float* out) {
+    if (!(x0 < x1))
+        return;
+    const float slope = (y1 - y0) / (x1 - x0);
+    // Bounds are clamped in floating point first so that huge formant values cannot overflow.
+    const float first = std::max(std::ceil(x0), 0.0f);
+    const float last = std::min(std::floor(x1), static_cast<float>(n));
+    if (first > last)
+        return;
+    float position = y0 + (first - x0) * slope;
+    for (int k = static_cast<int>(first); k <= static_cast<int>(last); ++k) {
+        float re, im;
+        interpolateBinCubic(spectrum, n, position, re, im);
+        out[k] = re;
+        if (k > 0 && k < n)
+            out[n + k] = im;
+        position += slope;
+    }
+}
+
+void FFTToolsCv2::stretchWaveFormants(const float* spectrum, int n, SFormants source,
+                                      SFormants target, float scale, float* out) {
+    if (!source.given || !target.given) {
+        stretchWave(spectrum, n, scale, out);
+        return;
+    }
+    const float s = std::max(scale, 1e-5f);
+    const float* a = source.formants;
+    const float* b = target.formants;
+    stretchWaveSegment(spectrum, n, 0.0f, b[0] * s, 0.0f, a[0], out);
+    for (int f = 1; f < 4; ++f)
+        stretchWaveSegment(spectrum, n, b[f - 1] * s, b[f] * s, a[f - 1], a[f], out);
+    const float top = b[3] * s;
+    if (top <= static_cast<float>(n))
+        stretchWaveSegment(spectrum, n, top, static_cast<float>(n + 1), a[3],
+                           a[3] + (static_cast<float>(n + 1) - top) / s, out);
+}
+
+void FFTToolsCv2::getBridgeRotation(const float* a, const float* b, int n, float* out) {
+    out[0] = 1.0f;
+    out[n] = 1.0f;
+    for (int k = 1; k < n; ++k) {
+        const float ar = a[k], ai = a[n + k], br = b[k], bi = b[n + k];
+        const float zr = ar * br + ai * bi, zi = ai * br - ar * bi;
+        const float m2 = zr * zr + zi * zi;
+        if (m2 == 0.0f) {
+            out[k] = 1.0f;
+            out[n + k] = 0.0f;
+        } else {
+            const float inv = 1.0f / std::sqrt(m2);
+            out[k] = zr * inv;
+            out[n + k] = zi * inv;
+        }
+    }
+}
+
+void FFTToolsCv2::reduceRotation(int n, float amount, float* spectrum) {
+    const float theta = amount * 2.0f * static_cast<float>(M_PI);
+    const float c = std::cos(theta), s = std::sin(theta);
+    for (int k = 1; k < n; ++k) {
+        const float re = spectrum[k], im = spectrum[n + k];
+        if (im < 0.0f) {
+            spectrum[k] = c * re - s * im;
+            spectrum[n + k] = s * re + c * im;
+        } else {
+            spectrum[k] = c * re + s * im;
+            spectrum[n + k] = c * im - s * re;
+        }
+    }
+}
+
+void FFTToolsCv2::normalize(int n, float tilt, float* spectrum) {
+    if (n < 1)
+        return;
+    spectrum[0] = 1.0f;
+    spectrum[n] = std::pow(static_cast<float>(n), -tilt);
+    for (int k = 1; k < n; ++k) {
+        const float target = std::pow(static_cast<float>(k), -tilt);
+        const float re = spectrum[k], im = spectrum[n + k];
+        const float magnitude = std::sqrt(re * re + im * im);
+        if (magnitude == 0.0f) {
+            spectrum[k] = target;
+            spectrum[n + k] = 0.0f;
+        } else {
+            spectrum[k] = re * target / magnitude;
+            spectrum[n + k] = im * target / magnitude;
+        }
+    }
+}
+
+void FFTToolsCv2::complexMulTarget(const float* a, int n, float* b) {
+    b[0] *= a[0];
+    b[n] *= a[n];
+    for (int k = 1; k < n; ++k) {
+        const float ar = a[k], ai = a[n + k], br = b[k], bi = b[n + k];
+        b[k] = ar * br - ai * bi;
+        b[n + k] = ar * bi + ai * br;
+    }
+}
+
+void FFTToolsCv2::complexDivTarget(const float* a, int n, float* b) {
+    b[0] = a[0] == 0.0f ? 0.0f : b[0] / a[0];
+    b[n] = a[n] == 0.0f ? 0.0f : b[n] / a[n];
+    for (int k = 1; k < n; ++k) {
+        const float ar = a[k], ai = a[n + k], br = b[k], bi = b[n + k];
+        const float m2 = ar * ar + ai * ai;
+        if (m2 == 0.0f) {
+            b[k] = 0.0f;
+            b[n + k] = 0.0f;
+            continue;
+        }
+        b[k] = (br * ar + bi * ai) / m2;
+        b[n + k] = (bi * ar - br * ai) / m2;
+    }
+}
+
+void FFTToolsCv2::directMulTargetAmt(const float* gains, float amount, int n, float* spectrum) {
+    if (amount == 0.0f)
+        return;
+    if (amount == 1.0f) {
+        for (int i = 0; i < 2 * n; ++i)
+            spectrum[i] *= gains[i];
+        return;
+    }
+    for (int i = 0; i < 2 * n; ++i)
+        spectrum[i] *= gains[i] * amount + (1.0f - amount);
+}
+
+void FFTToolsCv2::directMulTargetXf(const float* a, const float* c, float fade, int n,
+                                    float* spectrum) {
+    if (fade == 0.0f) {
+        for (int i = 0; i < 2 * n; ++i)
+            spectrum[i] *= a[i];
+    } else if (fade == 1.0f) {
+        for (int i = 0; i < 2 * n; ++i)
+            spectrum[i] *= c[i];
+    } else {
+        for (int i = 0; i < 2 * n; ++i)
+            spectrum[i] *= a[i] + (c[i] - a[i]) * fade;
+    }
+}
+
+void FFTToolsCv2::applyHarmonicSpin(int n, float* spectrum) {
+    if (n < 2)
+        return;
+    for (int i = 1; i < n; i += 2)
+        spectrum[i] = -spectrum[i];
+}
+
+void FFTToolsCv2::flipOddHarmonics(int n, float* spectrum) {
+    if (n < 2)
+        return;
+    for (int i = 1; i < 2 * n; i += 2)
+        spectrum[i] = -spectrum[i];
+}
+
+void FFTToolsCv2::spinOneQuarter(int n, float* spectrum) {
+    if (n < 2)
+        return;
+    for (int k = 1; k < n; k += 2) {
+        const float re = spectrum[k], im = spectrum[n + k];
+        spectrum[k] = -im;
+        spectrum[n + k] = re;
+    }
+    for (int i = 2; i < 2 * n; i += 4) {
+        spectrum[i] = -spectrum[i];
+        if (i + 1 < 2 * n)
+            spectrum[i + 1] = -spectrum[i + 1];
+    }
+}
+
+void FFTToolsCv2::applyPowerNorm(int n, float power, float* spectrum) {
+    if (n < 1)
+        return;
+    const float h = power / 2.0f;
+    spectrum[0] = std::pow(spectrum[0] * spectrum[0], h);
+    spectrum[n] = std::pow(spectrum[n] * spectrum[n], h);
+    for (int k = 1; k < n; ++k) {
+        const float re = spectrum[k], im = spectrum[n + k];
+        spectrum[k] = std::pow(re * re + im * im, h);
+    }
+    for (int k = 1; k < n; ++k)
+        spectrum[n + k] = 0.0f;
+}
+
+void FFTToolsCv2::crossfadeWaves(const float* a, int na, const float* b, int nb, int nOut,
+                                 float x, float* out) {
+    crossfade(FloatSpectrum{a, na}, FloatSpectrum{b, nb}, nOut, x, out);
+}
+
+void FFTToolsCv2::crossfadeWaves8bit(const int8_t* a, int na, const int8_t* b, int nb, int nOut,
+                                     float x, float* out) {
+    crossfade(ByteSpectrum{a, na}, ByteSpectrum{b, nb}, nOut, x, out);
+}
+
+void FFTToolsCv2::cubicFadeWaves(const float* const spectra[4], const int sizes[4], int nOut,
+                                 float t, float* out) {
+    const FloatSpectrum s[4] = {{spectra[0], sizes[0]},
+                                {spectra[1], sizes[1]},
+                                {spectra[2], sizes[2]},
+                                {spectra[3], sizes[3]}};
+    cubicFade(s, nOut, t, out);
+}
+
+void FFTToolsCv2::cubicFadeWaves8bit(const int8_t* const spectra[4], const int sizes[4], int nOut,
+                                     float t, float* out) {
+    const ByteSpectrum s[4] = {{spectra[0], sizes[0]},
+                               {spectra[1], sizes[1]},
+                               {spectra[2], sizes[2]},
+                               {spectra[3], sizes[3]}};
+    cubicFade(s, nOut, t, out);
+}
+
+} // namespace acme
