@@ -1,0 +1,66 @@
+// The English pronunciation reader: a sorted ARPAbet dictionary searched in place, letter-to-sound
+// rules for missing words, numbers as number words, kana, bracketed X-SAMPA and a few symbols.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "phonetics/dict_reader.h"
+#include "phonetics/phoneme.h"
+
+namespace zelvar {
+
+// Appends the letter-to-sound phonemes of a lower-cased word, in reading order, unsyllabified.
+using LetterSoundFn = void (*)(const std::string& lowerWord, PhonemeSyllable& phonemes);
+
+class CMUDictReader : public DictReader {
+ public:
+  CMUDictReader() = default;
+  ~CMUDictReader() override;
+  CMUDictReader(const CMUDictReader&) = delete;
+  CMUDictReader& operator=(const CMUDictReader&) = delete;
+
+  bool open(const std::string& path) override;
+  bool parseLine(const char* line, PhonemeSyllables& syllables, std::vector<int>* wordSyllableCounts,
+                 LineSyllableInfo* positions) override;
+
+  // Dictionary first, then letter-to-sound rules.
+  bool getEntry(const std::string& word, PhonemeSyllables& syllables);
+  // One hiragana (U+3041 to U+3096).
+  bool getHiragana(int c, PhonemeSyllables& syllables, bool geminate, bool lineHasNoSyllable);
+  // In the last count syllables, "O" before "I" or "r\" becomes "o".
+  bool applyAccent(int count, PhonemeSyllables& syllables);
+  // Hyphen repeats ("lo-o-ove") and the letter ranges of the word's syllables.
+  bool applySyllableDoubling(const std::string& word, int count, const std::vector<int>& repeats,
+                             PhonemeSyllables& syllables, std::vector<int>& starts, std::vector<int>& ends);
+  // Prosody mode: a function word's last syllable is marked unstressed.
+  void checkForAccentDemotion(const std::string& upperWord, PhonemeSyllables& syllables);
+
+  // Digits as an integer in words, digit by digit, and one number word.
+  bool getNumber(const std::string& digits, PhonemeSyllables& syllables);
+  bool getDecimals(const std::string& digits, PhonemeSyllables& syllables);
+  bool getDigit(int value, PhonemeSyllables& syllables);
+  // Letter-to-sound reading of a word of any case, syllabified.
+  bool getEntryLts(const std::string& word, PhonemeSyllables& syllables);
+
+  // Replaces the letter-to-sound rules (the default drives acme::cmuLts).
+  void setLetterSounds(LetterSoundFn fn) { letterSounds_ = fn; }
+
+  bool keepStress = false;  // prosody mode
+  std::string path;
+  unsigned char* image = nullptr;
+  unsigned long size = 0;
+
+ private:
+  LetterSoundFn letterSounds_ = nullptr;
+};
+
+// The letter-to-sound rules the reader uses by default.
+void englishLetterSounds(const std::string& lowerWord, PhonemeSyllable& phonemes);
+
+// Splits a letter-to-sound phoneme string into syllables and appends them (at least one, possibly
+// empty): consonants between vowels go with the next vowel one at a time, or two for a stop
+// before a liquid or glide, "t S" and "d Z"; vowel pairs split unless they form a diphthong.
+void syllabifyLtsPhonemes(const PhonemeSyllable& phonemes, PhonemeSyllables& syllables);
+
+}  // namespace zelvar
