@@ -1,0 +1,288 @@
+// Loading and saving a voice database file.
+
+#include "singer/spectral_analysis.h"
+
+#include "singer/iff_tree.h"
+#include "singer/riff_writer.h"
+#include "singer/voice_db_format.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+namespace acme {
+
+namespace {
+
+// Takes a chunk's bytes and gives them back on every path.
+class ChunkBytes {
+public:
+    ChunkBytes(zelvar::IFFTree& tree, const zelvar::IFFTreeNode* node)
+        : tree_(tree), bytes_(tree.GetChunkPtr(node, false)) {}
+    ~ChunkBytes() {
+        if (bytes_ != nullptr)
+            tree_.ReleaseChunkPtr(bytes_);
+    }
+    ChunkBytes(const ChunkBytes&) = delete;
+    ChunkBytes& operator=(const ChunkBytes&) = delete;
+    const unsigned char* get() const { return bytes_; }
+
+private:
+    zelvar::IFFTree& tree_;
+    const unsigned char* bytes_;
+};
+
+} // namespace
+
+size_t SpectralAnalysisCv2::frameBytes() const {
+    return floatFrames ? size_t{waveDataSize} * 4 : size_t{waveDataSize} + waveDataSize / 32 * 4;
+}
+
+bool SpectralAnalysisCv2::addWave(const unsigned char* chunk, int size) {
+    if (chunk == nullptr || size < kFrameSize)
+        return false;
+    VoiceDbFrame record{};
+    std::memcpy(&record, chunk, std::min<size_t>(static_cast<size_t>(size), sizeof record));
+    if (frames.empty())
+        waveDataSize = record.waveDataSize;
+    else if (record.waveDataSize != waveDataSize)
+        return false;
+    SpectralWaveCv2 frame;
+    frame.time = record.time;
+    frame.dataOffset = record.dataOffset;
+    frame.pitch = record.pitch;
+    frame.noiseLimit = record.noiseLimit;
+    frames.push_back(frame);
+    if (lpcNoise != 0) {
+        SpectralLpcDataCv2 lpc;
+        if (size >= 40) {
+            lpc.gain = record.lpcGain;
+            const int32_t count = static_cast<int32_t>(record.coefficientCount);
+            const int taken = std::min({count, 32, size - 40});
+            for (int i = 0; i < taken; ++i)
+                lpc.coefficients[i] = record.coefficients[i];
+        }
+        lpcData.push_back(lpc);
+    }
+    return true;
+}
+
+bool SpectralAnalysisCv2::framesFitWaveData() const {
+    if (frames.empty())
+        return true;
+    if (waveDataSize < 32 || waveDataSize % 32 != 0 || waveDataSize > kMaxWaveDataBytes)
+        return false;
+    if (lpcNoise != 0 && lpcData.size() != frames.size())
+        return false;
+    const uint64_t bytes = frameBytes();
+    const uint64_t unit = floatFrames ? 4 : 1;
+    double previous = -INFINITY;
+    for (const auto& frame : frames) {
+        if (!std::isfinite(frame.time) || frame.time < previous)
+            return false;
+        previous = frame.time;
+        if (!(frame.pitch > 0.0f) || !std::isfinite(frame.pitch))
+            return false;
+        if (uint64_t{frame.dataOffset} * unit + bytes > waveData.size())
+            return false;
+    }
+    return true;
+}
+
+int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return kNoFile;
+    zelvar::IFFTree tree(path, nullptr);
+    if (!tree.process(zelvar::IFF_LOAD_MAPPED) && !tree.process(zelvar::IFF_LOAD_STREAM))
+        return kUnreadable;
+    const zelvar::IFFTreeNode* root = tree.root();
+    if (root->children.empty() || root->children[0]->name != "RIFF(ZSWT)")
+        return kBadFormat;
+    const zelvar::IFFTreeNode* list = root->children[0].get();
+
+    const zelvar::IFFTreeNode* infoNode = list->findFirstChild("info");
+    if (infoNode == nullptr || infoNode->size < 32)
+        return kBadFormat;
+    {
+        ChunkBytes chunk(tree, infoNode);
+        if (chunk.get() == nullptr)
+            return kUnreadable;
+        const uint64_t size = infoNode->size;
+        VoiceDbInfo info{};
+        std::memcpy(&info, chunk.get(), static_cast<size_t>(std::min<uint64_t>(size, sizeof info)));
+        if (std::memcmp(info.magic, kMagicFloat, 16) == 0)
+            floatFrames = true;
+        else if (std::memcmp(info.magic, kMagic8Bit, 16) == 0 ||
+                 std::memcmp(info.magic, kMagic8BitAlt, 16) == 0)
+            floatFrames = false;
+        else
+            return kBadFormat;
+
+        const int32_t frameCount = static_cast<int32_t>(info.frameCount);
+        if (frameCount < 0)
+            return kUnreadable;
+        // Every frame needs a record of at least 40 file bytes, so the count is only believed
+        // as far as the file can hold.
+        try {
+            frames.reserve(frames.size() +
+                           static_cast<size_t>(std::min<uint64_t>(uint64_t(frameCount), tree.dataSize() / 40)));
+        } catch (const std::exception&) {
+            return kUnreadable;
+        }
+
+        if (size >= 88) {
+            startMargin = info.startMargin;
+            startFade = info.startFade;
+            loopMargin = info.loopMargin;
+            loopFade = info.loopFade;
+            formantFade = info.formantFade;
+            interpolationMode = info.interpolationMode;
+            noiseInterpolationMode = info.noiseInterpolationMode;
+            noiseCalcMode = info.noiseCalcMode;
+            crossfadeShape = info.crossfadeShape;
+        }
+        if (size >= 108) {
+            reserved88 = info.reserved88;
+            spliceMode = info.spliceMode;
+            lenghtMode = info.lenghtMode;
+            windowSquarify = info.windowSquarify;
+        }
+        if (size >= 112)
+            useXsampaIds = info.useXsampaIds != 0;
+        if (size >= 128) {
+            spliceGainMax = info.spliceGainMax;
+            spliceGainMin = info.spliceGainMin;
+            lpcNoise = info.lpcNoise;
+            voiceSampleRate = info.voiceSampleRate;
+        }
+        if (size >= 132)
+            lowestNoiseHarmonic = info.lowestNoiseHarmonic;
+        if (size >= 136)
+            formantMode = info.formantMode;
+        if (size >= 140)
+            windowKeytrack = info.windowKeytrack;
+        if (size >= 144 && info.pitchGroupSwitch == 1)
+            segmenter.pitchGroupSwitch = true;
+    }
+
+    std::vector<const zelvar::IFFTreeNode*> children;
+    for (const auto& child : list->children)
+        children.push_back(child.get());
+    for (const zelvar::IFFTreeNode* child : children) {
+        const std::string& id = child->name;
+        const bool known = id == "phon" || id == "diph" || id == "pfrm" || id == "wave" || id == "pgrp";
+        if (!known)
+            continue;
+        if (child->size > static_cast<uint64_t>(INT_MAX))
+            return kBadRecord;
+        ChunkBytes chunk(tree, child);
+        if (chunk.get() == nullptr)
+            return kUnreadable;
+        const int size = static_cast<int>(child->size);
+        bool accepted = false;
+        if (id == "phon")
+            accepted = segmenter.addPhoneme(chunk.get(), size, useXsampaIds);
+        else if (id == "diph")
+            accepted = segmenter.addDiphone(chunk.get(), size, useXsampaIds);
+        else if (id == "pgrp")
+            accepted = segmenter.pitchSelector.addPitchGroup(chunk.get(), size);
+        else
+            accepted = addWave(chunk.get(), size);
+        if (!accepted)
+            return kBadRecord;
+    }
+
+    segmenter.createFallbackMap();
+    if (segmenter.pitchSelector.groups.empty())
+        segmenter.pitchSelector.groups.push_back(PitchGroupCv2{0, 0, 0});
+
+    const zelvar::IFFTreeNode* dataNode = list->findFirstChild("data");
+    if (dataNode == nullptr)
+        return kBadRecord;
+    if (dataNode->size > kMaxWaveDataBytes)
+        return kBadFormat;
+    try {
+        waveData.assign(static_cast<size_t>(dataNode->size), 0);
+    } catch (const std::exception&) {
+        return kUnreadable;
+    }
+    if (dataNode->size > 0) {
+        ChunkBytes chunk(tree, dataNode);
+        if (chunk.get() == nullptr)
+            return kUnreadable;
+        std::memcpy(waveData.data(), chunk.get(), waveData.size());
+    }
+    // Frames are read at render time without further checks: every one must lie inside the
+    // wave data, with a usable size, pitch and time order.
+    if (!framesFitWaveData())
+        return kBadFormat;
+    return kLoaded;
+}
+
+bool SpectralAnalysisCv2::saveSpectrumFile(const std::string& path) const {
+    zelvar::RiffWriter root = zelvar::RiffWriter::list("RIFF", "ZSWT");
+
+    VoiceDbInfo info{};
+    std::memcpy(info.magic, floatFrames ? kMagicFloat : kMagic8Bit, 16);
+    info.phonemeCount = static_cast<uint32_t>(segmenter.phonemes.size());
+    info.diphoneCount = static_cast<uint32_t>(segmenter.segments.size());
+    info.frameCount = static_cast<uint32_t>(frames.size());
+    info.startMargin = startMargin;
+    info.startFade = startFade;
+    info.loopMargin = loopMargin;
+    info.loopFade = loopFade;
+    info.formantFade = formantFade;
+    info.interpolationMode = interpolationMode;
+    info.noiseInterpolationMode = noiseInterpolationMode;
+    info.noiseCalcMode = noiseCalcMode;
+    info.crossfadeShape = crossfadeShape;
+    info.reserved88 = reserved88;
+    info.spliceMode = spliceMode;
+    info.lenghtMode = lenghtMode;
+    info.windowSquarify = windowSquarify;
+    info.useXsampaIds = useXsampaIds ? 1 : 0;
+    info.spliceGainMax = spliceGainMax;
+    info.spliceGainMin = spliceGainMin;
+    info.lpcNoise = lpcNoise;
+    info.voiceSampleRate = voiceSampleRate;
+    info.lowestNoiseHarmonic = lowestNoiseHarmonic;
+    info.formantMode = formantMode;
+    info.windowKeytrack = windowKeytrack;
+    info.pitchGroupSwitch = segmenter.pitchGroupSwitch ? 1 : 0;
+    {
+        std::vector<unsigned char> bytes(kInfoSize);
+        std::memcpy(bytes.data(), &info, kInfoSize);
+        root.children.emplace_back("info", std::move(bytes));
+    }
+
+    segmenter.writePhonemes(root.children, useXsampaIds);
+    segmenter.writeDiphones(root.children, useXsampaIds);
+    segmenter.pitchSelector.savePitchGroups(root.children);
+
+    const int frameSize = lpcNoise != 0 ? kFrameLpcSize : kFrameSize;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        VoiceDbFrame record{};
+        record.time = frames[i].time;
+        record.dataOffset = frames[i].dataOffset;
+        record.waveDataSize = waveDataSize;
+        record.pitch = frames[i].pitch;
+        record.noiseLimit = frames[i].noiseLimit;
+        if (lpcNoise != 0) {
+            const SpectralLpcDataCv2 lpc = i < lpcData.size() ? lpcData[i] : SpectralLpcDataCv2{};
+            record.lpcGain = lpc.gain;
+            record.coefficientCount = 32;
+            std::memcpy(record.coefficients, lpc.coefficients, 32);
+        }
+        std::vector<unsigned char> bytes(static_cast<size_t>(frameSize));
+        std::memcpy(bytes.data(), &record, bytes.size());
+        root.children.emplace_back("pfrm", std::move(bytes));
+    }
+    root.children.emplace_back("data", waveData);
+    return root.writeFile(path);
+}
+
+} // namespace acme
