@@ -77,18 +77,27 @@ bool binFileExternalize(const std::string& path, const unsigned char* bytes, uns
 
 bool getLine(std::istream& in, std::string& line) {
     line.clear();
+    // Straight on the stream buffer: one virtual call per character instead of a sentry.
+    std::streambuf* buffer = in.rdbuf();
+    if (!in.good() || !buffer) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    using Traits = std::char_traits<char>;
     for (;;) {
-        const int c = in.get();
-        if (!in.good() || c == std::char_traits<char>::eof())
+        const int c = buffer->sbumpc();
+        if (c == Traits::eof()) {
+            in.setstate(std::ios::eofbit);
             break;
+        }
         if (c == '\n')
             break;
         if (c == '\r') {
-            const int next = in.get();
-            if (in.good() && next != '\n')
-                in.putback(static_cast<char>(next));
-            else if (!in.good())
-                in.clear(in.rdstate() & ~std::ios::failbit);
+            const int next = buffer->sgetc();
+            if (next == '\n')
+                buffer->sbumpc();
+            else if (next == Traits::eof())
+                in.setstate(std::ios::eofbit);
             break;
         }
         line.push_back(static_cast<char>(c));
