@@ -15,4 +15,6 @@ CFTypeID CFGetTypeID(CFTypeRef object) {
     return object ? static_cast<CFTypeID>(object->type()) : 0;
 }
 
-CFIndex CFGetRetainCount(CFTypeRef object) { return object ? object->count() : 0; }
+CFIndex CFGetRetainCount(CFTypeRef object) {
+    return object ? object->count() : 0;
+}

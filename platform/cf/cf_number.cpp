@@ -2,11 +2,17 @@
 
 #include <cmath>
 
-CFTypeID CFNumberGetTypeID() { return zelvar::cf::kNumberTypeID; }
+CFTypeID CFNumberGetTypeID() {
+    return zelvar::cf::kNumberTypeID;
+}
 
-CFNumberRef CFNumberCreateWithInt64(int64_t value) { return new zelvar::cf::Number(value); }
+CFNumberRef CFNumberCreateWithInt64(int64_t value) {
+    return new zelvar::cf::Number(value);
+}
 
-CFNumberRef CFNumberCreateWithDouble(double value) { return new zelvar::cf::Number(value); }
+CFNumberRef CFNumberCreateWithDouble(double value) {
+    return new zelvar::cf::Number(value);
+}
 
 bool CFNumberGetInt64(CFNumberRef n, int64_t& value) {
     if (!n)
@@ -31,4 +37,6 @@ bool CFNumberGetDouble(CFNumberRef n, double& value) {
     return true;
 }
 
-bool CFNumberIsFloatType(CFNumberRef n) { return n && n->isReal(); }
+bool CFNumberIsFloatType(CFNumberRef n) {
+    return n && n->isReal();
+}

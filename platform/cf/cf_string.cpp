@@ -3,10 +3,12 @@
 #include <bit>
 #include <cstring>
 
-CFTypeID CFStringGetTypeID() { return zelvar::cf::kStringTypeID; }
+CFTypeID CFStringGetTypeID() {
+    return zelvar::cf::kStringTypeID;
+}
 
-CFStringRef CFStringCreateWithBytes(const uint8_t* bytes, CFIndex length,
-                                    CFStringEncoding encoding, bool isExternalRepresentation) {
+CFStringRef CFStringCreateWithBytes(const uint8_t* bytes, CFIndex length, CFStringEncoding encoding,
+                                    bool isExternalRepresentation) {
     if (length < 0 || (!bytes && length > 0))
         return nullptr;
     // Without the external-representation flag a mark is not consumed: it stays a character.
@@ -74,8 +76,7 @@ bool copyText(CFStringRef s, CFStringEncoding encoding, std::string& out) {
 
 CFStringRef createStringUTF8(const std::string& text) {
     return CFStringCreateWithBytes(reinterpret_cast<const uint8_t*>(text.data()),
-                                   static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8,
-                                   false);
+                                   static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
 }
 
 } // namespace zelvar::cf

@@ -26,8 +26,8 @@ CFTypeID CFStringGetTypeID();
 
 // New strings (one reference for the caller), or null when the bytes are not valid in the
 // encoding. isExternalRepresentation lets UTF16/UTF32 bytes start with a byte-order mark.
-CFStringRef CFStringCreateWithBytes(const uint8_t* bytes, CFIndex length,
-                                    CFStringEncoding encoding, bool isExternalRepresentation);
+CFStringRef CFStringCreateWithBytes(const uint8_t* bytes, CFIndex length, CFStringEncoding encoding,
+                                    bool isExternalRepresentation);
 CFStringRef CFStringCreateWithCString(const char* text, CFStringEncoding encoding);
 CFStringRef CFStringCreateWithCharacters(const UniChar* units, CFIndex count);
 
@@ -37,8 +37,7 @@ CFIndex CFStringGetLength(CFStringRef s);
 void CFStringGetCharacters(CFStringRef s, CFIndex start, CFIndex count, UniChar* buffer);
 // Writes the text and a NUL into buffer. False (buffer unspecified) when a character has no
 // form in the encoding or the text and its NUL need more than bufferSize bytes.
-bool CFStringGetCString(CFStringRef s, char* buffer, CFIndex bufferSize,
-                        CFStringEncoding encoding);
+bool CFStringGetCString(CFStringRef s, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 
 namespace zelvar::cf {
 

@@ -39,7 +39,9 @@ CFURLRef makeURL(std::string path, bool isDirectory) {
 
 } // namespace zelvar::cf
 
-CFTypeID CFURLGetTypeID() { return zelvar::cf::kURLTypeID; }
+CFTypeID CFURLGetTypeID() {
+    return zelvar::cf::kURLTypeID;
+}
 
 CFURLRef CFURLCreateWithFileSystemPath(CFStringRef path, bool isDirectory) {
     std::string bytes;

@@ -2,7 +2,9 @@
 
 #include <bit>
 
-CFStringEncoding CFStringGetSystemEncoding() { return kCFStringEncodingISOLatin1; }
+CFStringEncoding CFStringGetSystemEncoding() {
+    return kCFStringEncodingISOLatin1;
+}
 
 namespace zelvar::cf {
 
@@ -17,7 +19,9 @@ constexpr char16_t kWindows1252High[32] = {
 
 constexpr bool kHostLittle = std::endian::native == std::endian::little;
 
-bool isSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool isSurrogate(uint32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
 void appendCodePoint(uint32_t c, std::u16string& out) {
     if (c < 0x10000) {
@@ -90,13 +94,13 @@ bool decodeUTF32(const uint8_t* b, size_t n, bool little, bool acceptMark, std::
     auto unit = [&](size_t i) {
         return little ? (uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 |
                          uint32_t(b[i + 3]) << 24)
-                      : (uint32_t(b[i]) << 24 | uint32_t(b[i + 1]) << 16 |
-                         uint32_t(b[i + 2]) << 8 | uint32_t(b[i + 3]));
+                      : (uint32_t(b[i]) << 24 | uint32_t(b[i + 1]) << 16 | uint32_t(b[i + 2]) << 8 |
+                         uint32_t(b[i + 3]));
     };
     size_t i = 0;
     if (acceptMark && n >= 4) {
-        const uint32_t asLittle = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                  uint32_t(b[3]) << 24;
+        const uint32_t asLittle =
+            uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
         if (asLittle == 0xFEFF)
             little = true, i = 4;
         else if (asLittle == 0xFFFE0000u)

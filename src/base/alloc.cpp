@@ -4,11 +4,17 @@
 
 namespace zelvar {
 
-void* defaultAlloc(size_t bytes) { return std::calloc(1, bytes ? bytes : 1); }
+void* defaultAlloc(size_t bytes) {
+    return std::calloc(1, bytes ? bytes : 1);
+}
 
-void defaultFree(void* block) { std::free(block); }
+void defaultFree(void* block) {
+    std::free(block);
+}
 
-void* defaultRealloc(void* block, size_t bytes) { return std::realloc(block, bytes ? bytes : 1); }
+void* defaultRealloc(void* block, size_t bytes) {
+    return std::realloc(block, bytes ? bytes : 1);
+}
 
 void* THEALLOC(size_t bytes, Allocator* allocator) {
     return allocator ? allocator->allocate(bytes) : defaultAlloc(bytes);

@@ -7,8 +7,7 @@ namespace zelvar {
 
 namespace {
 
-CFStringRef createWithRetry(const uint8_t* bytes, size_t n, CFStringEncoding encoding,
-                            bool retry) {
+CFStringRef createWithRetry(const uint8_t* bytes, size_t n, CFStringEncoding encoding, bool retry) {
     CFStringRef s = CFStringCreateWithBytes(bytes, static_cast<CFIndex>(n), encoding, false);
     if (!s && retry)
         s = CFStringCreateWithBytes(bytes, static_cast<CFIndex>(n), CFStringGetSystemEncoding(),
@@ -94,7 +93,9 @@ CFURLWrapper::CFURLWrapper(const uint8_t* path, CFIndex length, bool isFolder)
 
 CFURLWrapper::CFURLWrapper(const FSRef& ref) : ref_(CFURLCreateFromFSRef(&ref)) {}
 
-bool CFURLWrapper::getFSRef(FSRef& ref) const { return ref_ && CFURLGetFSRef(ref_, &ref); }
+bool CFURLWrapper::getFSRef(FSRef& ref) const {
+    return ref_ && CFURLGetFSRef(ref_, &ref);
+}
 
 bool CFURLWrapper::getFileSystemRepresentation(std::string& out) const {
     if (!ref_)

@@ -34,12 +34,9 @@ public:
     bool getCString64(std::string& out, CFStringEncoding encoding = kCFStringEncodingUTF8) const;
     bool getCString256(std::string& out, CFStringEncoding encoding = kCFStringEncodingUTF8) const;
     bool getCString512(std::string& out, CFStringEncoding encoding = kCFStringEncodingUTF8) const;
-    bool getCString1024(std::string& out,
-                        CFStringEncoding encoding = kCFStringEncodingUTF8) const;
-    bool getCString2048(std::string& out,
-                        CFStringEncoding encoding = kCFStringEncodingUTF8) const;
-    bool getCStringPath(std::string& out,
-                        CFStringEncoding encoding = kCFStringEncodingUTF8) const;
+    bool getCString1024(std::string& out, CFStringEncoding encoding = kCFStringEncodingUTF8) const;
+    bool getCString2048(std::string& out, CFStringEncoding encoding = kCFStringEncodingUTF8) const;
+    bool getCStringPath(std::string& out, CFStringEncoding encoding = kCFStringEncodingUTF8) const;
 
     // Clears the whole record, then copies the UTF-16 units. False when none is held, and
     // when the string is longer than the record's 255 units (the record then stays empty).
@@ -80,8 +77,7 @@ public:
     CFTypeRef getCFTypeRef() const { return ref_; }
     void reset(CFTypeRef object) { ref_ = object; }
     // False when none is held or the object is not a string.
-    bool getCString2048(std::string& out,
-                        CFStringEncoding encoding = kCFStringEncodingUTF8) const;
+    bool getCString2048(std::string& out, CFStringEncoding encoding = kCFStringEncodingUTF8) const;
 
 private:
     CFTypeRef ref_;

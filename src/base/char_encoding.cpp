@@ -48,8 +48,7 @@ bool getCharEncoding(const unsigned char* bytes, CHARACTER_ENCODING& kind,
     return false;
 }
 
-bool getCharEncoding(const std::string& path, CHARACTER_ENCODING& kind,
-                     unsigned long& markLength) {
+bool getCharEncoding(const std::string& path, CHARACTER_ENCODING& kind, unsigned long& markLength) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;

@@ -26,7 +26,6 @@ bool getCharEncoding(const unsigned char* bytes, CHARACTER_ENCODING& kind,
                      unsigned long& markLength);
 // The same on the first four bytes of a file; false with both outputs untouched when the file
 // cannot be opened or holds fewer than four bytes.
-bool getCharEncoding(const std::string& path, CHARACTER_ENCODING& kind,
-                     unsigned long& markLength);
+bool getCharEncoding(const std::string& path, CHARACTER_ENCODING& kind, unsigned long& markLength);
 
 } // namespace zelvar

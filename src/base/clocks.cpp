@@ -17,8 +17,12 @@ uint64_t cpuTick() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<uint64_t>(now.tv_nsec);
 }
 
-uint64_t uS() { return cpuTick() / 1000; }
+uint64_t uS() {
+    return cpuTick() / 1000;
+}
 
-double PTimeMilli() { return static_cast<double>(uS()) * 0.001; }
+double PTimeMilli() {
+    return static_cast<double>(uS()) * 0.001;
+}
 
 } // namespace zelvar

@@ -81,8 +81,8 @@ uint64_t PCopyFile(const std::string& source, const std::string& destination, bo
     struct stat from {};
     if (::lstat(source.c_str(), &from) != 0)
         return failure(errno);
-    const std::string folder = getPathFromFile(destination).empty() ? std::string("/")
-                                                                     : getPathFromFile(destination);
+    const std::string folder =
+        getPathFromFile(destination).empty() ? std::string("/") : getPathFromFile(destination);
     struct stat into {};
     if (::stat(folder.c_str(), &into) != 0)
         return failure(errno);
@@ -97,8 +97,8 @@ uint64_t PCopyFile(const std::string& source, const std::string& destination, bo
 
     // Copy beside the target first, so that a failed copy never costs the item it would
     // have replaced.
-    const std::string temporary =
-        folder + "/." + name + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(cpuTick());
+    const std::string temporary = folder + "/." + name + ".copy-" + std::to_string(::getpid()) +
+                                  "-" + std::to_string(cpuTick());
     int error = 0;
     if (S_ISREG(from.st_mode)) {
         if (!copyRegularFile(source, temporary, from.st_mode, error)) {

@@ -10,8 +10,8 @@ namespace zelvar {
 // high 32 bits.
 enum PCopyFileStatus : uint32_t {
     kPCopyDone = 0,
-    kPCopyRefused = 1,       // permission error or an item of that name exists
-    kPCopyBadName = 2,       // the new name cannot be used (error field 999999)
+    kPCopyRefused = 1, // permission error or an item of that name exists
+    kPCopyBadName = 2, // the new name cannot be used (error field 999999)
     kPCopyOtherError = 5,
 };
 

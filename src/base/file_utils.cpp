@@ -20,9 +20,13 @@ bool fileExists(const std::string& path, bool /*isFile*/) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool directoryExists(const std::string& path) { return fileExists(path, false); }
+bool directoryExists(const std::string& path) {
+    return fileExists(path, false);
+}
 
-int PDeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : -1; }
+int PDeleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : -1;
+}
 
 long fileDate(const std::string& path) {
     struct stat st {};
@@ -141,7 +145,9 @@ void fixFilePermission(const std::string& folder, const std::string& name) {
         (void)::chmod(item.c_str(), st.st_mode & 07777);
 }
 
-std::string getSandboxResourcePath() { return std::string(); }
+std::string getSandboxResourcePath() {
+    return std::string();
+}
 
 namespace {
 
@@ -182,12 +188,18 @@ void startEditor(const std::string& path) {
     launchOpener(path[0] == '-' ? "./" + path : path);
 }
 
-bool PGzipFile(const std::string& /*src*/, const std::string& /*dst*/) { return false; }
+bool PGzipFile(const std::string& /*src*/, const std::string& /*dst*/) {
+    return false;
+}
 
-std::string PcalcMD5(const std::string& /*path*/) { return "DUMMYMD5"; }
+std::string PcalcMD5(const std::string& /*path*/) {
+    return "DUMMYMD5";
+}
 
 void IDELog(const char* /*text*/) {}
 
-unsigned long PcompressBound(unsigned long n) { return n + n / 4096 + n / 16384 + 11; }
+unsigned long PcompressBound(unsigned long n) {
+    return n + n / 4096 + n / 16384 + 11;
+}
 
 } // namespace zelvar

@@ -11,10 +11,14 @@ constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kLargest = 1.7976931348623157e308;
 constexpr double kOverflowValue = 4294967295.0;
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // White space and control characters of the C locale, whatever locale the process runs in.
-bool isSkipped(unsigned char c) { return (c >= 1 && c <= 0x20) || c == 0x7f; }
+bool isSkipped(unsigned char c) {
+    return (c >= 1 && c <= 0x20) || c == 0x7f;
+}
 
 } // namespace
 

@@ -31,14 +31,18 @@ void PToPosix(const std::string& in, std::string& out) {
     std::replace(out.begin(), out.end(), '\\', '/');
 }
 
-void PToPosix(const char* in, std::string& out) { PToPosix(std::string(in ? in : ""), out); }
+void PToPosix(const char* in, std::string& out) {
+    PToPosix(std::string(in ? in : ""), out);
+}
 
 void PToPosix(const std::wstring& in, std::wstring& out) {
     out = in;
     std::replace(out.begin(), out.end(), L'\\', L'/');
 }
 
-bool pathIsRelative(const std::string& path) { return path.empty() || path[0] != '/'; }
+bool pathIsRelative(const std::string& path) {
+    return path.empty() || path[0] != '/';
+}
 
 void cleanPathName(std::string& s) {
     for (char& c : s) {

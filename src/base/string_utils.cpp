@@ -15,7 +15,9 @@ void trim_right(const std::string& in, std::string& out) {
 }
 
 namespace {
-bool isTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool isTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 } // namespace
 
 void trim(const std::string& in, std::string& out) {
@@ -47,8 +49,7 @@ void lowercase(const std::string& in, std::string& out) {
 
 namespace {
 
-template <typename S>
-void tokenize(const S& text, const S& separator, std::vector<S>& pieces) {
+template <typename S> void tokenize(const S& text, const S& separator, std::vector<S>& pieces) {
     if (separator.empty()) {
         // Outside the contract; treat as "no separator found" rather than loop forever.
         if (pieces.empty())

@@ -14,8 +14,7 @@ namespace zelvar {
 
 std::string getUserDesktop() {
     std::string path;
-    return cf::findFolder(cf::FolderDomain::User, cf::FolderKind::Desktop, true, path) ? path
-                                                                                        : "";
+    return cf::findFolder(cf::FolderDomain::User, cf::FolderKind::Desktop, true, path) ? path : "";
 }
 
 std::string getUserPath() {
@@ -55,8 +54,7 @@ std::string getUserName() {
     char buffer[16384];
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
-        found->pw_name)
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
         return found->pw_name;
     return "";
 }
@@ -89,7 +87,8 @@ bool getUserLanguageList(std::vector<std::string>& languages) {
         size_t start = 0;
         for (;;) {
             const auto colon = all.find(':', start);
-            entries.push_back(all.substr(start, colon == std::string::npos ? colon : colon - start));
+            entries.push_back(
+                all.substr(start, colon == std::string::npos ? colon : colon - start));
             if (colon == std::string::npos)
                 break;
             start = colon + 1;

@@ -63,7 +63,9 @@ unsigned char* binFileInternalize(const std::string& path, unsigned long& size,
     return block;
 }
 
-void binFileFree(unsigned char* block) { delete[] block; }
+void binFileFree(unsigned char* block) {
+    delete[] block;
+}
 
 bool binFileExternalize(const std::string& path, const unsigned char* bytes, unsigned long n) {
     std::FILE* f = std::fopen(path.c_str(), "wb");

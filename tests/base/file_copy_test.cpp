@@ -24,8 +24,12 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-uint32_t statusOf(uint64_t r) { return static_cast<uint32_t>(r & 0xFFFFFFFFu); }
-uint32_t errorOf(uint64_t r) { return static_cast<uint32_t>(r >> 32); }
+uint32_t statusOf(uint64_t r) {
+    return static_cast<uint32_t>(r & 0xFFFFFFFFu);
+}
+uint32_t errorOf(uint64_t r) {
+    return static_cast<uint32_t>(r >> 32);
+}
 
 // Only our own copy files may be left beside the targets.
 size_t entries(const std::string& folder) {

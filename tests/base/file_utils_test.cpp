@@ -55,7 +55,11 @@ TEST(PCreateDir, CreatesParentsAndAcceptsOnlyAnExistingFolder) {
 
 TEST(PcompressBound, FormulaAndEnoughForZlib) {
     const std::pair<unsigned long, unsigned long> cases[] = {
-        {0, 11}, {1, 12}, {4095, 4106}, {4096, 4108}, {16384, 16384 + 4 + 1 + 11},
+        {0, 11},
+        {1, 12},
+        {4095, 4106},
+        {4096, 4108},
+        {16384, 16384 + 4 + 1 + 11},
         {1000000, 1000000 + 244 + 61 + 11},
     };
     for (const auto& [n, bound] : cases)

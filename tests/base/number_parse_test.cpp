@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -51,7 +51,9 @@ const ParseCase kCases[] = {
     {"0e2000000000", 0.0, 12, false},
     {"1e2147483647", 4294967295.0, 12, true},
     {"1e-2147483648", 0.0, 13, true},
-    {"\xC2\xA0" "1", 0.0, 0, false}, // only the C locale's white space is skipped
+    {"\xC2\xA0"
+     "1",
+     0.0, 0, false}, // only the C locale's white space is skipped
 };
 
 TEST(PStrtod, Cases) {
@@ -93,8 +95,8 @@ TEST(PStringToDouble, WholeTextOnly) {
         bool ok;
         double value;
     } cases[] = {
-        {"1.5", true, 1.5}, {"1.5 ", false, 1.5}, {"", false, 0}, {"x", false, 0},
-        {"-2,5", true, -2.5}, {" 3", true, 3.0}, {"4.", true, 4.0}, {"1e", false, 1.0},
+        {"1.5", true, 1.5},   {"1.5 ", false, 1.5}, {"", false, 0},    {"x", false, 0},
+        {"-2,5", true, -2.5}, {" 3", true, 3.0},    {"4.", true, 4.0}, {"1e", false, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,7 +175,8 @@ TEST(PStrtod, AgreesWithTheCLibraryWithinAFewUlps) {
         const double theirs = std::strtod(reference.c_str(), &refEnd);
         ASSERT_EQ(end - text.c_str(), refEnd - reference.c_str()) << text;
         const size_t mark = reference.find_first_of("eE");
-        const long exponent = mark == std::string::npos ? 0 : std::labs(std::atol(&reference[mark + 1]));
+        const long exponent =
+            mark == std::string::npos ? 0 : std::labs(std::atol(&reference[mark + 1]));
         const int64_t d = ulpDistance(ours, theirs);
         EXPECT_LE(d, 2 + exponent) << text;
         if (exponent == 0)

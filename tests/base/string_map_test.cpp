@@ -20,7 +20,10 @@ TEST(CreateStringMap, Cases) {
         {"a = 1\n# b = 2\nc\n", '=', false, {{"a", "1"}, {"# b", "2"}}},
         {"k=first\nk=second\n", '=', true, {{"k", "second"}}},
         {"/x=1\r\n\r\n y = a=b \r\n", '=', true, {{"y", "a=b"}}},
-        {"\tkey:\tvalue\t\nempty:\n:nokey\n", ':', false, {{"key", "value"}, {"empty", ""}, {"", "nokey"}}},
+        {"\tkey:\tvalue\t\nempty:\n:nokey\n",
+         ':',
+         false,
+         {{"key", "value"}, {"empty", ""}, {"", "nokey"}}},
         {"", '=', true, {}},
     };
     testing::TempFolder dir;

@@ -89,12 +89,9 @@ TEST(StringUtils, Replacer) {
     const struct {
         std::string text, from, to, out;
     } cases[] = {
-        {"a.b.c", ".", "::", "a::b::c"},
-        {"abc", ".", "::", "abc"},
-        {"aaa", "aa", "b", "ba"},
-        {"..", ".", "", ""},
-        {"&&", "&", "&amp;", "&amp;&amp;"},
-        {"", "x", "y", ""},
+        {"a.b.c", ".", "::", "a::b::c"},    {"abc", ".", "::", "abc"},
+        {"aaa", "aa", "b", "ba"},           {"..", ".", "", ""},
+        {"&&", "&", "&amp;", "&amp;&amp;"}, {"", "x", "y", ""},
     };
     for (const auto& c : cases) {
         std::string out = "junk";

@@ -7,8 +7,8 @@
 #include <clocale>
 #include <cmath>
 #include <ctime>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 
 namespace zelvar {

@@ -46,10 +46,10 @@ struct Named {
 };
 
 const Named kEncodings[] = {
-    {kCFStringEncodingASCII, "ASCII"},         {kCFStringEncodingUTF8, "UTF-8"},
+    {kCFStringEncodingASCII, "ASCII"},          {kCFStringEncodingUTF8, "UTF-8"},
     {kCFStringEncodingISOLatin1, "ISO-8859-1"}, {kCFStringEncodingWindowsLatin1, "CP1252"},
-    {kCFStringEncodingUTF16BE, "UTF-16BE"},    {kCFStringEncodingUTF16LE, "UTF-16LE"},
-    {kCFStringEncodingUTF32BE, "UTF-32BE"},    {kCFStringEncodingUTF32LE, "UTF-32LE"},
+    {kCFStringEncodingUTF16BE, "UTF-16BE"},     {kCFStringEncodingUTF16LE, "UTF-16LE"},
+    {kCFStringEncodingUTF32BE, "UTF-32BE"},     {kCFStringEncodingUTF32LE, "UTF-32LE"},
 };
 
 // Every single byte of the one-byte encodings decodes as the reference says, or fails where
@@ -88,12 +88,24 @@ TEST(TextEncoding, EncodingAgreesWithIconv) {
         for (int i = 0; i < n; ++i) {
             uint32_t c;
             switch (range(rng)) {
-            case 0: c = std::uniform_int_distribution<uint32_t>(0x01, 0x7F)(rng); break;
-            case 1: c = std::uniform_int_distribution<uint32_t>(0x80, 0xFF)(rng); break;
-            case 2: c = std::uniform_int_distribution<uint32_t>(0x100, 0x2200)(rng); break;
-            case 3: c = std::uniform_int_distribution<uint32_t>(0xE000, 0xFFFD)(rng); break;
-            case 4: c = std::uniform_int_distribution<uint32_t>(0x10000, 0x10FFFF)(rng); break;
-            default: c = 0x20AC; break;
+            case 0:
+                c = std::uniform_int_distribution<uint32_t>(0x01, 0x7F)(rng);
+                break;
+            case 1:
+                c = std::uniform_int_distribution<uint32_t>(0x80, 0xFF)(rng);
+                break;
+            case 2:
+                c = std::uniform_int_distribution<uint32_t>(0x100, 0x2200)(rng);
+                break;
+            case 3:
+                c = std::uniform_int_distribution<uint32_t>(0xE000, 0xFFFD)(rng);
+                break;
+            case 4:
+                c = std::uniform_int_distribution<uint32_t>(0x10000, 0x10FFFF)(rng);
+                break;
+            default:
+                c = 0x20AC;
+                break;
             }
             if (c >= 0xD800 && c <= 0xDFFF)
                 c = 0x41;
@@ -115,8 +127,8 @@ TEST(TextEncoding, EncodingAgreesWithIconv) {
             if (ok) {
                 EXPECT_EQ(ours, reference);
                 std::u16string back;
-                ASSERT_TRUE(decodeText(reinterpret_cast<const uint8_t*>(ours.data()),
-                                       ours.size(), e.ours, back));
+                ASSERT_TRUE(decodeText(reinterpret_cast<const uint8_t*>(ours.data()), ours.size(),
+                                       e.ours, back));
                 EXPECT_EQ(back, text);
             }
         }
@@ -127,9 +139,9 @@ TEST(TextEncoding, EncodingAgreesWithIconv) {
 // accepts, with the same result.
 TEST(TextEncoding, DecodingRandomBytesAgreesWithIconv) {
     std::mt19937 rng(99);
-    const uint8_t interesting[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
-                                   0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x9F,
-                                   0xD8, 0xDC, 0x10, 0x11, 0xFE, 0x8F};
+    const uint8_t interesting[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2,
+                                   0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF,
+                                   0xA0, 0x9F, 0xD8, 0xDC, 0x10, 0x11, 0xFE, 0x8F};
     std::uniform_int_distribution<size_t> pick(0, sizeof interesting - 1);
     std::uniform_int_distribution<int> len(0, 9);
     for (int round = 0; round < 20000; ++round) {
@@ -168,7 +180,9 @@ TEST(TextEncoding, MarksOfTheUnmarkedForms) {
         {std::string("\x00\x00\xFE\xFF\x00\x00\x00\x41", 8), kCFStringEncodingUTF32, u"A"},
         {std::string("\xFF\xFE\x00\x00\x41\x00\x00\x00", 8), kCFStringEncodingUTF32, u"A"},
         {std::string("\xFE\xFF\x00\x41", 4), kCFStringEncodingUTF16BE, u"\uFEFFA"},
-        {"\xEF\xBB\xBF" "A", kCFStringEncodingUTF8, u"\uFEFFA"},
+        {"\xEF\xBB\xBF"
+         "A",
+         kCFStringEncodingUTF8, u"\uFEFFA"},
     };
     for (const auto& c : cases) {
         std::u16string out;
