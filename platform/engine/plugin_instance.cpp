@@ -42,7 +42,12 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginModule& modul
 }
 
 PluginInstance::PluginInstance(const PluginModule& module, PluginStruct* ps)
-    : module_(module), ps_(ps), in_(new HDMIDIEvents()), out_(new HDMIDIEvents()) {}
+    : module_(module),
+      ps_(ps),
+      in_(new HDMIDIEvents()),
+      out_(new HDMIDIEvents()),
+      staged_(new HDMIDIEvents()),
+      order_(HDMIDIEvents::kCapacity) {}
 
 PluginInstance::~PluginInstance() {
   if (started_) stop();
@@ -123,19 +128,30 @@ bool PluginInstance::start(std::string& error) {
 
 bool PluginInstance::process(int frames, const HDMIDIEvent* events, size_t count, const SyncInfo& sync) {
   if (!started_ || frames <= 0 || frames > dsp_.blockSize) return false;
-  HDMIDIEvents& in = *in_;
-  in.count = 0;
+  // Events of one offset keep their given order: sort positions by (offset, position).
+  HDMIDIEvents& staged = *staged_;
+  staged.count = 0;
+  bool sorted = true;
   for (size_t i = 0; i < count; ++i) {
     HDMIDIEvent e = events[i];
     e.offset = std::clamp(e.offset, 0, frames - 1);
-    if (!in.push(e)) {
+    if (!staged.push(e)) {
       dropped_ += count - i;
       break;
     }
-    // Insertion keeps events of one offset in their given order.
-    for (uint64_t j = in.count - 1; j > 0 && in.events[j - 1].offset > in.events[j].offset; --j) {
-      std::swap(in.events[j - 1], in.events[j]);
-    }
+    if (i > 0 && staged.events[i - 1].offset > e.offset) sorted = false;
+  }
+  HDMIDIEvents& in = *in_;
+  in.count = staged.count;
+  if (sorted) {
+    std::copy_n(staged.events, staged.count, in.events);
+  } else {
+    for (uint16_t i = 0; i < staged.count; ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.begin() + static_cast<ptrdiff_t>(staged.count), [&](uint16_t a, uint16_t b) {
+      const int32_t oa = staged.events[a].offset, ob = staged.events[b].offset;
+      return oa != ob ? oa < ob : a < b;
+    });
+    for (uint64_t i = 0; i < staged.count; ++i) in.events[i] = staged.events[order_[i]];
   }
   out_->count = 0;
   ps_->process(ps_, channels_.empty() ? nullptr : channels_.data(), frames, in_.get(), out_.get(), &sync);

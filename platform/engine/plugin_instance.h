@@ -74,6 +74,8 @@ class PluginInstance {
   bool started_ = false;
   std::unique_ptr<VIMOPluginSDK::HDMIDIEvents> in_;
   std::unique_ptr<VIMOPluginSDK::HDMIDIEvents> out_;
+  std::unique_ptr<VIMOPluginSDK::HDMIDIEvents> staged_;  // events as given, before sorting
+  std::vector<uint16_t> order_;
   std::vector<float> audio_;
   std::vector<float*> channels_;
   size_t dropped_ = 0;
