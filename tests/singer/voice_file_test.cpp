@@ -1,0 +1,430 @@
+#include "fixture_voice.h"
+
+#include "phonetics/phoneme.h"
+#include "singer/iff_tree.h"
+#include "singer/riff_writer.h"
+#include "singer/spectral_analysis.h"
+#include "singer/voice_db_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using acme::PhonemeKey;
+using acme::SegmentKey;
+using acme::SpectralAnalysisCv2;
+
+namespace {
+
+struct ScratchDir {
+    fs::path path = fs::temp_directory_path() / ("zv_voice_" + std::to_string(::getpid()));
+    ScratchDir() { fs::create_directories(path); }
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+fs::path scratch(const std::string& name) {
+    static const ScratchDir dir;
+    return dir.path / name;
+}
+
+std::vector<unsigned char> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t code(const char* s) { return zelvar::makePhonemeCode(s); }
+
+// The chunks of a voice file, to edit and write back.
+struct Chunk {
+    std::string id;
+    std::vector<unsigned char> data;
+};
+
+std::vector<Chunk> chunksOf(const std::vector<unsigned char>& file) {
+    zelvar::IFFTree tree(file.data(), file.size());
+    EXPECT_TRUE(tree.process(zelvar::IFF_LOAD_MEMORY));
+    std::vector<Chunk> chunks;
+    for (const auto& node : tree.root()->children[0]->children) {
+        const unsigned char* p = tree.GetChunkPtr(node.get(), false);
+        chunks.push_back({node->name, std::vector<unsigned char>(p, p + node->size)});
+    }
+    return chunks;
+}
+
+std::vector<unsigned char> fileOf(const std::vector<Chunk>& chunks, const char* form = "ZSWT") {
+    auto root = zelvar::RiffWriter::list("RIFF", form);
+    for (const auto& c : chunks)
+        root.children.emplace_back(c.id.c_str(), c.data);
+    const fs::path path = scratch("assembled.tmp");
+    EXPECT_TRUE(root.writeFile(path.string()));
+    return readAll(path);
+}
+
+std::vector<unsigned char> fixtureFile(const fixture::VoiceOptions& options = {}) {
+    SpectralAnalysisCv2 voice;
+    fixture::buildVoice(voice, options);
+    const fs::path path = scratch("fixture.qvrfmt");
+    EXPECT_TRUE(voice.saveSpectrumFile(path.string()));
+    return readAll(path);
+}
+
+int loadBytes(const std::vector<unsigned char>& bytes, SpectralAnalysisCv2& voice) {
+    const fs::path path = scratch("candidate.qvrfmt");
+    writeAll(path, bytes);
+    testing::internal::CaptureStdout();
+    const int result = voice.loadSpectrumFile(path.string());
+    testing::internal::GetCapturedStdout();
+    return result;
+}
+
+template <typename T>
+void poke(std::vector<unsigned char>& bytes, size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// ---- round trip through every getter ----
+
+struct Variant {
+    const char* name;
+    fixture::VoiceOptions options;
+};
+
+class VoiceRoundTrip : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(VoiceRoundTrip, SavedVoiceLoadsBackIdenticallyThroughEveryGetter) {
+    const auto& options = GetParam().options;
+    SpectralAnalysisCv2 original;
+    fixture::buildVoice(original, options);
+    const fs::path first = scratch("first.qvrfmt"), second = scratch("second.qvrfmt");
+    ASSERT_TRUE(original.saveSpectrumFile(first.string()));
+
+    SpectralAnalysisCv2 loaded;
+    ASSERT_EQ(loaded.loadSpectrumFile(first.string()), SpectralAnalysisCv2::kLoaded);
+    ASSERT_TRUE(loaded.saveSpectrumFile(second.string()));
+    EXPECT_EQ(readAll(first), readAll(second)); // byte-identical
+
+    // Settings and records.
+    EXPECT_EQ(loaded.floatFrames, options.floatFrames);
+    EXPECT_EQ(loaded.useXsampaIds, options.useXsampaIds);
+    EXPECT_EQ(loaded.lpcNoise, original.lpcNoise);
+    EXPECT_EQ(loaded.interpolationMode, 2u);
+    EXPECT_EQ(loaded.noiseCalcMode, 3u);
+    EXPECT_EQ(loaded.formantMode, 1u);
+    EXPECT_EQ(loaded.windowKeytrack, 0.5f);
+    EXPECT_EQ(loaded.voiceSampleRate, 22050.0f);
+    EXPECT_EQ(loaded.waveDataSize, 512u);
+    EXPECT_EQ(loaded.waveData, original.waveData);
+    ASSERT_EQ(loaded.frames.size(), original.frames.size());
+    ASSERT_EQ(loaded.lpcData.size(), original.lpcData.size());
+    EXPECT_EQ(loaded.segmenter.phonemes.size(), fixture::phonemeSymbols().size());
+    EXPECT_EQ(loaded.segmenter.segments.size(), original.segmenter.segments.size());
+    EXPECT_EQ(loaded.segmenter.pitchSelector.groups, original.segmenter.pitchSelector.groups);
+    for (const auto& [key, info] : original.segmenter.phonemes) {
+        auto it = loaded.segmenter.phonemes.find(key);
+        ASSERT_NE(it, loaded.segmenter.phonemes.end()) << zelvar::phonemeCodeToString(key.id);
+        EXPECT_EQ(it->second.loopStart, info.loopStart);
+        EXPECT_EQ(it->second.formants.given, info.formants.given);
+        EXPECT_EQ(it->second.formants.formants[1], info.formants.formants[1]);
+        EXPECT_EQ(it->second.labelFlags[3], 1);
+    }
+
+    // Frame getters. A time equal to frame i's lies at the end of the pair (i - 1, i).
+    for (size_t i = 1; i < loaded.frames.size(); i += 5) {
+        const double t = loaded.frames[i].time;
+        int hint = 0;
+        float fraction = -1.0f;
+        loaded.getSliceIndex(t, hint, fraction);
+        EXPECT_EQ(hint, static_cast<int>(i) - 1);
+        EXPECT_EQ(fraction, 1.0f);
+        EXPECT_EQ(loaded.getPitch(t, hint), options.pitch);
+        EXPECT_FLOAT_EQ(loaded.getNoiseLimit(t, hint), original.frames[i].noiseLimit);
+
+        std::vector<float> fromLoaded(512), fromOriginal(512);
+        int h1 = 0, h2 = 0;
+        loaded.getWave(t, 256, fromLoaded.data(), h1, false);
+        original.getWave(t, 256, fromOriginal.data(), h2, false);
+        EXPECT_EQ(fromLoaded, fromOriginal);
+        if (options.floatFrames) { // the cubic blend at fraction 1 is frame i itself
+            const float* stored = reinterpret_cast<const float*>(loaded.waveData.data()) +
+                                  loaded.frames[i].dataOffset;
+            for (int v = 0; v < 512; v += 37)
+                EXPECT_EQ(fromLoaded[v], stored[v]) << v;
+        }
+        float ladder[33];
+        loaded.getFilterLadder(t, hint, ladder);
+        if (options.lpc) {
+            EXPECT_FLOAT_EQ(ladder[0], original.lpcData[i].gain);
+            EXPECT_FLOAT_EQ(ladder[5], original.lpcData[i].coefficients[4] / 128.0f);
+        } else {
+            EXPECT_EQ(ladder[0], 0.0f);
+        }
+    }
+
+    // The inventory answers a context of the recorded sequence.
+    acme::ContextKey context;
+    context.keys[0] = {code("#"), 0};
+    context.keys[3] = {code("m"), 0};
+    context.keys[4] = {code("A"), 0};
+    context.keys[1] = {code("i"), 0};
+    context.keys[2] = {code("s"), 0};
+    acme::PlayableSegmenttCv2 segment;
+    ASSERT_TRUE(loaded.getContextDiphone(context, segment, false, 200.0f));
+    ASSERT_TRUE(segment.found);
+    ASSERT_NE(segment.source, nullptr);
+    EXPECT_EQ(segment.source->leftContext, (PhonemeKey{code("#"), 0}));
+    EXPECT_EQ(segment.current.loopStart, loaded.segmenter.phonemes.at({code("A"), 0}).loopStart);
+    EXPECT_EQ(segment.sourceSecondFormants.formants[0], 0.71f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, VoiceRoundTrip,
+    ::testing::Values(Variant{"float", {}},
+                      Variant{"bytesWithLpc", {.floatFrames = false, .lpc = true}},
+                      Variant{"baseIds", {.useXsampaIds = false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what a load refuses ----
+
+struct Rejection {
+    const char* what;
+    std::function<void(std::vector<Chunk>&)> edit;
+    int expected;
+};
+
+Chunk* first(std::vector<Chunk>& chunks, const char* id) {
+    for (auto& c : chunks)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+void forFrames(std::vector<Chunk>& chunks, const std::function<void(Chunk&, int)>& edit) {
+    int index = 0;
+    for (auto& c : chunks)
+        if (c.id == "pfrm")
+            edit(c, index++);
+}
+
+const Rejection kRejections[] = {
+    {"unknown magic", [](auto& c) { first(c, "info")->data[0] = 'X'; }, 6},
+    {"info shorter than 32 bytes", [](auto& c) { first(c, "info")->data.resize(30); }, 6},
+    {"no info", [](auto& c) { c.erase(c.begin()); }, 6},
+    {"duplicate phoneme", [](auto& c) { c.insert(c.begin() + 1, *first(c, "phon")); }, 7},
+    {"phoneme record too short", [](auto& c) { first(c, "phon")->data.resize(54); }, 7},
+    {"diphone record too short", [](auto& c) { first(c, "diph")->data.resize(46); }, 7},
+    {"pitch group too short", [](auto& c) { first(c, "pgrp")->data.resize(10); }, 7},
+    {"frame record too short", [](auto& c) { first(c, "pfrm")->data.resize(30); }, 7},
+    {"frames of different sizes",
+     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 3) poke<uint32_t>(f.data, 16, 256); }); }, 7},
+    {"no data chunk", [](auto& c) { c.pop_back(); }, 7},
+    {"negative frame count", [](auto& c) { poke<int32_t>(first(c, "info")->data, 28, -1); }, 8},
+    // Offsets, sizes, pitches and times that would be read out of bounds or divide by zero.
+    {"frame data past the end",
+     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 2) poke<uint32_t>(f.data, 8, 0x7FFFFFF0u); }); }, 6},
+    {"last frame one value short",
+     [](auto& c) { first(c, "data")->data.resize(first(c, "data")->data.size() - 4); }, 6},
+    {"frame size not a multiple of 32",
+     [](auto& c) { forFrames(c, [](Chunk& f, int) { poke<uint32_t>(f.data, 16, 500); }); }, 6},
+    {"frame size zero", [](auto& c) { forFrames(c, [](Chunk& f, int) { poke<uint32_t>(f.data, 16, 0); }); }, 6},
+    {"pitch zero", [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 4) poke<float>(f.data, 20, 0.0f); }); }, 6},
+    {"pitch not a number",
+     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 4) poke<float>(f.data, 20, NAN); }); }, 6},
+    {"frame times descend",
+     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 5) poke<double>(f.data, 0, -1.0); }); }, 6},
+};
+
+TEST(VoiceFile, LoadRefusesDamagedFiles) {
+    const auto chunks = chunksOf(fixtureFile());
+    for (const auto& r : kRejections) {
+        SCOPED_TRACE(r.what);
+        auto edited = chunks;
+        r.edit(edited);
+        SpectralAnalysisCv2 voice;
+        EXPECT_EQ(loadBytes(fileOf(edited), voice), r.expected);
+    }
+}
+
+TEST(VoiceFile, LoadRefusesFilesThatAreNotVoices) {
+    SpectralAnalysisCv2 voice;
+    EXPECT_EQ(voice.loadSpectrumFile(scratch("absent.qvrfmt").string()), 11);
+    EXPECT_EQ(loadBytes({'n', 'o', 'p', 'e', 0, 0, 0, 0}, voice), 8);
+    EXPECT_EQ(loadBytes(fileOf(chunksOf(fixtureFile()), "WAVE"), voice), 6);
+
+    // A "data" chunk stating more than 0x3FFFFFFF bytes as the last leaf.
+    auto chunks = chunksOf(fixtureFile());
+    chunks.back().data.resize(16);
+    auto bytes = fileOf(chunks);
+    poke<uint32_t>(bytes, bytes.size() - 20, 0x40000000u);
+    SpectralAnalysisCv2 big;
+    EXPECT_EQ(loadBytes(bytes, big), 6);
+
+    // The load adds to the voice: a second load of the same file finds its phonemes present.
+    SpectralAnalysisCv2 twice;
+    const auto file = fixtureFile();
+    EXPECT_EQ(loadBytes(file, twice), 1);
+    EXPECT_EQ(loadBytes(file, twice), 7);
+}
+
+// ---- rules for older and shorter records ----
+
+TEST(VoiceFile, ShorterRecordsKeepDefaults) {
+    const auto chunks = chunksOf(fixtureFile({.lpc = true}));
+    {
+        SCOPED_TRACE("first-generation file: 132-byte info, 72-byte diphones, no pitch groups");
+        auto edited = chunks;
+        first(edited, "info")->data.resize(132);
+        std::vector<Chunk> kept;
+        for (auto& c : edited) {
+            if (c.id == "diph")
+                c.data.resize(72);
+            if (c.id != "pgrp")
+                kept.push_back(c);
+        }
+        SpectralAnalysisCv2 voice;
+        ASSERT_EQ(loadBytes(fileOf(kept), voice), 1);
+        EXPECT_EQ(voice.segmenter.pitchSelector.groups, (std::vector<acme::PitchGroupCv2>{{0, 0, 0}}));
+        EXPECT_EQ(voice.formantMode, 0u);
+        EXPECT_EQ(voice.windowKeytrack, 1.0f);
+        EXPECT_FALSE(voice.segmenter.pitchGroupSwitch);
+        for (const auto& [key, info] : voice.segmenter.segments)
+            EXPECT_EQ(info.pitchFolderIndex, 0);
+        int group = -1, d = -1, l = -1;
+        voice.segmenter.pitchSelector.getPitchGroup(440.0f, group, d, l);
+        EXPECT_EQ(group, 0);
+    }
+    {
+        SCOPED_TRACE("36-byte frames with LPC load with LPC data 0");
+        auto edited = chunks;
+        forFrames(edited, [](Chunk& f, int) { f.data.resize(36); });
+        SpectralAnalysisCv2 voice;
+        ASSERT_EQ(loadBytes(fileOf(edited), voice), 1);
+        ASSERT_EQ(voice.lpcData.size(), voice.frames.size());
+        EXPECT_EQ(voice.lpcData[3].gain, 0.0f);
+        EXPECT_EQ(voice.lpcData[3].coefficients[0], 0);
+    }
+}
+
+TEST(VoiceFile, InfoGroupsFollowTheChunkSize) {
+    // Base identifiers, so that the ids still read right when the flag at 108 is cut off.
+    auto chunks = chunksOf(fixtureFile({.useXsampaIds = false}));
+    auto& info = first(chunks, "info")->data;
+    poke<uint32_t>(info, 72, 0); // interpolationMode, inside the 88-byte group
+    info.resize(100);            // spliceMode (1 in the fixture) and the rest are cut off
+    SpectralAnalysisCv2 voice;
+    ASSERT_EQ(loadBytes(fileOf(chunks), voice), 1);
+    EXPECT_EQ(voice.interpolationMode, 0u);
+    EXPECT_EQ(voice.noiseCalcMode, 3u);
+    EXPECT_EQ(voice.spliceMode, 0u);
+    EXPECT_FALSE(voice.useXsampaIds);
+    EXPECT_EQ(voice.segmenter.phonemes.size(), fixture::phonemeSymbols().size());
+    EXPECT_EQ(voice.voiceSampleRate, 44100.0f);
+}
+
+TEST(VoiceFile, RecordDetailsSurviveTheFile) {
+    SpectralAnalysisCv2 voice;
+    fixture::buildVoice(voice, {.useXsampaIds = false});
+    // Two diphones with one key are both kept, in the order they were added.
+    const SegmentKey key{{code("m"), 0}, {code("A"), 0}};
+    acme::SegmentInfoCv2 extra = voice.segmenter.segments.find(key)->second;
+    extra.startTime = 123.0;
+    voice.segmenter.segments.emplace(key, extra);
+    // A pitch group of -1 is stored in one byte and sign-extended back.
+    voice.segmenter.pitchSelector.groups.push_back({-1, 2, 60});
+    const fs::path path = scratch("details.qvrfmt");
+    ASSERT_TRUE(voice.saveSpectrumFile(path.string()));
+
+    const auto chunks = chunksOf(readAll(path));
+    int groups = 0;
+    for (const auto& c : chunks)
+        if (c.id == "pgrp" && ++groups == 2) {
+            EXPECT_EQ(c.data, (std::vector<unsigned char>{0xFF, 0, 0, 0, 2, 0, 0, 0, 60, 0, 0, 0}));
+        }
+
+    SpectralAnalysisCv2 loaded;
+    ASSERT_EQ(loaded.loadSpectrumFile(path.string()), 1);
+    auto range = loaded.segmenter.segments.equal_range(key);
+    ASSERT_EQ(std::distance(range.first, range.second), 2);
+    EXPECT_NE(range.first->second.startTime, 123.0);
+    EXPECT_EQ(std::next(range.first)->second.startTime, 123.0);
+    EXPECT_EQ(loaded.segmenter.pitchSelector.groups[1], (acme::PitchGroupCv2{-1, 2, 60}));
+    // Stored as base identifiers, an absent context (-1) becomes identifier 0: the pause.
+    EXPECT_EQ(range.first->second.secondRightContext, (PhonemeKey{code("#"), 0}));
+    int group = -1, d = -1, l = -1;
+    EXPECT_EQ(loaded.segmenter.pitchSelector.getPitchGroup(440.0f, group, d, l), 2);
+    EXPECT_EQ(group, 1);
+    EXPECT_EQ(d, -1);
+}
+
+TEST(VoiceFile, FailedSaveReportsFailure) {
+    SpectralAnalysisCv2 voice;
+    fixture::buildVoice(voice);
+    EXPECT_FALSE(voice.saveSpectrumFile(scratch("missing-folder/voice_db.qvrfmt").string()));
+}
+
+// ---- damaged files: every load succeeds or fails cleanly ----
+
+TEST(VoiceFile, FlippedAndTruncatedFilesLoadOrFailCleanly) {
+    fixture::VoiceOptions options;
+    options.framesPerPhoneme = 3;
+    options.transitionFrames = 2;
+    const auto good = fixtureFile(options);
+    std::vector<unsigned char> lpcGood = fixtureFile({.floatFrames = false, .lpc = true,
+                                                      .framesPerPhoneme = 3, .transitionFrames = 2});
+    std::mt19937 rng(20240611u);
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 600; ++round) {
+        auto bytes = (round % 2 == 0) ? good : lpcGood;
+        const int kind = static_cast<int>(rng() % 3);
+        if (kind != 1) { // flip a few bytes, often in headers and counts
+            const int flips = 1 + static_cast<int>(rng() % 4);
+            for (int f = 0; f < flips; ++f) {
+                const size_t at = rng() % (rng() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400));
+                bytes[at] ^= static_cast<unsigned char>(1u << (rng() % 8));
+                if (rng() % 4 == 0)
+                    bytes[at] = static_cast<unsigned char>(rng());
+            }
+        }
+        if (kind != 0) // truncate
+            bytes.resize(rng() % bytes.size());
+        SpectralAnalysisCv2 voice;
+        const int result = loadBytes(bytes, voice);
+        ASSERT_TRUE(result == 1 || result == 6 || result == 7 || result == 8) << result;
+        if (result != 1) {
+            ++refused;
+            continue;
+        }
+        ++loaded;
+        // A voice that loads can be read anywhere on its timeline.
+        std::vector<float> spectrum(2 * 256);
+        float ladder[33];
+        int hint = 0;
+        const double end = voice.frames.empty() ? 1.0 : voice.frames.back().time + 0.1;
+        for (double t = -0.05; t < end; t += 0.003) {
+            voice.getWave(t, 256, spectrum.data(), hint, false);
+            voice.getWave(t, 256, spectrum.data(), hint, true);
+            voice.getPitch(t, hint);
+            voice.getFilterLadder(t, hint, ladder);
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
