@@ -17,7 +17,8 @@ std::mutex& planLock() {
 }
 
 std::pair<fftwf_plan, fftwf_plan> plansFor(long n) {
-    static std::map<long, std::pair<fftwf_plan, fftwf_plan>> plans;
+    // Never destroyed: transform objects with static lifetime may still run during exit.
+    static auto& plans = *new std::map<long, std::pair<fftwf_plan, fftwf_plan>>;
     std::lock_guard<std::mutex> guard(planLock());
     auto it = plans.find(n);
     if (it != plans.end())

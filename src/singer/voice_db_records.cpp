@@ -80,9 +80,9 @@ void WaveSegmenterCv2::writePhonemes(std::vector<zelvar::RiffWriter>& out, bool 
         VoiceDbPhoneme record{};
         record.id = writeId(key.id, useXsampaIds);
         record.alt = key.alt;
-        record.flags = info.formants.given ? 1u : 0u;
-        for (int i = 0; i < 4; ++i)
-            record.flags |= (info.labelFlags[i] ? 1u : 0u) << (i + 1);
+        const uint8_t* label = info.labelFlags;
+        record.flags = (info.formants.given ? 1u : 0u) | (label[0] ? 2u : 0u) |
+                       (label[1] ? 4u : 0u) | (label[2] ? 8u : 0u) | (label[3] ? 16u : 0u);
         std::copy(info.formants.formants, info.formants.formants + 4, record.formants);
         record.soundId = writeId(info.soundKey.id, useXsampaIds);
         record.soundAlt = info.soundKey.alt;
