@@ -6,6 +6,7 @@
 #include "base/whole_file.h"
 #include "phonetics/arpabet.h"
 #include "phonetics/cmu_dict_lookup.h"
+#include "phonetics/kana_reading.h"
 
 namespace zelvar {
 
@@ -38,6 +39,12 @@ bool CMUDictReader::getEntry(const std::string& word, PhonemeSyllables& syllable
     arpa2xsampa(std::string(pronunciation), syllables, keepStress);
     if (keepStress) checkForAccentDemotion(key, syllables);
   }
+  return true;
+}
+
+bool CMUDictReader::getHiragana(int c, PhonemeSyllables& syllables, bool geminate, bool lineHasNoSyllable) {
+  // Without the line's start at hand, a line that has a syllable is taken to own them all.
+  readHiragana(c, syllables, geminate, lineHasNoSyllable ? syllables.size() : 0);
   return true;
 }
 

@@ -57,6 +57,8 @@ class CMUDictReader : public DictReader {
 
 // The letter-to-sound rules the reader uses by default.
 void englishLetterSounds(const std::string& lowerWord, PhonemeSyllable& phonemes);
+// False when the library was built without the trained rules: every letter then reads as silent.
+bool englishLetterSoundsAvailable();
 
 // Splits a letter-to-sound phoneme string into syllables and appends them (at least one, possibly
 // empty): consonants between vowels go with the next vowel one at a time, or two for a stop

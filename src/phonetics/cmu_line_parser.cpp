@@ -106,7 +106,7 @@ bool CMUDictReader::parseLine(const char* line, PhonemeSyllables& syllables, std
           if (k == 0x3063) {
             geminate = true;
           } else if (k >= kFirstHiragana && k <= kLastHiragana) {
-            readHiragana(static_cast<int>(k), syllables, geminate, produced() == 0);
+            readHiragana(static_cast<int>(k), syllables, geminate, start);
             geminate = false;
           } else if (k == 0x30FC) {
             // The long-vowel mark repeats the last sound, within this line only.

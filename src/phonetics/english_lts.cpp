@@ -62,6 +62,14 @@ void englishLetterSounds(const std::string& lowerWord, PhonemeSyllable& phonemes
 #endif
 }
 
+bool englishLetterSoundsAvailable() {
+#ifdef ZV_HAVE_CMU_LTS
+  return true;
+#else
+  return false;
+#endif
+}
+
 void syllabifyLtsPhonemes(const PhonemeSyllable& phonemes, PhonemeSyllables& syllables) {
   PhonemeSyllable cur;
   bool previousWasVowel = false;

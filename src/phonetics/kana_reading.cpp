@@ -26,10 +26,11 @@ const char* hiraganaText(int c) {
   return kNames[c - kFirstHiragana];
 }
 
-void readHiragana(int c, PhonemeSyllables& syllables, bool geminate, bool lineHasNoSyllable) {
+void readHiragana(int c, PhonemeSyllables& syllables, bool geminate, size_t lineStart) {
   const char* entry = hiraganaText(c);
   if (entry == nullptr) return;
   std::string text = entry;
+  const bool lineHasNoSyllable = syllables.size() <= lineStart;
 
   if (text[0] == 'z') {
     const bool afterN = !syllables.empty() && !syllables.back().empty() && is(&syllables.back().back(), "n");
@@ -75,7 +76,7 @@ void readHiragana(int c, PhonemeSyllables& syllables, bool geminate, bool lineHa
   // as long as that syllable belongs to this line.
   const char first = text[0];
   const bool startsWithVowel = first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'M';
-  if (geminate && !lineHasNoSyllable && syllables.size() > 1 && !startsWithVowel && !syllables.back().empty()) {
+  if (geminate && syllables.size() >= lineStart + 2 && !startsWithVowel && !syllables.back().empty()) {
     const phoneme_t copy = syllables.back().front();
     syllables[syllables.size() - 2].push_back(copy);
   }

@@ -2,6 +2,8 @@
 // rules. The English and French readers share it.
 #pragma once
 
+#include <cstddef>
+
 #include "phonetics/phoneme.h"
 
 namespace zelvar {
@@ -13,8 +15,9 @@ inline constexpr int kLastHiragana = 0x3096;
 // changes the syllable before it. Null outside the range.
 const char* hiraganaText(int c);
 
-// Reads one hiragana into syllables. geminate: a small tsu came just before. lineHasNoSyllable:
-// the current line has not appended a syllable yet, so nothing before belongs to it.
-void readHiragana(int c, PhonemeSyllables& syllables, bool geminate, bool lineHasNoSyllable);
+// Reads one hiragana into syllables. geminate: a small tsu came just before. lineStart: index of
+// the current line's first syllable; syllables before it belong to earlier lines and are never
+// changed.
+void readHiragana(int c, PhonemeSyllables& syllables, bool geminate, size_t lineStart);
 
 }  // namespace zelvar
