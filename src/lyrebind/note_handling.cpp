@@ -39,7 +39,8 @@ int LyrebindPlugin::getLineNbSyllables(int i) const {
 
 void LyrebindPlugin::trigLine(int newLine, int newPosition) {
   if (advanced) {
-    line = newLine;
+    // Taken at once there is no syllable start to bring a line past the table back to line 0.
+    line = newLine >= 0 && newLine < kLines ? newLine : 0;
     position = newPosition;
   } else {
     pending = true;
