@@ -1,0 +1,105 @@
+// Growing letter trees under fixed upper levels.
+#include <gtest/gtest.h>
+
+#include "tools/lts/tree_trainer.h"
+
+namespace {
+
+using namespace ltstool;
+
+Skeleton skeletonWithB(const std::string& b) {
+    std::string text = "letter b\n" + b;
+    for (char l = 'a'; l <= 'z'; ++l)
+        if (l != 'b')
+            text += std::string("letter ") + l + "\n = 0\n";
+    Skeleton s;
+    std::string error;
+    EXPECT_TRUE(s.parse(text, error)) << error;
+    return s;
+}
+
+LetterSample sample(const char* seven, int cls) {
+    Window w{};
+    for (size_t i = 0; i < 7; ++i)
+        w[i] = seven[i];
+    return {w, cls};
+}
+
+int eval(const Tree& t, const char* seven) { return evaluateTree(t, sample(seven, 0).window); }
+
+TEST(TreeTrainer, LearnsAContextAndKeepsTheFixedLevels) {
+    const Skeleton s = skeletonWithB("? nl1 b\n = 0\n * 0 47\n");
+    std::vector<LetterSample> samples = {
+        sample("00#bab#", 47), sample("0#abx#0", 0),  sample("#xabx#0", 0), sample("00#bo#0", 47),
+        sample("#ambx#0", 0),  sample("0#obe#0", 47), sample("ab#bi#0", 47),
+        sample("00#bxb#", 50), // a class its place does not allow
+    };
+    TrainStats st;
+    const Tree t = trainLetterTree(s, 1, samples, {}, st);
+    EXPECT_EQ(st.dropped, 1u);
+    EXPECT_EQ(st.used, 7u);
+    EXPECT_EQ(eval(t, "00#bbx#"), 0); // fixed leaf
+    EXPECT_EQ(eval(t, "0#abx#0"), 0); // learnt: 'b' before 'x' is silent
+    EXPECT_EQ(eval(t, "0#obo#0"), 47);
+    EXPECT_TRUE(t[0].fixed);
+    EXPECT_EQ(t[0].slot, kNl1);
+    for (const TreeNode& n : t) {
+        if (n.slot < 0) {
+            EXPECT_TRUE(n.cls == 0 || n.cls == 47);
+        }
+    }
+}
+
+TEST(TreeTrainer, FixedQuestionsSurviveEvenWhenBothSidesAgree) {
+    const Skeleton s = skeletonWithB("? nl1 b\n = 0\n * 0 47\n");
+    const std::vector<LetterSample> samples = {sample("0#abx#0", 0), sample("0#aby#0", 0)};
+    TrainStats st;
+    const Tree t = trainLetterTree(s, 1, samples, {}, st);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].slot, kNl1);
+    EXPECT_EQ(eval(t, "0#aby#0"), 0);
+}
+
+TEST(TreeTrainer, EqualGainGoesToTheFirstQuestionInSlotOrder) {
+    const Skeleton s = skeletonWithB("* 0 47\n");
+    // pl3 = 'x' and nl3 = 'y' split the samples the same way; pl3 is asked first.
+    const std::vector<LetterSample> samples = {sample("xaabcdy", 47), sample("xaabcdy", 47),
+                                               sample("qaabcdq", 0), sample("raabcdr", 0)};
+    TrainStats st;
+    const Tree t = trainLetterTree(s, 1, samples, {}, st);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].slot, kPl3);
+    EXPECT_EQ(t[0].ch, 'x');
+}
+
+TEST(TreeTrainer, EmptyOpenBranchTakesTheLettersMostFrequentClassOfItsSet) {
+    const Skeleton s = skeletonWithB("? nl1 q\n * 0 47 50\n * 0 47\n");
+    const std::vector<LetterSample> samples = {sample("0#abx#0", 47), sample("0#aby#0", 47),
+                                               sample("0#abz#0", 0), sample("00#bz#0", 50)};
+    TrainStats st;
+    const Tree t = trainLetterTree(s, 1, samples, {}, st);
+    EXPECT_EQ(st.emptyBranches, 1u);
+    EXPECT_EQ(eval(t, "0#abq#0"), 47);
+    EXPECT_EQ(st.dropped, 1u); // 50 is not allowed where nl1 is not 'q'
+    const Tree untrained = untrainedLetterTree(s, 1, samples);
+    EXPECT_EQ(eval(untrained, "0#abq#0"), 47);
+    EXPECT_EQ(eval(untrained, "0#abx#0"), 47);
+}
+
+TEST(TreeTrainer, QuestionsNameOnlyTheCharactersTheirSlotAllows) {
+    const Skeleton s = skeletonWithB("* 0 47\n");
+    // Only pl1 = '#' would separate these; pl1 may not be asked about '#', pl2 = '0' may.
+    const std::vector<LetterSample> samples = {sample("00#bx#0", 47), sample("00#by#0", 47),
+                                               sample("0#abx#0", 0), sample("#aabx#0", 0)};
+    TrainStats st;
+    const Tree t = trainLetterTree(s, 1, samples, {}, st);
+    for (const TreeNode& n : t) {
+        if (n.slot >= 0) {
+            EXPECT_TRUE(questionAllowed(n.slot, n.ch)) << n.slot << " " << char(n.ch);
+        }
+    }
+    EXPECT_EQ(eval(t, "00#bq#0"), 47);
+    EXPECT_EQ(eval(t, "0#abq#0"), 0);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// Which dictionary words training leaves out, so that accuracy can be measured on words the
+// trees have never seen. The choice hangs on the word alone, so any copy of the dictionary
+// (the CMU file used for training, the one installed for tests) splits the same way.
+#pragma once
+
+#include <string_view>
+
+namespace ltstool {
+
+// About one word in twenty: FNV-1a of the lower-case word, modulo 20, equal to 0. Words that the
+// rules' own examples name are never held out, so the examples are always trained on.
+bool isHeldOut(std::string_view word);
+
+// The words the rules' examples name.
+bool isNamedWord(std::string_view word);
+
+} // namespace ltstool

@@ -1,0 +1,246 @@
+#include "tools/lts/tree_trainer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/lts/arpabet_classes.h"
+
+namespace ltstool {
+namespace {
+
+class Grower {
+public:
+    Grower(const std::vector<LetterSample>& samples, const std::vector<int>& letterCounts,
+           const TrainOptions& options, Tree& tree)
+        : samples_(samples), letterCounts_(letterCounts), options_(options), tree_(tree) {}
+
+    // Grows a subtree over the samples `idx` answering only `allowed`; returns its node index.
+    int grow(std::vector<int>& idx, const std::vector<int>& allowed) {
+        std::vector<int> hist(kClassesUsed, 0);
+        for (int i : idx)
+            ++hist[static_cast<size_t>(samples_[static_cast<size_t>(i)].cls)];
+        const int majority = pickClass(hist, allowed);
+        const int n = static_cast<int>(idx.size());
+        const int distinct = static_cast<int>(
+            std::count_if(hist.begin(), hist.end(), [](int c) { return c > 0; }));
+        if (n < options_.minSplit || distinct <= 1)
+            return leaf(majority);
+
+        // Counts per question and class in one pass: each window names one character per slot.
+        const size_t k = allowed.size();
+        std::vector<int> local(kClassesUsed, 0);
+        for (size_t i = 0; i < k; ++i)
+            local[static_cast<size_t>(allowed[i])] = static_cast<int>(i);
+        std::vector<int> counts(kContextSlots.size() * kQuestionChars * k, 0);
+        for (int i : idx) {
+            const auto& s = samples_[static_cast<size_t>(i)];
+            const size_t c = static_cast<size_t>(local[static_cast<size_t>(s.cls)]);
+            for (size_t q = 0; q < kContextSlots.size(); ++q) {
+                const int ch = questionCharIndex(s.window[static_cast<size_t>(kContextSlots[q])]);
+                if (ch >= 0)
+                    ++counts[(q * kQuestionChars + static_cast<size_t>(ch)) * k + c];
+            }
+        }
+        std::vector<int> parent(k);
+        for (size_t c = 0; c < k; ++c)
+            parent[c] = hist[static_cast<size_t>(allowed[c])];
+        const double parentEntropy = weightedEntropy(parent.data(), k, n);
+
+        double bestGain = 1e-9;
+        int bestSlot = -1;
+        int32_t bestChar = 0;
+        std::vector<int> no(k);
+        for (size_t q = 0; q < kContextSlots.size(); ++q) {
+            const int slot = kContextSlots[q];
+            for (int ch = 0; ch < kQuestionChars; ++ch) {
+                if (!questionAllowed(slot, questionChar(ch)))
+                    continue;
+                const int* yes = &counts[(q * kQuestionChars + static_cast<size_t>(ch)) * k];
+                int ny = 0;
+                for (size_t c = 0; c < k; ++c) {
+                    ny += yes[c];
+                    no[c] = parent[c] - yes[c];
+                }
+                if (ny < options_.minLeaf || n - ny < options_.minLeaf)
+                    continue;
+                const double gain = parentEntropy - weightedEntropy(yes, k, ny) -
+                                    weightedEntropy(no.data(), k, n - ny);
+                // Strictly greater: on equal gain the first question in the fixed order wins.
+                if (gain > bestGain + 1e-9) {
+                    bestGain = gain;
+                    bestSlot = slot;
+                    bestChar = questionChar(ch);
+                }
+            }
+        }
+        if (bestSlot < 0)
+            return leaf(majority);
+
+        std::vector<int> yesIdx, noIdx;
+        for (int i : idx)
+            (samples_[static_cast<size_t>(i)].window[static_cast<size_t>(bestSlot)] == bestChar
+                 ? yesIdx
+                 : noIdx)
+                .push_back(i);
+        idx.clear();
+        idx.shrink_to_fit();
+        const int self = static_cast<int>(tree_.size());
+        tree_.push_back({bestSlot, bestChar, -1, -1, 0, false});
+        const int y = grow(yesIdx, allowed);
+        const int o = grow(noIdx, allowed);
+        const TreeNode& a = tree_[static_cast<size_t>(y)];
+        const TreeNode& b = tree_[static_cast<size_t>(o)];
+        if (a.slot < 0 && b.slot < 0 && a.cls == b.cls) {
+            // Both answers agree: the question tells nothing.
+            const int cls = a.cls;
+            tree_.resize(static_cast<size_t>(self));
+            return leaf(cls);
+        }
+        tree_[static_cast<size_t>(self)].yes = y;
+        tree_[static_cast<size_t>(self)].no = o;
+        return self;
+    }
+
+    int leaf(int cls) {
+        tree_.push_back({-1, 0, -1, -1, cls, false});
+        return static_cast<int>(tree_.size()) - 1;
+    }
+
+    // The most frequent allowed class of the histogram; ties and empty histograms go to the
+    // class the letter gives most often, then to the lowest.
+    int pickClass(const std::vector<int>& hist, const std::vector<int>& allowed) const {
+        int best = allowed.front();
+        for (int c : allowed) {
+            const auto key = [&](int x) {
+                return std::pair(hist[static_cast<size_t>(x)], letterCounts_[static_cast<size_t>(x)]);
+            };
+            if (key(c) > key(best))
+                best = c;
+        }
+        return best;
+    }
+
+private:
+    static double weightedEntropy(const int* counts, size_t k, int n) {
+        if (n <= 0)
+            return 0;
+        double s = xlogx(n);
+        for (size_t c = 0; c < k; ++c)
+            s -= xlogx(counts[c]);
+        return s;
+    }
+    static double xlogx(int x) { return x > 0 ? x * std::log(static_cast<double>(x)) : 0.0; }
+
+    const std::vector<LetterSample>& samples_;
+    const std::vector<int>& letterCounts_;
+    const TrainOptions& options_;
+    Tree& tree_;
+};
+
+// Copies the fixed levels, calling `open` for each open branch to build its subtree.
+template <typename Open>
+int copyFixed(const std::vector<SkeletonNode>& skel, int s, Tree& tree, Open&& open) {
+    const SkeletonNode& n = skel[static_cast<size_t>(s)];
+    if (n.kind == SkeletonNode::kOpen)
+        return open(s);
+    const int self = static_cast<int>(tree.size());
+    if (n.kind == SkeletonNode::kLeaf) {
+        tree.push_back({-1, 0, -1, -1, n.cls, true});
+        return self;
+    }
+    tree.push_back({n.slot, n.ch, -1, -1, 0, true});
+    const int y = copyFixed(skel, n.yes, tree, open);
+    const int o = copyFixed(skel, n.no, tree, open);
+    tree[static_cast<size_t>(self)].yes = y;
+    tree[static_cast<size_t>(self)].no = o;
+    return self;
+}
+
+std::vector<int> classCounts(const std::vector<LetterSample>& samples, int l) {
+    std::vector<int> counts(kClassesUsed, 0);
+    for (const auto& s : samples)
+        if (s.window[kLtr] == 'a' + l && s.cls >= 0 && s.cls < kClassesUsed)
+            ++counts[static_cast<size_t>(s.cls)];
+    return counts;
+}
+
+} // namespace
+
+Tree trainLetterTree(const Skeleton& skeleton, int l, const std::vector<LetterSample>& samples,
+                     const TrainOptions& options, TrainStats& stats) {
+    const auto& skel = skeleton.tree(l);
+    // Route the letter's windows to the open branch they reach.
+    std::vector<std::vector<int>> atNode(skel.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto& s = samples[i];
+        if (s.window[kLtr] != 'a' + l)
+            continue;
+        const int node = skeleton.reach(s.window);
+        const SkeletonNode& n = skel[static_cast<size_t>(node)];
+        const bool allowed =
+            n.kind == SkeletonNode::kOpen
+                ? std::binary_search(n.classes.begin(), n.classes.end(), s.cls)
+                : n.cls == s.cls;
+        if (!allowed) {
+            ++stats.dropped;
+            continue;
+        }
+        if (n.kind == SkeletonNode::kOpen) {
+            atNode[static_cast<size_t>(node)].push_back(static_cast<int>(i));
+            ++stats.used;
+        }
+    }
+    const std::vector<int> letterCounts = classCounts(samples, l);
+    Tree tree;
+    Grower grower(samples, letterCounts, options, tree);
+    copyFixed(skel, 0, tree, [&](int s) {
+        auto& idx = atNode[static_cast<size_t>(s)];
+        if (idx.empty())
+            ++stats.emptyBranches;
+        return grower.grow(idx, skel[static_cast<size_t>(s)].classes);
+    });
+    return tree;
+}
+
+Tree untrainedLetterTree(const Skeleton& skeleton, int l,
+                         const std::vector<LetterSample>& samples) {
+    const auto& skel = skeleton.tree(l);
+    const std::vector<int> letterCounts = classCounts(samples, l);
+    Tree tree;
+    const TrainOptions options;
+    Grower grower(samples, letterCounts, options, tree);
+    copyFixed(skel, 0, tree, [&](int s) {
+        const std::vector<int> none(kClassesUsed, 0);
+        return grower.leaf(grower.pickClass(none, skel[static_cast<size_t>(s)].classes));
+    });
+    return tree;
+}
+
+int evaluateTree(const Tree& tree, const Window& w) {
+    int i = 0;
+    while (tree[static_cast<size_t>(i)].slot >= 0) {
+        const TreeNode& n = tree[static_cast<size_t>(i)];
+        i = w[static_cast<size_t>(n.slot)] == n.ch ? n.yes : n.no;
+    }
+    return tree[static_cast<size_t>(i)].cls;
+}
+
+TreeShape treeShape(const Tree& tree) {
+    TreeShape shape;
+    std::vector<std::pair<int, int>> stack = {{0, 0}};
+    while (!stack.empty()) {
+        const auto [i, d] = stack.back();
+        stack.pop_back();
+        const TreeNode& n = tree[static_cast<size_t>(i)];
+        if (n.slot < 0) {
+            ++shape.leaves;
+            shape.depth = std::max(shape.depth, d);
+        } else {
+            stack.push_back({n.yes, d + 1});
+            stack.push_back({n.no, d + 1});
+        }
+    }
+    return shape;
+}
+
+} // namespace ltstool
