@@ -30,14 +30,18 @@ intptr_t EngineHost::answer(int32_t opcode, void* data) {
       if (openAudio_) {
         openAudio_(file);
       } else {
-        file->ok = 0;
+        recordings_.open(file);
       }
       return file->ok ? 0 : -1;
     }
     case kHostReleaseAudioFile: {
       auto* file = static_cast<HostAudioFile*>(data);
       if (file == nullptr) return -1;
-      if (releaseAudio_) releaseAudio_(file);
+      if (releaseAudio_) {
+        releaseAudio_(file);
+      } else {
+        recordings_.release(file);
+      }
       return 0;
     }
     default:

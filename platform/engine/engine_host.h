@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/engine/recording.h"
 #include "sdk/host_audio_file.h"
 #include "sdk/plugin_struct.h"
 
@@ -21,13 +22,15 @@ class EngineHost {
   void setSDKVersion(int32_t v) { sdkVersion_ = v; }
   int32_t sdkVersion() const { return sdkVersion_; }
 
-  // Opcodes 1 and 2: open a recording into the record, and release what opening delivered.
-  // Without handlers opening leaves the ok flag 0.
+  // Opcodes 1 and 2: open a recording into the record, and release what opening delivered. The
+  // engine's own lender serves them unless a test installs handlers of its own.
   using AudioFileHandler = std::function<void(VIMOPluginSDK::HostAudioFile*)>;
   void setAudioFileHandlers(AudioFileHandler open, AudioFileHandler release) {
     openAudio_ = std::move(open);
     releaseAudio_ = std::move(release);
   }
+
+  RecordingLender& recordings() { return recordings_; }
 
   // Number of callback calls with an opcode the engine does not know.
   int unknownOpcodes() const { return unknownOpcodes_; }
@@ -45,6 +48,7 @@ class EngineHost {
   int32_t sdkVersion_ = VIMOPluginSDK::kSDKVersion;
   AudioFileHandler openAudio_;
   AudioFileHandler releaseAudio_;
+  RecordingLender recordings_;
   int unknownOpcodes_ = 0;
 };
 
