@@ -1,0 +1,241 @@
+#include "platform/fft/fft_real.h"
+#include "singer/fft_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using acme::FFTToolsCv2;
+
+namespace {
+
+std::vector<float> randomValues(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> v(n);
+    for (auto& x : v)
+        x = dist(rng);
+    return v;
+}
+
+// Packed spectrum of a signal of length 2n.
+std::vector<float> spectrumOf(const std::vector<float>& signal) {
+    FFTReal fft(static_cast<long>(signal.size()));
+    std::vector<float> f(signal.size());
+    fft.do_fft(f.data(), signal.data());
+    return f;
+}
+
+void expectNear(const std::vector<float>& a, const std::vector<float>& b, float tolerance) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], tolerance) << "value " << i;
+}
+
+// Phase operations checked against the transform of shifted signals.
+TEST(FFTTools, PhaseOperationsAreCircularShifts) {
+    const int n = 64;
+    const auto signal = randomValues(2 * n, 5);
+    const auto spectrum = spectrumOf(signal);
+    auto shifted = [&](int by) {
+        std::vector<float> s(2 * n);
+        for (int t = 0; t < 2 * n; ++t)
+            s[(t + by) % (2 * n)] = signal[t];
+        return spectrumOf(s);
+    };
+    auto flipped = spectrum;
+    FFTToolsCv2::flipOddHarmonics(n, flipped.data());
+    expectNear(flipped, shifted(n), 1e-4f);
+
+    // With this packing's sign, bin k times i^k is a delay of a quarter of the length.
+    auto spun = spectrum;
+    FFTToolsCv2::spinOneQuarter(n, spun.data());
+    expectNear(spun, shifted(n / 2), 1e-4f);
+
+    auto power = spectrum;
+    FFTToolsCv2::applyPowerNorm(n, 2.0f, power.data());
+    for (int k = 1; k < n; ++k)
+        ASSERT_NEAR(power[k], spectrum[k] * spectrum[k] + spectrum[n + k] * spectrum[n + k], 1e-4f);
+    EXPECT_NEAR(power[0], spectrum[0] * spectrum[0], 1e-4f);
+    EXPECT_EQ(power[n + 1], 0.0f);
+}
+
+TEST(FFTTools, ComplexArithmeticAndRotation) {
+    const int n = 32;
+    const auto a = randomValues(2 * n, 1), b = randomValues(2 * n, 2);
+    auto product = b;
+    FFTToolsCv2::complexMulTarget(a.data(), n, product.data());
+    auto back = product;
+    FFTToolsCv2::complexDivTarget(a.data(), n, back.data());
+    expectNear(back, b, 1e-4f);
+
+    // A zero divisor bin gives 0, never inf or NaN.
+    auto zeroDivisor = a;
+    zeroDivisor[3] = 0.0f;
+    zeroDivisor[n + 3] = 0.0f;
+    zeroDivisor[0] = 0.0f;
+    auto quotient = b;
+    FFTToolsCv2::complexDivTarget(zeroDivisor.data(), n, quotient.data());
+    EXPECT_EQ(quotient[3], 0.0f);
+    EXPECT_EQ(quotient[n + 3], 0.0f);
+    EXPECT_EQ(quotient[0], 0.0f);
+    for (float v : quotient)
+        ASSERT_TRUE(std::isfinite(v));
+
+    std::vector<float> rotation(2 * n);
+    FFTToolsCv2::getBridgeRotation(a.data(), a.data(), n, rotation.data());
+    for (int k = 0; k < n; ++k) {
+        EXPECT_NEAR(rotation[k], 1.0f, 1e-6f);
+        if (k > 0) {
+            EXPECT_NEAR(rotation[n + k], 0.0f, 1e-6f);
+        }
+    }
+    // Rotating b by the bridge from a to b gives a's phases.
+    FFTToolsCv2::getBridgeRotation(a.data(), b.data(), n, rotation.data());
+    auto turned = b;
+    FFTToolsCv2::complexMulTarget(rotation.data(), n, turned.data());
+    for (int k = 1; k < n; ++k) {
+        const float phaseA = std::atan2(a[n + k], a[k]), phaseT = std::atan2(turned[n + k], turned[k]);
+        EXPECT_NEAR(std::remainder(phaseA - phaseT, 2 * M_PI), 0.0, 1e-3) << k;
+    }
+}
+
+TEST(FFTTools, StretchAndInterpolation) {
+    const int n = 16;
+    const auto s = randomValues(2 * n, 3);
+    float re, im;
+    for (int k = 0; k <= n; ++k) {
+        FFTToolsCv2::interpolateBinCubic(s.data(), n, static_cast<float>(k), re, im);
+        EXPECT_EQ(re, s[k]);
+        EXPECT_EQ(im, (k > 0 && k < n) ? s[n + k] : 0.0f);
+    }
+    FFTToolsCv2::interpolateBinCubic(s.data(), n, n + 1.0f, re, im);
+    EXPECT_EQ(re, 0.0f);
+    EXPECT_EQ(im, 0.0f);
+    const float t = 0.25f;
+    FFTToolsCv2::interpolateBinCubic(s.data(), n, n + 1.0f + t, re, im);
+    EXPECT_FLOAT_EQ(re, -(t * t * t / 2 - t * t + t / 2) * s[n]);
+    FFTToolsCv2::interpolateBinCubic(s.data(), n, n + 2.5f, re, im);
+    EXPECT_EQ(re, 0.0f);
+    FFTToolsCv2::interpolateBinCubic(s.data(), n, -0.5f, re, im);
+    EXPECT_EQ(re, 0.0f);
+
+    std::vector<float> out(2 * n);
+    FFTToolsCv2::stretchWave(s.data(), n, 1.0f, out.data());
+    EXPECT_EQ(out, s);
+    FFTToolsCv2::stretchWave(s.data(), n, 2.0f, out.data());
+    for (int k = 0; 2 * k <= n; ++k)
+        EXPECT_EQ(out[2 * k], s[k]) << k;
+
+    // Formant warp: equal sets reproduce the source; without given formants a plain stretch.
+    acme::SFormants formants;
+    formants.formants[0] = 2.0f;
+    formants.formants[1] = 5.0f;
+    formants.formants[2] = 9.0f;
+    formants.formants[3] = 12.0f;
+    formants.given = 1;
+    std::vector<float> warped(2 * n, 99.0f);
+    FFTToolsCv2::stretchWaveFormants(s.data(), n, formants, formants, 1.0f, warped.data());
+    expectNear(warped, s, 1e-5f);
+    acme::SFormants plain = formants;
+    plain.given = 0;
+    std::vector<float> stretched(2 * n);
+    FFTToolsCv2::stretchWaveFormants(s.data(), n, formants, plain, 2.0f, warped.data());
+    FFTToolsCv2::stretchWave(s.data(), n, 2.0f, stretched.data());
+    EXPECT_EQ(warped, stretched);
+    // Moving F1 from bin 2 to bin 4 moves what sat at source bin 2 to output bin 4.
+    acme::SFormants target = formants;
+    target.formants[0] = 4.0f;
+    FFTToolsCv2::stretchWaveFormants(s.data(), n, formants, target, 1.0f, warped.data());
+    EXPECT_FLOAT_EQ(warped[4], s[2]);
+    EXPECT_FLOAT_EQ(warped[12], s[12]);
+}
+
+TEST(FFTTools, FadesAcrossSizes) {
+    const auto big = randomValues(512, 7), small = randomValues(256, 8);
+    std::vector<float> out(512, 99.0f);
+    const float x = 0.25f;
+    FFTToolsCv2::crossfadeWaves(big.data(), 256, small.data(), 128, 256, x, out.data());
+    for (int k = 0; k <= 128; ++k)
+        EXPECT_FLOAT_EQ(out[k], (small[k] - big[k]) * x + big[k]) << k;
+    for (int k = 1; k < 128; ++k)
+        EXPECT_FLOAT_EQ(out[256 + k], (small[128 + k] - big[256 + k]) * x + big[256 + k]) << k;
+    EXPECT_FLOAT_EQ(out[256 + 128], big[256 + 128] * (1 - x));
+    for (int k = 129; k <= 256; ++k)
+        EXPECT_FLOAT_EQ(out[k], big[k] * (1 - x)) << k;
+
+    // Cubic fade: the ends are the second and third spectra.
+    const auto a = randomValues(64, 9), b = randomValues(64, 10), c = randomValues(64, 11),
+               d = randomValues(64, 12);
+    const float* spectra[4] = {a.data(), b.data(), c.data(), d.data()};
+    const int sizes[4] = {32, 32, 32, 32};
+    std::vector<float> faded(64);
+    FFTToolsCv2::cubicFadeWaves(spectra, sizes, 32, 0.0f, faded.data());
+    EXPECT_EQ(faded, b);
+    FFTToolsCv2::cubicFadeWaves(spectra, sizes, 32, 1.0f, faded.data());
+    EXPECT_EQ(faded, c);
+
+    // The 8-bit form reads bytes times block scales and fades like the float form.
+    std::vector<int8_t> bytesA(64 + 8), bytesB(64 + 8);
+    std::vector<float> floatA(64), floatB(64);
+    for (int i = 0; i < 64; ++i) {
+        bytesA[i] = static_cast<int8_t>(i - 32);
+        bytesB[i] = static_cast<int8_t>(100 - i);
+    }
+    const float scalesA[2] = {0.5f, 0.25f}, scalesB[2] = {2.0f, 1.0f};
+    std::memcpy(bytesA.data() + 64, scalesA, 8);
+    std::memcpy(bytesB.data() + 64, scalesB, 8);
+    for (int i = 0; i < 64; ++i) {
+        floatA[i] = bytesA[i] * scalesA[i / 32];
+        floatB[i] = bytesB[i] * scalesB[i / 32];
+    }
+    std::vector<float> fromBytes(64), fromFloats(64);
+    FFTToolsCv2::crossfadeWaves8bit(bytesA.data(), 32, bytesB.data(), 32, 32, 0.3f, fromBytes.data());
+    FFTToolsCv2::crossfadeWaves(floatA.data(), 32, floatB.data(), 32, 32, 0.3f, fromFloats.data());
+    EXPECT_EQ(fromBytes, fromFloats);
+}
+
+TEST(FFTTools, TimeDomainHelpers) {
+    float position, value;
+    const float rising[] = {1, 2, 3, 4};
+    FFTToolsCv2::getPeak(rising, 4, position, value);
+    EXPECT_EQ(position, 0.0f);
+    EXPECT_EQ(value, 1.0f);
+    const float bump[] = {0, 1, 0};
+    FFTToolsCv2::getPeak(bump, 3, position, value);
+    EXPECT_EQ(position, 1.0f);
+    EXPECT_EQ(value, 1.0f);
+    const float skewed[] = {0, 2, 1, 0};
+    FFTToolsCv2::getPeak(skewed, 4, position, value);
+    EXPECT_NEAR(position, 1.0f + 1.0f / 6.0f, 1e-6f);
+
+    const float samples[] = {0, 1, 4, 9, 16, 25, 36};
+    float out[6];
+    const double end = FFTToolsCv2::getSampleChunk(samples, 7, 0.0, 1.0, 6, out);
+    EXPECT_EQ(end, 6.0);
+    EXPECT_EQ(out[0], 0.0f); // below 1
+    EXPECT_EQ(out[1], 1.0f);
+    EXPECT_EQ(out[4], 16.0f);
+    EXPECT_EQ(out[5], 0.0f); // from count - 2 on
+    EXPECT_EQ(FFTToolsCv2::getSampleChunk(samples, 7, 2.5, 1.0, 0, out), 2.5);
+
+    const float constant[] = {3, 3, 3, 3};
+    const float ramp[] = {1, 2, 3, 5};
+    EXPECT_EQ(FFTToolsCv2::getWaveCorrelation(4, constant, ramp), 0.0f);
+    EXPECT_FLOAT_EQ(FFTToolsCv2::getWaveCorrelation(4, ramp, ramp), 1.0f);
+    EXPECT_FLOAT_EQ(FFTToolsCv2::getWaveRmsVolume(4, constant), 3.0f);
+
+    std::vector<float> window(8);
+    FFTToolsCv2::calcBlackmanHarrisWindow(8, window.data());
+    EXPECT_NEAR(window[0], 0.00006f, 1e-6f);
+    EXPECT_NEAR(window[4], 1.0f, 1e-6f); // periodic form: the peak sits at n/2
+
+    const float crossing[] = {0.5f, 0.25f, -0.75f, 1.0f};
+    EXPECT_DOUBLE_EQ(FFTToolsCv2::findZeroCrossing(crossing, 4, 0.0), 1.25);
+    EXPECT_EQ(FFTToolsCv2::findZeroCrossing(crossing, 4, 9.0), 4.0);
+}
+
+} // namespace
