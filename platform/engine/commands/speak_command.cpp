@@ -200,6 +200,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
   std::unique_ptr<PluginModule> module = PluginModule::load(o.module, error);
   if (!module) return ctx.fail(error);
   EngineHost host;
+  BlockStore store;  // the engine's blocks outlive the instance, which marks its text kept
   std::unique_ptr<PluginInstance> talker = PluginInstance::create(*module, host, error);
   if (!talker) return ctx.fail(error);
   const std::string init = o.voice + "|" + o.voicePath;
@@ -207,7 +208,6 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
   if (status != 1) {
     return ctx.fail("voice \"" + o.voice + "\" did not initialise (status " + std::to_string(status) + ")");
   }
-  BlockStore store;
   if (!talker->setDSPInfo(sdk::DSPInfo::make(static_cast<double>(o.rate), o.block), error) ||
       !talker->linkBlocks(store, error) || !store.editText(blocks::kLyricTextBlock, text, error) ||
       !talker->start(error)) {

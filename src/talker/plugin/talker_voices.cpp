@@ -1,6 +1,9 @@
 #include "talker/plugin/talker_voices.h"
 
+#include <new>
+
 #include "talker/plugin/talker_plugin.h"
+#include "talker/st/tos_talker.h"
 
 namespace acme {
 
@@ -10,9 +13,23 @@ TalkerVoiceKind talkerVoiceKind(const std::string& keyword) {
   return TalkerVoiceKind::kMidiTalker;
 }
 
-int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVoiceParts& /*out*/) {
+namespace {
+
+int buildAtariST(TalkerVoiceParts& out) {
+  for (auto& line : out.lines) {
+    line.reset(new (std::nothrow) TosTalkerData());
+    if (!line) return kTalkerNoMemory;
+  }
+  out.engine.reset(new (std::nothrow) TosTalker());
+  return out.engine ? kTalkerOk : kTalkerNoMemory;
+}
+
+}  // namespace
+
+int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVoiceParts& out) {
   switch (kind) {
     case TalkerVoiceKind::kAtariST:
+      return buildAtariST(out);
     case TalkerVoiceKind::kMacinTalk:
     case TalkerVoiceKind::kMidiTalker:
       break;
