@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -370,6 +371,37 @@ TEST(VoiceFile, RecordDetailsSurviveTheFile) {
     EXPECT_EQ(loaded.segmenter.pitchSelector.getPitchGroup(440.0f, group, d, l), 2);
     EXPECT_EQ(group, 1);
     EXPECT_EQ(d, -1);
+}
+
+TEST(VoiceFile, SpliceEqualisersCoverEveryJoin) {
+    SpectralAnalysisCv2 voice;
+    fixture::buildVoice(voice);
+    voice.segmenter.pitchSelector.groups = {{0, 0, 0}, {1, 0, 60}, {0, 0, 72}};
+    voice.generateSpectrumEq();
+    // Every record is in folder 0, which groups 0 and 2 use.
+    ASSERT_EQ(voice.eqSlices.size(), 2 * voice.segmenter.segments.size());
+    for (const auto& slice : voice.eqSlices) {
+        ASSERT_EQ(slice.startGains.size(), 512u);
+        ASSERT_EQ(slice.endGains.size(), 512u);
+        EXPECT_EQ(slice.startGains[0], voice.spliceGainMax); // bin 0 is silent on both sides
+        // (Below 1e-12 of segment energy the ratio may fall under the minimum.)
+        for (float g : slice.endGains)
+            ASSERT_TRUE(g >= 0.0f && g <= voice.spliceGainMax) << g;
+    }
+    // A join out of the silent pause: its loop side is the quieter, so the gain is below 1.
+    const auto pauseToM = std::find_if(voice.eqSlices.begin(), voice.eqSlices.end(), [](const auto& s) {
+        return s.first == PhonemeKey{code("#"), 0} && s.second == PhonemeKey{code("m"), 0};
+    });
+    ASSERT_NE(pauseToM, voice.eqSlices.end());
+    EXPECT_LT(pauseToM->startGains[3], 1.0f);
+    EXPECT_EQ(pauseToM->startGains[3], pauseToM->startGains[256 + 3]);
+    for (const auto& [key, record] : voice.segmenter.segments) {
+        ASSERT_EQ(record.endEqualisers.size(), 3u);
+        EXPECT_NE(record.endEqualisers[0], nullptr);
+        EXPECT_EQ(record.endEqualisers[1], nullptr);
+    }
+    const auto& mToA = voice.segmenter.segments.find(SegmentKey{{code("m"), 0}, {code("A"), 0}})->second;
+    EXPECT_NE(mToA.startEqualisers[2], mToA.startEqualisers[0]);
 }
 
 TEST(VoiceFile, FailedSaveReportsFailure) {
