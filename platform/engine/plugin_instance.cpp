@@ -175,17 +175,17 @@ bool PluginInstance::startSession(SessionBuffer& voice, const char* text, std::s
   return true;
 }
 
-bool PluginInstance::render(SessionBuffer& voice, int frames, std::string& error) {
+bool PluginInstance::render(SessionBuffer& voice, int frames, std::string& error, int offset) {
   if (isEffectKind()) {
     error = "only a source plugin renders voices";
     return false;
   }
-  if (frames > voice.maxFrames()) {
-    error = "block of " + std::to_string(frames) + " frames exceeds the voice's " +
+  if (offset < 0 || frames > voice.maxFrames() - offset) {
+    error = "block of " + std::to_string(frames) + " frames at " + std::to_string(offset) + " exceeds the voice's " +
             std::to_string(voice.maxFrames());
     return false;
   }
-  voice.prepareBlock();
+  voice.prepareBlock(offset);
   if (ps_->render(ps_, voice.session(), frames) == 0) {
     error = "plugin failed to render";
     return false;

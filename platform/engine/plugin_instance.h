@@ -61,7 +61,8 @@ class PluginInstance {
 
   // --- source plugins ---
   bool startSession(SessionBuffer& voice, const char* text, std::string& error);
-  bool render(SessionBuffer& voice, int frames, std::string& error);
+  // Renders `frames` samples from `offset` in the voice's buffers.
+  bool render(SessionBuffer& voice, int frames, std::string& error, int offset = 0);
   bool endSession(SessionBuffer& voice, std::string& error);
 
  private:

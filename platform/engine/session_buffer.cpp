@@ -40,11 +40,12 @@ void SessionBuffer::setStreamFrom(SessionControl control, int offset, float valu
   std::fill(s.begin() + std::clamp(offset, 0, maxFrames_), s.end(), value);
 }
 
-void SessionBuffer::prepareBlock() {
+void SessionBuffer::prepareBlock(int offset) {
+  const size_t at = static_cast<size_t>(std::clamp(offset, 0, maxFrames_ - 1));
   RenderingSession& s = *session_;
   s.keyState = &keyState_;
-  s.output = output_.data();
-  for (int i = 0; i < kSessionControlSlots; ++i) s.controls[i] = streams_[i].data();
+  s.output = output_.data() + at;
+  for (int i = 0; i < kSessionControlSlots; ++i) s.controls[i] = streams_[i].data() + at;
 }
 
 }  // namespace zelvar::engine

@@ -28,8 +28,8 @@ class SessionBuffer {
   void setKeyState(uint32_t v) { keyState_ = v; }
 
   // Points the session at the buffers again before every render call, whatever the plugin did
-  // with the pointers last time.
-  void prepareBlock();
+  // with the pointers last time; a render call that starts inside the block starts at `offset`.
+  void prepareBlock(int offset = 0);
 
  private:
   std::unique_ptr<VIMOPluginSDK::RenderingSession> session_;

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine_test_support.h"
-#include "platform/engine/plugin_instance.h"
+#include "platform/engine/voice_router.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -25,7 +25,7 @@ namespace {
 
 using namespace VIMOPluginSDK;
 
-TEST(AudioPath, ProcessAndRenderAllocateNothing) {
+TEST(AudioPath, ProcessRenderAndVoicesAllocateNothing) {
   std::string error;
   EngineHost host;
   BlockStore store;
@@ -43,11 +43,20 @@ TEST(AudioPath, ProcessAndRenderAllocateNothing) {
   SessionBuffer voice(256);
   ASSERT_TRUE(source->startSession(voice, nullptr, error));
   SyncInfo sync;
+  auto routed = PluginInstance::create(*sourceModule, host, error);
+  ASSERT_TRUE(routed) << error;
+  VoiceRouter router(*routed, 44100.0, 256, store.table());
+  auto sung = std::make_unique<HDMIDIEvents>();
+  sung->push(HDMIDIEvent(kNoteOn, 60, 1.0f, 10));
+  sung->push(HDMIDIEvent(kController, 1203, 256.0f, 20));
+  sung->push(HDMIDIEvent(kNoteOff, 60, 0.0f, 200));
+  std::vector<float> out(256);
 
   const long before = gAllocations.load();
   for (int block = 0; block < 100; ++block) {
     ASSERT_TRUE(effect->process(256, events.data(), events.size(), sync));
     ASSERT_TRUE(source->render(voice, 256, error));
+    ASSERT_TRUE(router.renderBlock(*sung, 256, out.data(), error));
   }
   EXPECT_EQ(gAllocations.load() - before, 0);
   EXPECT_EQ(effect->output().count, 64u);
