@@ -1,6 +1,7 @@
 // Incoming events: transport, notes stepping through the syllables, line jumps, the controllers
 // that shape the outgoing stream, and undo.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "lyrebind/lyrebind_plugin.h"
@@ -111,7 +112,9 @@ void LyrebindPlugin::process(float** /*audio*/, int32_t frames, const HDMIDIEven
     playing = sync->playing != 0;
   }
 
-  if (blocksLinked() && (lyricBlock->request != 0 || phoneticBlock->request != 0)) {
+  // The editor writes the request words from its own thread.
+  auto requested = [](LyrebindTData* b) { return std::atomic_ref<int32_t>(b->request).load() != 0; };
+  if (blocksLinked() && (requested(lyricBlock) || requested(phoneticBlock))) {
     updateSeqData(false);
   }
 
