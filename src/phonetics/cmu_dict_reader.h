@@ -45,6 +45,8 @@ class CMUDictReader : public DictReader {
 
   // Replaces the letter-to-sound rules (the default drives acme::cmuLts).
   void setLetterSounds(LetterSoundFn fn) { letterSounds_ = fn; }
+  // Number of syllables getEntryLts gives for a lower-case word.
+  int ltsSyllableCount(const std::string& lowerWord) const;
 
   bool keepStress = false;  // prosody mode
   std::string path;
@@ -64,5 +66,7 @@ bool englishLetterSoundsAvailable();
 // empty): consonants between vowels go with the next vowel one at a time, or two for a stop
 // before a liquid or glide, "t S" and "d Z"; vowel pairs split unless they form a diphthong.
 void syllabifyLtsPhonemes(const PhonemeSyllable& phonemes, PhonemeSyllables& syllables);
+// How many syllables syllabifyLtsPhonemes makes of the string, without making them.
+int countLtsSyllables(const PhonemeSyllable& phonemes);
 
 }  // namespace zelvar

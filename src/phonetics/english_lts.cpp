@@ -98,6 +98,28 @@ void syllabifyLtsPhonemes(const PhonemeSyllable& phonemes, PhonemeSyllables& syl
   syllables.push_back(std::move(cur));
 }
 
+int countLtsSyllables(const PhonemeSyllable& phonemes) {
+  // Each syllable but the last is closed by a vowel: after a consonant once a vowel was seen, or
+  // right after a vowel it does not form a diphthong with.
+  int count = 1;
+  bool vowelSeen = false, previousWasVowel = false;
+  int32_t previous = 0;
+  for (const phoneme_t& x : phonemes) {
+    const bool vowel = isAVowel(x);
+    if (vowel && ((!previousWasVowel && vowelSeen) || (previousWasVowel && !isDiphthong(previous, x.code)))) ++count;
+    vowelSeen = vowelSeen || vowel;
+    previousWasVowel = vowel;
+    previous = x.code;
+  }
+  return count;
+}
+
+int CMUDictReader::ltsSyllableCount(const std::string& lowerWord) const {
+  PhonemeSyllable phonemes;
+  (letterSounds_ ? letterSounds_ : englishLetterSounds)(lowerWord, phonemes);
+  return countLtsSyllables(phonemes);
+}
+
 bool CMUDictReader::getEntryLts(const std::string& word, PhonemeSyllables& syllables) {
   const size_t first = syllables.size();
   std::string lower;

@@ -22,11 +22,7 @@ bool CMUDictReader::applySyllableDoubling(const std::string& word, int count, co
   std::string w;
   lowercase(word, w);
   const int len = static_cast<int>(w.size());
-  auto ltsSyllableCount = [&](int from) {
-    PhonemeSyllables scratch;
-    getEntryLts(w.substr(static_cast<size_t>(from)), scratch);
-    return static_cast<int>(scratch.size());
-  };
+  auto suffixSyllables = [&](int from) { return ltsSyllableCount(w.substr(static_cast<size_t>(from))); };
   auto repeatsAt = [&](int i) { return i < static_cast<int>(repeats.size()) ? repeats[static_cast<size_t>(i)] : 0; };
 
   // 1. Boundaries, in characters of the written word (each repeat adds a hyphen and a letter).
@@ -37,7 +33,7 @@ bool CMUDictReader::applySyllableDoubling(const std::string& word, int count, co
   for (int i = 0; i < len; ++i) {
     // The rules give every suffix at least one syllable, so nothing moves once one remains.
     if (remaining > 1 && S.size() < kRangesKept) {
-      const int m = ltsSyllableCount(i);
+      const int m = suffixSyllables(i);
       if (m < remaining) {
         for (int k = 0; k < remaining - m; ++k) {
           S.push_back(i + extra);
@@ -86,7 +82,7 @@ bool CMUDictReader::applySyllableDoubling(const std::string& word, int count, co
   if (count <= 0) return true;  // nothing was read for the word, so there is nothing to double
   for (int i = 0; i < static_cast<int>(repeats.size()) && i < len; ++i) {
     for (int r = 0; r < repeats[static_cast<size_t>(i)]; ++r) {
-      const int m = std::min(count, ltsSyllableCount(i));
+      const int m = std::min(count, suffixSyllables(i));
       if (static_cast<size_t>(m) > syllables.size()) return true;
       const size_t j = syllables.size() - static_cast<size_t>(m);
       PhonemeSyllable copy = syllables[j];

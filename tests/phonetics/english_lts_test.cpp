@@ -2,6 +2,7 @@
 // wiring to the trained rules.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "phonetics/cmu_dict_reader.h"
@@ -44,7 +45,24 @@ TEST(LtsSyllables, Splits) {
     PhonemeSyllables out;
     syllabifyLtsPhonemes(phonemes(r.phonemes), out);
     ASSERT_FALSE(out.empty()) << r.phonemes;
+    EXPECT_EQ(countLtsSyllables(phonemes(r.phonemes)), static_cast<int>(out.size())) << r.phonemes;
     EXPECT_EQ(show(out), r.syllables) << r.phonemes;
+  }
+}
+
+TEST(LtsSyllables, CountAgreesWithTheSplit) {
+  const char* symbols[] = {"p", "t", "d", "S", "Z", "l", "r\\", "s", "e", "I", "o", "U", "A", "i", "@`", "O"};
+  std::mt19937 rng(99);
+  for (int n = 0; n < 5000; ++n) {
+    PhonemeSyllable p;
+    const int len = static_cast<int>(rng() % 12);
+    for (int k = 0; k < len; ++k) p.emplace_back(makePhonemeCode(symbols[rng() % 16]));
+    PhonemeSyllables out;
+    syllabifyLtsPhonemes(p, out);
+    size_t total = 0;
+    for (const auto& s : out) total += s.size();
+    ASSERT_EQ(total, p.size());
+    ASSERT_EQ(countLtsSyllables(p), static_cast<int>(out.size())) << show({p});
   }
 }
 
