@@ -17,9 +17,15 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The Talker speaks a few English lines with its Atari ST voice into a WAV file.
+DEMO_WAV ?= $(BUILD)/demo/talker.wav
 demo: build
-	@set -e; for m in $(BUILD)/plugins/*.so; do \
-	  [ -e "$$m" ] || continue; echo "== $$m"; $(BUILD)/bin/vimo info "$$m"; done
+	@mkdir -p $(dir $(DEMO_WAV))
+	@$(BUILD)/bin/vimo speak --voice Gravel --key 48 --rate 48000 --out $(DEMO_WAV) \
+	  "Hello. I am the Talker." \
+	  "I read these lines with the voice of an old home computer." \
+	  "One, two, three, four, five."
+	@echo "The speech is in $(abspath $(DEMO_WAV))"
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --timeout 900 --output-on-failure
