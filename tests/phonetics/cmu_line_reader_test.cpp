@@ -55,6 +55,7 @@ TEST_F(EnglishLine, Cases) {
       {"a[b]c", "@ | b | k", {}, {3}},
       {"'-'", " | ", {}, {2}},  // the apostrophe reads as silent: an empty syllable, doubled
       {"no-ope", "", {}, {0}},  // found with an empty pronunciation: nothing to double
+      {"'\xe3\x83\xbc", "", {}, {1}},  // a long mark after an empty syllable has nothing to repeat
       {"hello-world", "h.@ | l.o.U | w.A.r\\.l.d", {}, {3}},
       {"ab-5", "e.I | b.i | m.A.I | n.@.s | f.A.I.v", {}, {5}},
       {"\xe3\x81\x8d\xe3\x82\x83", "k.j.a", {{0, 2}}, {1}},  // kya
