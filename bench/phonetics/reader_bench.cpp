@@ -19,84 +19,92 @@ const char* kDictionary = "";
 // 10,000 lyric lines: dictionary words, some made-up words for the letter-to-sound rules,
 // numbers, punctuation and hyphen repeats, as lyrics have them.
 const std::vector<std::string>& lyricLines() {
-  static const std::vector<std::string> lines = [] {
-    std::vector<std::string> words;
-    std::ifstream in(kDictionary);
-    std::string l;
-    std::getline(in, l);  // header
-    for (size_t i = 0; std::getline(in, l); ++i)
-      if (i % 50 == 0) words.push_back(l.substr(0, l.find(' ')));
-    if (words.empty()) words = {"LOVE", "HELLO", "WORLD"};
-    const char* extras[] = {"zelvarish", "lo-o-ove", "1999", "3.14", "yeah,", "night.", "ooh-ooh", "Lyrebind"};
-    std::mt19937 rng(7);
-    std::vector<std::string> out;
-    for (int i = 0; i < 10000; ++i) {
-      std::string line;
-      const int n = 4 + static_cast<int>(rng() % 6);
-      for (int k = 0; k < n; ++k) {
-        if (!line.empty()) line += ' ';
-        std::string w = rng() % 8 == 0 ? extras[rng() % 8] : words[rng() % words.size()];
-        for (size_t c = 1; c < w.size(); ++c) w[c] = static_cast<char>(std::tolower(static_cast<unsigned char>(w[c])));
-        line += w;
-      }
-      out.push_back(line);
-    }
-    return out;
-  }();
-  return lines;
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> words;
+        std::ifstream in(kDictionary);
+        std::string l;
+        std::getline(in, l); // header
+        for (size_t i = 0; std::getline(in, l); ++i)
+            if (i % 50 == 0)
+                words.push_back(l.substr(0, l.find(' ')));
+        if (words.empty())
+            words = {"LOVE", "HELLO", "WORLD"};
+        const char* extras[] = {"zelvarish", "lo-o-ove", "1999",    "3.14",
+                                "yeah,",     "night.",   "ooh-ooh", "Lyrebind"};
+        std::mt19937 rng(7);
+        std::vector<std::string> out;
+        for (int i = 0; i < 10000; ++i) {
+            std::string line;
+            const int n = 4 + static_cast<int>(rng() % 6);
+            for (int k = 0; k < n; ++k) {
+                if (!line.empty())
+                    line += ' ';
+                std::string w = rng() % 8 == 0 ? extras[rng() % 8] : words[rng() % words.size()];
+                for (size_t c = 1; c < w.size(); ++c)
+                    w[c] = static_cast<char>(std::tolower(static_cast<unsigned char>(w[c])));
+                line += w;
+            }
+            out.push_back(line);
+        }
+        return out;
+    }();
+    return lines;
 }
 
 void BM_OpenDictionary(benchmark::State& state) {
-  unsigned long held = 0;
-  for (auto _ : state) {
-    zelvar::CMUDictReader reader;
-    if (!reader.open(kDictionary)) {
-      state.SkipWithError("the converted dictionary is missing");
-      return;
+    unsigned long held = 0;
+    for (auto _ : state) {
+        zelvar::CMUDictReader reader;
+        if (!reader.open(kDictionary)) {
+            state.SkipWithError("the converted dictionary is missing");
+            return;
+        }
+        held = reader.size;
+        benchmark::DoNotOptimize(reader.image);
     }
-    held = reader.size;
-    benchmark::DoNotOptimize(reader.image);
-  }
-  // The reader builds no index: what it holds is the file image (plus at most 16 bytes).
-  state.counters["held_bytes"] = static_cast<double>(held);
+    // The reader builds no index: what it holds is the file image (plus at most 16 bytes).
+    state.counters["held_bytes"] = static_cast<double>(held);
 }
 BENCHMARK(BM_OpenDictionary)->Unit(benchmark::kMillisecond);
 
 void BM_Read10000LyricLines(benchmark::State& state) {
-  zelvar::CMUDictReader reader;
-  if (!reader.open(kDictionary)) {
-    state.SkipWithError("the converted dictionary is missing");
-    return;
-  }
-  const auto& lines = lyricLines();
-  size_t syllables = 0;
-  for (auto _ : state) {
-    zelvar::PhonemeSyllables out;
-    zelvar::LineSyllableInfo info;
-    for (const std::string& l : lines) reader.parseLine(l.c_str(), out, nullptr, &info);
-    syllables = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["syllables"] = static_cast<double>(syllables);
-  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
+    zelvar::CMUDictReader reader;
+    if (!reader.open(kDictionary)) {
+        state.SkipWithError("the converted dictionary is missing");
+        return;
+    }
+    const auto& lines = lyricLines();
+    size_t syllables = 0;
+    for (auto _ : state) {
+        zelvar::PhonemeSyllables out;
+        zelvar::LineSyllableInfo info;
+        for (const std::string& l : lines)
+            reader.parseLine(l.c_str(), out, nullptr, &info);
+        syllables = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["syllables"] = static_cast<double>(syllables);
+    state.counters["lines_per_s"] = benchmark::Counter(
+        static_cast<double>(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Read10000LyricLines)->Unit(benchmark::kMillisecond);
 
 // The worst single line the sequencer can hand over: one word of 10,000 letters.
 void BM_LongWordLine(benchmark::State& state) {
-  zelvar::CMUDictReader reader;
-  reader.open(kDictionary);
-  std::string line;
-  while (line.size() < 10000) line += "supercalifragilistic";
-  line.resize(10000);
-  for (auto _ : state) {
-    zelvar::PhonemeSyllables out;
-    reader.parseLine(line.c_str(), out, nullptr, nullptr);
-    benchmark::DoNotOptimize(out.data());
-  }
+    zelvar::CMUDictReader reader;
+    reader.open(kDictionary);
+    std::string line;
+    while (line.size() < 10000)
+        line += "supercalifragilistic";
+    line.resize(10000);
+    for (auto _ : state) {
+        zelvar::PhonemeSyllables out;
+        reader.parseLine(line.c_str(), out, nullptr, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
 }
 BENCHMARK(BM_LongWordLine)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -12,27 +12,27 @@ namespace zelvar {
 
 // One ARPAbet symbol: one or two phoneme codes and its stress digit (-1 when it carries none).
 struct ARPAPhone {
-  int32_t _x0 = 0;
-  int32_t _x1 = 0;
-  int32_t _stress = -1;
+    int32_t _x0 = 0;
+    int32_t _x1 = 0;
+    int32_t _stress = -1;
 
-  ARPAPhone() = default;
-  explicit ARPAPhone(int32_t a) : _x0(a) {}
-  ARPAPhone(int32_t a, int32_t b) : _x0(a), _x1(b) {}
-  ARPAPhone(int32_t a, int32_t b, int32_t stress) : _x0(a), _x1(b), _stress(stress) {}
-  bool operator==(const ARPAPhone&) const = default;
+    ARPAPhone() = default;
+    explicit ARPAPhone(int32_t a) : _x0(a) {}
+    ARPAPhone(int32_t a, int32_t b) : _x0(a), _x1(b) {}
+    ARPAPhone(int32_t a, int32_t b, int32_t stress) : _x0(a), _x1(b), _stress(stress) {}
+    bool operator==(const ARPAPhone&) const = default;
 };
 
 // The fixed symbol table: 15 vowels bare and with each stress digit, and 24 consonants.
 class ARPAConv {
- public:
-  ARPAConv();
-  // The entry of a symbol, or (0, 0, -1) when the symbol is unknown.
-  ARPAPhone get(const std::string& symbol) const;
-  const std::map<std::string, ARPAPhone>& entries() const { return table_; }
+public:
+    ARPAConv();
+    // The entry of a symbol, or (0, 0, -1) when the symbol is unknown.
+    ARPAPhone get(const std::string& symbol) const;
+    const std::map<std::string, ARPAPhone>& entries() const { return table_; }
 
- private:
-  std::map<std::string, ARPAPhone> table_;
+private:
+    std::map<std::string, ARPAPhone> table_;
 };
 
 extern const ARPAConv g_arpa;
@@ -42,4 +42,4 @@ extern const ARPAConv g_arpa;
 // the syllable's stress + 1 (the last stressed symbol of the syllable decides).
 void arpa2xsampa(const std::string& pronunciation, PhonemeSyllables& syllables, bool keepStress);
 
-}  // namespace zelvar
+} // namespace zelvar

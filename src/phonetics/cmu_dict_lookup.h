@@ -14,4 +14,4 @@ namespace zelvar {
 bool findDictionaryEntry(const unsigned char* image, size_t size, const std::string& key,
                          std::string_view& pronunciation);
 
-}  // namespace zelvar
+} // namespace zelvar

@@ -14,47 +14,48 @@ namespace zelvar {
 using LetterSoundFn = void (*)(const std::string& lowerWord, PhonemeSyllable& phonemes);
 
 class CMUDictReader : public DictReader {
- public:
-  CMUDictReader() = default;
-  ~CMUDictReader() override;
-  CMUDictReader(const CMUDictReader&) = delete;
-  CMUDictReader& operator=(const CMUDictReader&) = delete;
+public:
+    CMUDictReader() = default;
+    ~CMUDictReader() override;
+    CMUDictReader(const CMUDictReader&) = delete;
+    CMUDictReader& operator=(const CMUDictReader&) = delete;
 
-  bool open(const std::string& path) override;
-  bool parseLine(const char* line, PhonemeSyllables& syllables, std::vector<int>* wordSyllableCounts,
-                 LineSyllableInfo* positions) override;
+    bool open(const std::string& path) override;
+    bool parseLine(const char* line, PhonemeSyllables& syllables,
+                   std::vector<int>* wordSyllableCounts, LineSyllableInfo* positions) override;
 
-  // Dictionary first, then letter-to-sound rules.
-  bool getEntry(const std::string& word, PhonemeSyllables& syllables);
-  // One hiragana (U+3041 to U+3096).
-  bool getHiragana(int c, PhonemeSyllables& syllables, bool geminate, bool lineHasNoSyllable);
-  // In the last count syllables, "O" before "I" or "r\" becomes "o".
-  bool applyAccent(int count, PhonemeSyllables& syllables);
-  // Hyphen repeats ("lo-o-ove") and the letter ranges of the word's syllables.
-  bool applySyllableDoubling(const std::string& word, int count, const std::vector<int>& repeats,
-                             PhonemeSyllables& syllables, std::vector<int>& starts, std::vector<int>& ends);
-  // Prosody mode: a function word's last syllable is marked unstressed.
-  void checkForAccentDemotion(const std::string& upperWord, PhonemeSyllables& syllables);
+    // Dictionary first, then letter-to-sound rules.
+    bool getEntry(const std::string& word, PhonemeSyllables& syllables);
+    // One hiragana (U+3041 to U+3096).
+    bool getHiragana(int c, PhonemeSyllables& syllables, bool geminate, bool lineHasNoSyllable);
+    // In the last count syllables, "O" before "I" or "r\" becomes "o".
+    bool applyAccent(int count, PhonemeSyllables& syllables);
+    // Hyphen repeats ("lo-o-ove") and the letter ranges of the word's syllables.
+    bool applySyllableDoubling(const std::string& word, int count, const std::vector<int>& repeats,
+                               PhonemeSyllables& syllables, std::vector<int>& starts,
+                               std::vector<int>& ends);
+    // Prosody mode: a function word's last syllable is marked unstressed.
+    void checkForAccentDemotion(const std::string& upperWord, PhonemeSyllables& syllables);
 
-  // Digits as an integer in words, digit by digit, and one number word.
-  bool getNumber(const std::string& digits, PhonemeSyllables& syllables);
-  bool getDecimals(const std::string& digits, PhonemeSyllables& syllables);
-  bool getDigit(int value, PhonemeSyllables& syllables);
-  // Letter-to-sound reading of a word of any case, syllabified.
-  bool getEntryLts(const std::string& word, PhonemeSyllables& syllables);
+    // Digits as an integer in words, digit by digit, and one number word.
+    bool getNumber(const std::string& digits, PhonemeSyllables& syllables);
+    bool getDecimals(const std::string& digits, PhonemeSyllables& syllables);
+    bool getDigit(int value, PhonemeSyllables& syllables);
+    // Letter-to-sound reading of a word of any case, syllabified.
+    bool getEntryLts(const std::string& word, PhonemeSyllables& syllables);
 
-  // Replaces the letter-to-sound rules (the default drives acme::cmuLts).
-  void setLetterSounds(LetterSoundFn fn) { letterSounds_ = fn; }
-  // Number of syllables getEntryLts gives for a lower-case word.
-  int ltsSyllableCount(const std::string& lowerWord) const;
+    // Replaces the letter-to-sound rules (the default drives acme::cmuLts).
+    void setLetterSounds(LetterSoundFn fn) { letterSounds_ = fn; }
+    // Number of syllables getEntryLts gives for a lower-case word.
+    int ltsSyllableCount(const std::string& lowerWord) const;
 
-  bool keepStress = false;  // prosody mode
-  std::string path;
-  unsigned char* image = nullptr;
-  unsigned long size = 0;
+    bool keepStress = false; // prosody mode
+    std::string path;
+    unsigned char* image = nullptr;
+    unsigned long size = 0;
 
- private:
-  LetterSoundFn letterSounds_ = nullptr;
+private:
+    LetterSoundFn letterSounds_ = nullptr;
 };
 
 // The letter-to-sound rules the reader uses by default.
@@ -69,4 +70,4 @@ void syllabifyLtsPhonemes(const PhonemeSyllable& phonemes, PhonemeSyllables& syl
 // How many syllables syllabifyLtsPhonemes makes of the string, without making them.
 int countLtsSyllables(const PhonemeSyllable& phonemes);
 
-}  // namespace zelvar
+} // namespace zelvar

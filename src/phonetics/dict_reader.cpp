@@ -9,28 +9,32 @@
 namespace zelvar {
 
 DictReaderKind dictReaderKindForPath(const std::string& path) {
-  const std::string ext = getFileExtension(path);
-  if (ext == "dictfr") return DictReaderKind::French;
-  if (ext == "da") return DictReaderKind::Japanese;
-  return DictReaderKind::English;
+    const std::string ext = getFileExtension(path);
+    if (ext == "dictfr")
+        return DictReaderKind::French;
+    if (ext == "da")
+        return DictReaderKind::Japanese;
+    return DictReaderKind::English;
 }
 
 std::unique_ptr<DictReader> makeReader(const std::string& path) {
-  switch (dictReaderKindForPath(path)) {
+    switch (dictReaderKindForPath(path)) {
     case DictReaderKind::English:
-      return std::make_unique<CMUDictReader>();
+        return std::make_unique<CMUDictReader>();
     case DictReaderKind::French:
     case DictReaderKind::Japanese:
-      break;
-  }
-  return nullptr;
+        break;
+    }
+    return nullptr;
 }
 
 void UTF8ToStringVec(const char* text, std::vector<std::string>& lines) {
-  if (text == nullptr) return;
-  std::istringstream in{std::string(text)};
-  std::string line;
-  while (getLine(in, line)) lines.push_back(line);
+    if (text == nullptr)
+        return;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (getLine(in, line))
+        lines.push_back(line);
 }
 
-}  // namespace zelvar
+} // namespace zelvar

@@ -11,15 +11,15 @@
 namespace zelvar {
 
 class DictReader {
- public:
-  virtual ~DictReader() = default;
-  // Loads the dictionary named by path; true when the reader is ready.
-  virtual bool open(const std::string& path) = 0;
-  // Appends the syllables of one UTF-8 lyric line (no line terminator) behind what syllables
-  // already holds: at most 127 for the line. When given, wordSyllableCounts receives one count
-  // per word and positions the character range of each syllable appended (k from 0).
-  virtual bool parseLine(const char* line, PhonemeSyllables& syllables,
-                         std::vector<int>* wordSyllableCounts, LineSyllableInfo* positions) = 0;
+public:
+    virtual ~DictReader() = default;
+    // Loads the dictionary named by path; true when the reader is ready.
+    virtual bool open(const std::string& path) = 0;
+    // Appends the syllables of one UTF-8 lyric line (no line terminator) behind what syllables
+    // already holds: at most 127 for the line. When given, wordSyllableCounts receives one count
+    // per word and positions the character range of each syllable appended (k from 0).
+    virtual bool parseLine(const char* line, PhonemeSyllables& syllables,
+                           std::vector<int>* wordSyllableCounts, LineSyllableInfo* positions) = 0;
 };
 
 enum class DictReaderKind { English, French, Japanese };
@@ -36,4 +36,4 @@ std::unique_ptr<DictReader> makeReader(const std::string& path);
 // terminator counts, a final terminator adds no empty line. A null text appends nothing.
 void UTF8ToStringVec(const char* text, std::vector<std::string>& lines);
 
-}  // namespace zelvar
+} // namespace zelvar

@@ -20,4 +20,4 @@ const char* hiraganaText(int c);
 // changed.
 void readHiragana(int c, PhonemeSyllables& syllables, bool geminate, size_t lineStart);
 
-}  // namespace zelvar
+} // namespace zelvar

@@ -10,100 +10,117 @@ namespace zelvar {
 
 namespace {
 
-bool isVowelLetter(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y'; }
+bool isVowelLetter(char c) {
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+}
 
 // Ranges past this many are never shown, since a line keeps at most 127 syllables.
 constexpr size_t kRangesKept = LineSyllableInfo::kMaxSyllables + 1;
 
-}  // namespace
+} // namespace
 
-bool CMUDictReader::applySyllableDoubling(const std::string& word, int count, const std::vector<int>& repeats,
-                                          PhonemeSyllables& syllables, std::vector<int>& S, std::vector<int>& E) {
-  std::string w;
-  lowercase(word, w);
-  const int len = static_cast<int>(w.size());
-  auto suffixSyllables = [&](int from) { return ltsSyllableCount(w.substr(static_cast<size_t>(from))); };
-  auto repeatsAt = [&](int i) { return i < static_cast<int>(repeats.size()) ? repeats[static_cast<size_t>(i)] : 0; };
+bool CMUDictReader::applySyllableDoubling(const std::string& word, int count,
+                                          const std::vector<int>& repeats,
+                                          PhonemeSyllables& syllables, std::vector<int>& S,
+                                          std::vector<int>& E) {
+    std::string w;
+    lowercase(word, w);
+    const int len = static_cast<int>(w.size());
+    auto suffixSyllables = [&](int from) {
+        return ltsSyllableCount(w.substr(static_cast<size_t>(from)));
+    };
+    auto repeatsAt = [&](int i) {
+        return i < static_cast<int>(repeats.size()) ? repeats[static_cast<size_t>(i)] : 0;
+    };
 
-  // 1. Boundaries, in characters of the written word (each repeat adds a hyphen and a letter).
-  S.clear();
-  E.clear();
-  S.push_back(0);
-  int remaining = count, extra = 0;
-  for (int i = 0; i < len; ++i) {
-    // The rules give every suffix at least one syllable, so nothing moves once one remains.
-    if (remaining > 1 && S.size() < kRangesKept) {
-      const int m = suffixSyllables(i);
-      if (m < remaining) {
-        for (int k = 0; k < remaining - m; ++k) {
-          S.push_back(i + extra);
-          E.push_back(i + extra);
+    // 1. Boundaries, in characters of the written word (each repeat adds a hyphen and a letter).
+    S.clear();
+    E.clear();
+    S.push_back(0);
+    int remaining = count, extra = 0;
+    for (int i = 0; i < len; ++i) {
+        // The rules give every suffix at least one syllable, so nothing moves once one remains.
+        if (remaining > 1 && S.size() < kRangesKept) {
+            const int m = suffixSyllables(i);
+            if (m < remaining) {
+                for (int k = 0; k < remaining - m; ++k) {
+                    S.push_back(i + extra);
+                    E.push_back(i + extra);
+                }
+                remaining = m;
+            }
         }
-        remaining = m;
-      }
-    }
-    for (int r = 0; r < repeatsAt(i); ++r) {
-      extra += 2;
-      S.push_back(i + extra);
-      E.push_back(i + extra);
-    }
-  }
-  // The ranges count characters of the word as written, hyphen repeats included ("lo-o-ove"),
-  // so the last one ends after them and the vowel test reads the written form.
-  std::string written;
-  for (int i = 0; i < len; ++i) {
-    written.push_back(w[static_cast<size_t>(i)]);
-    for (int r = 0; r < repeatsAt(i); ++r) {
-      written.push_back('-');
-      written.push_back(w[static_cast<size_t>(i)]);
-    }
-  }
-  const int wordEnd = static_cast<int>(written.size());
-  E.push_back(wordEnd);
-
-  // 2. Every range takes in a vowel letter.
-  auto vowelAt = [&](int t) { return t >= 0 && t < wordEnd && isVowelLetter(written[static_cast<size_t>(t)]); };
-  for (size_t k = 0; k < E.size(); ++k) {
-    bool hasVowel = false;
-    for (int t = S[k]; t < E[k] && !hasVowel; ++t) hasVowel = vowelAt(t);
-    if (hasVowel) continue;
-    if (E[k] == wordEnd) {
-      while (S[k] > 0 && !vowelAt(S[k])) --S[k];
-    } else {
-      while (E[k] < wordEnd) {
-        ++E[k];
-        if (vowelAt(E[k] - 1)) break;
-      }
-    }
-  }
-
-  // 3. Doubling: the syllable holding the repeated letter is split at its first vowel, which both
-  // halves keep.
-  if (count <= 0) return true;  // nothing was read for the word, so there is nothing to double
-  for (int i = 0; i < static_cast<int>(repeats.size()) && i < len; ++i) {
-    for (int r = 0; r < repeats[static_cast<size_t>(i)]; ++r) {
-      const int m = std::min(count, suffixSyllables(i));
-      if (static_cast<size_t>(m) > syllables.size()) return true;
-      const size_t j = syllables.size() - static_cast<size_t>(m);
-      PhonemeSyllable copy = syllables[j];
-      syllables.insert(syllables.begin() + static_cast<std::ptrdiff_t>(j) + 1, std::move(copy));
-      PhonemeSyllable& head = syllables[j];
-      PhonemeSyllable& tail = syllables[j + 1];
-      const int n = static_cast<int>(head.size());
-      int f = n - 1;
-      for (int t = 0; t < n - 1; ++t) {
-        if (isAVowel(head[static_cast<size_t>(t)])) {
-          f = t;
-          break;
+        for (int r = 0; r < repeatsAt(i); ++r) {
+            extra += 2;
+            S.push_back(i + extra);
+            E.push_back(i + extra);
         }
-      }
-      if (f >= 0) {
-        head.resize(static_cast<size_t>(f) + 1);
-        tail.erase(tail.begin(), tail.begin() + f);
-      }
     }
-  }
-  return true;
+    // The ranges count characters of the word as written, hyphen repeats included ("lo-o-ove"),
+    // so the last one ends after them and the vowel test reads the written form.
+    std::string written;
+    for (int i = 0; i < len; ++i) {
+        written.push_back(w[static_cast<size_t>(i)]);
+        for (int r = 0; r < repeatsAt(i); ++r) {
+            written.push_back('-');
+            written.push_back(w[static_cast<size_t>(i)]);
+        }
+    }
+    const int wordEnd = static_cast<int>(written.size());
+    E.push_back(wordEnd);
+
+    // 2. Every range takes in a vowel letter.
+    auto vowelAt = [&](int t) {
+        return t >= 0 && t < wordEnd && isVowelLetter(written[static_cast<size_t>(t)]);
+    };
+    for (size_t k = 0; k < E.size(); ++k) {
+        bool hasVowel = false;
+        for (int t = S[k]; t < E[k] && !hasVowel; ++t)
+            hasVowel = vowelAt(t);
+        if (hasVowel)
+            continue;
+        if (E[k] == wordEnd) {
+            while (S[k] > 0 && !vowelAt(S[k]))
+                --S[k];
+        } else {
+            while (E[k] < wordEnd) {
+                ++E[k];
+                if (vowelAt(E[k] - 1))
+                    break;
+            }
+        }
+    }
+
+    // 3. Doubling: the syllable holding the repeated letter is split at its first vowel, which both
+    // halves keep.
+    if (count <= 0)
+        return true; // nothing was read for the word, so there is nothing to double
+    for (int i = 0; i < static_cast<int>(repeats.size()) && i < len; ++i) {
+        for (int r = 0; r < repeats[static_cast<size_t>(i)]; ++r) {
+            const int m = std::min(count, suffixSyllables(i));
+            if (static_cast<size_t>(m) > syllables.size())
+                return true;
+            const size_t j = syllables.size() - static_cast<size_t>(m);
+            PhonemeSyllable copy = syllables[j];
+            syllables.insert(syllables.begin() + static_cast<std::ptrdiff_t>(j) + 1,
+                             std::move(copy));
+            PhonemeSyllable& head = syllables[j];
+            PhonemeSyllable& tail = syllables[j + 1];
+            const int n = static_cast<int>(head.size());
+            int f = n - 1;
+            for (int t = 0; t < n - 1; ++t) {
+                if (isAVowel(head[static_cast<size_t>(t)])) {
+                    f = t;
+                    break;
+                }
+            }
+            if (f >= 0) {
+                head.resize(static_cast<size_t>(f) + 1);
+                tail.erase(tail.begin(), tail.begin() + f);
+            }
+        }
+    }
+    return true;
 }
 
-}  // namespace zelvar
+} // namespace zelvar

@@ -9,8 +9,8 @@
 namespace zelvar {
 
 struct TokenChar {
-  uint32_t code;  // code point, or the byte value of a byte read on its own
-  size_t end;     // index of the byte after the character in the token
+    uint32_t code; // code point, or the byte value of a byte read on its own
+    size_t end;    // index of the byte after the character in the token
 };
 
 // Sequences open with a lead byte (0xC0 up: 2 bytes, 0xE0 3, 0xF0 4, 0xF8 5, 0xFC 6). A byte that
@@ -18,4 +18,4 @@ struct TokenChar {
 // gives up the bytes gathered so far and itself, each as a character of its byte value.
 std::vector<TokenChar> decodeTokenUtf8(std::string_view token);
 
-}  // namespace zelvar
+} // namespace zelvar
