@@ -328,3 +328,29 @@ TEST(PerformanceStream, HighlightChangesOnlyWithTheSyllable) {
 
 }  // namespace
 }  // namespace lyrebind_test
+
+namespace lyrebind_test {
+namespace {
+
+// The two smoothing stages of the level, slice by slice, against their recursion.
+TEST(PerformanceStream, LevelSmootherFollowsItsRecursion) {
+  SequencerHost h;
+  h.open();
+  h.edit(kLyric, kLyrics);
+  h.run({cc(11, 0.5f), noteOn(60, 1.0f)});  // level 1 at once, swell factor 1
+  const std::vector<float> settled = h.values(1200);
+  ASSERT_EQ(settled.back(), 1.0f);
+  h.run({cc(11, 1.0f)});  // swell factor 2
+  const std::vector<float> got = h.values(1200);
+  ASSERT_EQ(got.size(), 2u);
+  const double w = 1.0 - std::exp(-6.2831855 * 20000.0 * 1e-4 * (128.0 / 44100.0));  // smoothing 1.0: p = 4
+  double stage1 = 1.0, stage2 = 1.0;
+  for (float v : got) {
+    stage1 += (2.0 - stage1) * w;
+    stage2 += (stage1 - stage2) * w;
+    EXPECT_NEAR(v, stage2, 1e-5);
+  }
+}
+
+}  // namespace
+}  // namespace lyrebind_test
