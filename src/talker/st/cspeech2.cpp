@@ -142,7 +142,7 @@ void insert(PPL* at, PPL* limit, int phoneme, int stress, int length) {
     PPL* last = at;
     while (last < limit && !is_end(last)) ++last;
     // The first end record moves on with the others; at the limit the record there is dropped.
-    PPL* const top = (last < limit) ? last + 1 : limit;
+    PPL* const top = is_end(last) ? last + 1 : limit;
     for (PPL* p = top; p > at; --p) *p = p[-1];
     *at = PPL{static_cast<std::int16_t>(phoneme), static_cast<std::uint8_t>(stress),
               static_cast<std::int8_t>(length)};

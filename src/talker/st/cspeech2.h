@@ -86,8 +86,10 @@ public:
     SP sp[kFrameRoom];
     PPL* insertLimit = nullptr;
 
-private:
+    // Builds the frames from the phoneme list (the last step before noise and pitch).
     void buildlist();
+
+private:
     // Transitions over nf formant and na amplitude frames from `from` to `to` (7 values each).
     void do_blend(int frame, int nf, int na, const int* from, const int* to);
     void f_blend(int frame, int word, int from, int to, int n);
