@@ -113,7 +113,7 @@ static_assert(kClasses[22].p1 == static_cast<int>(0x40602020));
 
 int cmuLts::getLtsPhonemes() const {
     // One unsigned comparison keeps out negative values and everything but 'a' to 'z'.
-    if (static_cast<uint32_t>(ltr - 'a') > 25u)
+    if (static_cast<uint32_t>(ltr) - uint32_t{'a'} > 25u)
         return 0;
     switch (ltr) {
     case 'a': return treeA();

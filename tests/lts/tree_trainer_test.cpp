@@ -102,4 +102,47 @@ TEST(TreeTrainer, QuestionsNameOnlyTheCharactersTheirSlotAllows) {
     EXPECT_EQ(eval(t, "0#abq#0"), 0);
 }
 
+TEST(TreeTrainer, ValidationRefusesTreesThatLeaveTheFixedLevelsOrTheirSets) {
+    const Skeleton s = skeletonWithB("? nl1 b\n = 0\n * 0 47\n");
+    const std::vector<LetterSample> samples = {sample("0#abx#0", 0), sample("0#aby#0", 47),
+                                               sample("0#abz#0", 47)};
+    TrainStats st;
+    const Tree good = trainLetterTree(s, 1, samples, {}, st);
+    std::string error;
+    ASSERT_TRUE(validateTree(s, 1, good, error)) << error;
+    ASSERT_GT(good.size(), 3u);
+    const int open = good[0].no; // the trained branch
+    ASSERT_GE(good[static_cast<size_t>(open)].slot, 0);
+    struct Tamper {
+        const char* what;
+        void (*apply)(Tree&, int open);
+        const char* error;
+    };
+    const Tamper tampers[] = {
+        {"fixed leaf", [](Tree& t, int) { t[static_cast<size_t>(t[0].yes)].cls = 47; },
+         "fixed leaf changed"},
+        {"fixed question", [](Tree& t, int) { t[0].ch = 'c'; }, "fixed question changed"},
+        {"class outside the set",
+         [](Tree& t, int o) { t[static_cast<size_t>(t[static_cast<size_t>(o)].yes)].cls = 50; },
+         "outside its branch's set"},
+        {"class 32",
+         [](Tree& t, int o) { t[static_cast<size_t>(t[static_cast<size_t>(o)].no)].cls = 32; },
+         "outside its branch's set"},
+        {"pl1 = '#'",
+         [](Tree& t, int o) {
+             t[static_cast<size_t>(o)].slot = kPl1;
+             t[static_cast<size_t>(o)].ch = '#';
+         },
+         "question not allowed"},
+        {"ltr asked", [](Tree& t, int o) { t[static_cast<size_t>(o)].slot = kLtr; },
+         "question not allowed"},
+    };
+    for (const Tamper& t : tampers) {
+        Tree bad = good;
+        t.apply(bad, open);
+        EXPECT_FALSE(validateTree(s, 1, bad, error)) << t.what;
+        EXPECT_NE(error.find(t.error), std::string::npos) << t.what << ": " << error;
+    }
+}
+
 } // namespace

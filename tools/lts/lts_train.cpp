@@ -169,6 +169,12 @@ int run(const Args& a) {
                     100.0 * (1.0 - static_cast<double>(errors) / static_cast<double>(phones)),
                     100.0 * static_cast<double>(right) / static_cast<double>(words));
     }
+    for (int l = 0; l < 26; ++l) {
+        if (!validateTree(skeleton, l, trees[static_cast<size_t>(l)], error)) {
+            std::fprintf(stderr, "lts_train: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (a.dryRun)
         return 0;
     for (int l = 0; l < 26; ++l) {

@@ -171,9 +171,9 @@ bool Skeleton::load(const std::string& path, std::string& error) {
 }
 
 int Skeleton::reach(const Window& w) const {
-    const int32_t l = w[kLtr] - 'a';
-    if (l < 0 || l > 25)
+    if (w[kLtr] < 'a' || w[kLtr] > 'z')
         return -1;
+    const int32_t l = w[kLtr] - 'a';
     const auto& t = trees_[static_cast<size_t>(l)];
     if (t.empty())
         return -1;

@@ -216,6 +216,72 @@ Tree untrainedLetterTree(const Skeleton& skeleton, int l,
     return tree;
 }
 
+namespace {
+
+bool validateOpen(const Tree& tree, int i, const std::vector<int>& allowed, int depth,
+                  std::string& error) {
+    const TreeNode& n = tree[static_cast<size_t>(i)];
+    if (depth > 1000 || n.fixed) {
+        error = "a trained branch loops or holds fixed nodes";
+        return false;
+    }
+    if (n.slot < 0) {
+        if (!std::binary_search(allowed.begin(), allowed.end(), n.cls)) {
+            error = "class " + std::to_string(n.cls) + " outside its branch's set";
+            return false;
+        }
+        return true;
+    }
+    if (!questionAllowed(n.slot, n.ch)) {
+        error = std::string("question not allowed: ") + slotName(n.slot) + " " +
+                static_cast<char>(n.ch);
+        return false;
+    }
+    return validateOpen(tree, n.yes, allowed, depth + 1, error) &&
+           validateOpen(tree, n.no, allowed, depth + 1, error);
+}
+
+bool validateFixed(const Skeleton& skeleton, int l, int s, const Tree& tree, int i,
+                   std::string& error) {
+    const SkeletonNode& k = skeleton.tree(l)[static_cast<size_t>(s)];
+    if (i < 0 || static_cast<size_t>(i) >= tree.size()) {
+        error = "node out of range";
+        return false;
+    }
+    const TreeNode& n = tree[static_cast<size_t>(i)];
+    switch (k.kind) {
+    case SkeletonNode::kOpen:
+        return validateOpen(tree, i, k.classes, 0, error);
+    case SkeletonNode::kLeaf:
+        if (!n.fixed || n.slot >= 0 || n.cls != k.cls) {
+            error = "fixed leaf changed";
+            return false;
+        }
+        return true;
+    default:
+        if (!n.fixed || n.slot != k.slot || n.ch != k.ch) {
+            error = "fixed question changed";
+            return false;
+        }
+        return validateFixed(skeleton, l, k.yes, tree, n.yes, error) &&
+               validateFixed(skeleton, l, k.no, tree, n.no, error);
+    }
+}
+
+} // namespace
+
+bool validateTree(const Skeleton& skeleton, int l, const Tree& tree, std::string& error) {
+    if (tree.empty() || skeleton.tree(l).empty()) {
+        error = "empty tree";
+        return false;
+    }
+    if (!validateFixed(skeleton, l, 0, tree, 0, error)) {
+        error = std::string("tree ") + static_cast<char>('a' + l) + ": " + error;
+        return false;
+    }
+    return true;
+}
+
 int evaluateTree(const Tree& tree, const Window& w) {
     int i = 0;
     while (tree[static_cast<size_t>(i)].slot >= 0) {

@@ -3,6 +3,7 @@
 // questions "slot holds c" chosen by information gain.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "tools/lts/skeleton.h"
@@ -44,6 +45,11 @@ Tree trainLetterTree(const Skeleton& skeleton, int l, const std::vector<LetterSa
 Tree untrainedLetterTree(const Skeleton& skeleton, int l, const std::vector<LetterSample>& samples);
 
 int evaluateTree(const Tree& tree, const Window& w);
+
+// Checks a letter's tree before it is written: the fixed levels exactly as the skeleton has them,
+// every other question one its slot may ask, and every leaf below an open branch a class of that
+// branch's set. False with the reason otherwise.
+bool validateTree(const Skeleton& skeleton, int l, const Tree& tree, std::string& error);
 
 struct TreeShape {
     size_t leaves = 0;
