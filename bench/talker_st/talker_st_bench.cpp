@@ -1,0 +1,114 @@
+// Real-time factor (seconds of audio per second of CPU) of the Atari ST voice rendering a
+// 20-word sentence at 48 kHz, and of espeak-ng writing the same sentence to a WAV file as a
+// whole process. Rendering must not allocate: a counting operator new checks it.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "talker/st/tos_talker.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+const char* const kSentence =
+    "The quick brown fox jumps over the lazy dog while seven happy children sing a song about "
+    "the bright summer morning.";
+
+double wav_seconds(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return 0;
+    unsigned char h[44];
+    const bool ok = std::fread(h, 1, 44, f) == 44;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    if (!ok) return 0;
+    const unsigned rate = h[24] | h[25] << 8 | h[26] << 16 | static_cast<unsigned>(h[27]) << 24;
+    const unsigned block = h[32] | h[33] << 8;
+    if (rate == 0 || block == 0) return 0;
+    return static_cast<double>(size - 44) / block / rate;
+}
+
+void BM_TosTalkerRender48k(benchmark::State& state) {
+    acme::TosTalkerData line;
+    line.convert(kSentence);
+    acme::TosTalker talker;
+    talker.setSampleRate(48000);
+    acme::TalkerCCs ccs;
+    std::vector<float> block(256);
+    double audio = 0;
+    long allocations = 0;
+    for (auto _ : state) {
+        talker.setLine(&line);
+        talker.key(true);
+        const long before = g_allocations.load();
+        long samples = 0;
+        while (!talker.synthesiser().done() && samples < 48000 * 30) {
+            talker.generate(block.data(), nullptr, 256, 0, ccs);
+            samples += 256;
+        }
+        allocations += g_allocations.load() - before;
+        benchmark::DoNotOptimize(block.data());
+        audio += samples / 48000.0;
+    }
+    if (allocations != 0) state.SkipWithError("rendering allocated memory");
+    state.counters["audio_s"] = benchmark::Counter(audio, benchmark::Counter::kAvgIterations);
+    state.counters["realtime_x"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TosTalkerRender48k)->Unit(benchmark::kMillisecond);
+
+void BM_TosTalkerConvert(benchmark::State& state) {
+    acme::TosTalkerData line;
+    const std::string texts[2] = {kSentence, std::string(kSentence) + " again"};
+    int i = 0;
+    for (auto _ : state) {
+        line.convert(texts[i]);  // alternating texts: every call converts
+        i ^= 1;
+    }
+}
+BENCHMARK(BM_TosTalkerConvert)->Unit(benchmark::kMicrosecond);
+
+void BM_EspeakNgWholeProcess(benchmark::State& state) {
+    const std::string wav = "/tmp/zv_talker_st_bench_espeak.wav";
+    const std::string cmd = "espeak-ng -w " + wav + " \"" + kSentence + "\" >/dev/null 2>&1";
+    double audio = 0, wall = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = std::system(cmd.c_str());
+        const auto t1 = std::chrono::steady_clock::now();
+        if (rc != 0) {
+            state.SkipWithError("espeak-ng is not available");
+            break;
+        }
+        wall += std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        audio += wav_seconds(wav);
+    }
+    std::remove(wav.c_str());
+    state.counters["audio_s"] = benchmark::Counter(audio, benchmark::Counter::kAvgIterations);
+    if (wall > 0) state.counters["realtime_x"] = audio / wall;
+}
+BENCHMARK(BM_EspeakNgWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+// Replacing the global allocation functions: free() is the right partner of malloc() here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+BENCHMARK_MAIN();
