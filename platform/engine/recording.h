@@ -14,30 +14,30 @@
 namespace zelvar::engine {
 
 struct Recording {
-  double sampleRate = 0;
-  std::vector<float> samples;  // mono: channels averaged
-  std::vector<VIMOPluginSDK::HostAudioRegion> regions;  // sorted by start
+    double sampleRate = 0;
+    std::vector<float> samples;                          // mono: channels averaged
+    std::vector<VIMOPluginSDK::HostAudioRegion> regions; // sorted by start
 };
 
 // Reads the regions of a RIFF WAVE image; chunks are bounds-checked, unknown ones skipped, a
 // label longer than 47 bytes is cut to fit. False with a reason when the image is not RIFF WAVE.
-bool readRecordingRegions(const std::vector<uint8_t>& file, std::vector<VIMOPluginSDK::HostAudioRegion>& regions,
-                          std::string& error);
+bool readRecordingRegions(const std::vector<uint8_t>& file,
+                          std::vector<VIMOPluginSDK::HostAudioRegion>& regions, std::string& error);
 
 // Decodes the samples and reads the regions of a recording file.
 bool loadRecording(const std::string& path, Recording& out, std::string& error);
 
 // Serves opcodes 1 and 2: lends each opened record its recording until the record is released.
 class RecordingLender {
- public:
-  void open(VIMOPluginSDK::HostAudioFile* file);
-  void release(VIMOPluginSDK::HostAudioFile* file);
-  size_t openCount() const { return lent_.size(); }
-  const std::string& lastError() const { return lastError_; }
+public:
+    void open(VIMOPluginSDK::HostAudioFile* file);
+    void release(VIMOPluginSDK::HostAudioFile* file);
+    size_t openCount() const { return lent_.size(); }
+    const std::string& lastError() const { return lastError_; }
 
- private:
-  std::map<VIMOPluginSDK::HostAudioFile*, std::unique_ptr<Recording>> lent_;
-  std::string lastError_;
+private:
+    std::map<VIMOPluginSDK::HostAudioFile*, std::unique_ptr<Recording>> lent_;
+    std::string lastError_;
 };
 
-}  // namespace zelvar::engine
+} // namespace zelvar::engine

@@ -6,41 +6,50 @@
 namespace zelvar {
 
 std::string phonemeCodeToString(int32_t code) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) {
-    const char c = phonemeCodeChar(code, i);
-    if (c == '\0') break;
-    s.push_back(c);
-  }
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const char c = phonemeCodeChar(code, i);
+        if (c == '\0')
+            break;
+        s.push_back(c);
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
 }
 
 unsigned string2id(const char* text) {
-  if (text == nullptr || text[0] == '\0') return 0;
-  if (text[0] == '@' && text[1] == '`') return 35;
-  const char* hit = std::strchr(phonemeList, text[0]);
-  return hit ? static_cast<unsigned>(hit - phonemeList) : 0;
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    if (text[0] == '@' && text[1] == '`')
+        return 35;
+    const char* hit = std::strchr(phonemeList, text[0]);
+    return hit ? static_cast<unsigned>(hit - phonemeList) : 0;
 }
 
 int32_t ID2xsampa(unsigned id) {
-  if (id >= kBasePhonemeCount) return 0;
-  if (id == 20) return makePhonemeCode("r\\");
-  if (id == 35) return makePhonemeCode("@`");
-  const char symbol[2] = {phonemeList[id], '\0'};
-  return makePhonemeCode(symbol);
+    if (id >= kBasePhonemeCount)
+        return 0;
+    if (id == 20)
+        return makePhonemeCode("r\\");
+    if (id == 35)
+        return makePhonemeCode("@`");
+    const char symbol[2] = {phonemeList[id], '\0'};
+    return makePhonemeCode(symbol);
 }
 
 namespace {
 
 struct FoldRow {
-  const char* symbol;
-  uint8_t id;
-  uint8_t subtype;
+    const char* symbol;
+    uint8_t id;
+    uint8_t subtype;
 };
 
 // Symbols of English, French and Japanese folded into the 36 base phonemes; the subtype tells
 // folded phonemes of one base apart.
+// One line per base identifier.
+// clang-format off
 constexpr FoldRow kFoldRows[] = {
     {"#", 0, 0},    {"?", 0, 1},    {"?\\", 0, 2},  {"<\\", 0, 3},  {">\\", 0, 4},
     {"p", 1, 0},    {"O\\", 1, 1},
@@ -61,10 +70,9 @@ constexpr FoldRow kFoldRows[] = {
     {"m", 16, 0},   {"F", 16, 1},
     {"n", 17, 0},   {"n`", 17, 0},
     {"N", 18, 0},   {"J", 18, 1},   {"N\\", 18, 2},
-    {"l", 19, 0},   {"L", 19, 2},   {"l`", 19, 3},  {"K", 19, 4},   {"K\\", 19, 5}, {"L\\", 19, 6},
-    {"5", 19, 7},
-    {"r\\", 20, 0}, {"4", 20, 1},   {"r", 20, 2},   {"R", 20, 3},   {"R\\", 20, 4}, {"l\\", 20, 5},
-    {"r`", 20, 6},  {"r\\`", 20, 7},
+    {"l", 19, 0},   {"L", 19, 2},   {"l`", 19, 3},  {"K", 19, 4},   {"K\\", 19, 5}, {"L\\", 19, 6}, {"5", 19, 7},
+    {"r\\", 20, 0}, {"4", 20, 1},   {"r", 20, 2},   {"R", 20, 3},   {"R\\", 20, 4}, {"l\\", 20, 5}, {"r`", 20, 6},
+    {"r\\`", 20, 7},
     {"j", 21, 0},
     {"w", 22, 0},   {"M\\", 22, 1}, {"H", 22, 2},   {"W", 22, 3},
     {"A", 23, 0},   {"Q", 23, 1},
@@ -82,37 +90,41 @@ constexpr FoldRow kFoldRows[] = {
     {"@\\", 34, 6}, {"&", 34, 7},
     {"@`", 35, 0},  {"3`", 35, 1},  {"1`", 35, 2},
 };
+// clang-format on
 
 std::vector<PhonemeFold> buildFoldTable() {
-  std::vector<PhonemeFold> table;
-  table.reserve(std::size(kFoldRows));
-  for (const FoldRow& r : kFoldRows) table.push_back({makePhonemeCode(r.symbol), r.id, r.subtype});
-  return table;
+    std::vector<PhonemeFold> table;
+    table.reserve(std::size(kFoldRows));
+    for (const FoldRow& r : kFoldRows)
+        table.push_back({makePhonemeCode(r.symbol), r.id, r.subtype});
+    return table;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<PhonemeFold>& phonemeFoldTable() {
-  static const std::vector<PhonemeFold> table = buildFoldTable();
-  return table;
+    static const std::vector<PhonemeFold> table = buildFoldTable();
+    return table;
 }
 
 unsigned xsampa2IDVAR(int32_t code, int& subtype) {
-  for (const PhonemeFold& f : phonemeFoldTable()) {
-    if (f.code == code) {
-      subtype = f.subtype;
-      return f.id;
+    for (const PhonemeFold& f : phonemeFoldTable()) {
+        if (f.code == code) {
+            subtype = f.subtype;
+            return f.id;
+        }
     }
-  }
-  subtype = 0;
-  return 0;
+    subtype = 0;
+    return 0;
 }
 
 unsigned xsampa2ID(int32_t code) {
-  int subtype = 0;
-  return xsampa2IDVAR(code, subtype);
+    int subtype = 0;
+    return xsampa2IDVAR(code, subtype);
 }
 
-bool isAVowel(const phoneme_t& p) { return xsampa2ID(p.code) > kLastConsonantId; }
+bool isAVowel(const phoneme_t& p) {
+    return xsampa2ID(p.code) > kLastConsonantId;
+}
 
-}  // namespace zelvar
+} // namespace zelvar

@@ -13,12 +13,13 @@ namespace zelvar {
 
 // Packs up to four characters of an X-SAMPA symbol into a code (extra characters are ignored).
 constexpr int32_t makePhonemeCode(std::string_view symbol) {
-  uint32_t code = 0;
-  for (int i = 0; i < 4; ++i) {
-    const uint8_t c = i < static_cast<int>(symbol.size()) ? static_cast<uint8_t>(symbol[i]) : 0x20;
-    code = (code << 8) | c;
-  }
-  return static_cast<int32_t>(code);
+    uint32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c =
+            i < static_cast<int>(symbol.size()) ? static_cast<uint8_t>(symbol[i]) : 0x20;
+        code = (code << 8) | c;
+    }
+    return static_cast<int32_t>(code);
 }
 
 // The symbol of a code: its characters up to the first NUL, trailing blanks removed.
@@ -26,19 +27,19 @@ std::string phonemeCodeToString(int32_t code);
 
 // Character n (0 to 3) of a code.
 constexpr char phonemeCodeChar(int32_t code, int n) {
-  return static_cast<char>((static_cast<uint32_t>(code) >> (24 - 8 * n)) & 0xFF);
+    return static_cast<char>((static_cast<uint32_t>(code) >> (24 - 8 * n)) & 0xFF);
 }
 
 struct phoneme_t {
-  int32_t code = 0;
-  uint8_t subtype = 0;   // 0 none, 1 to 9; "~" adds 8, so 8 is a nasal vowel
-  int8_t accent = 0;     // 0 neutral, negative weaker, positive stronger
-  uint8_t syllable = 0;  // index of its syllable in its line, when read from phonetic text
-  uint8_t spare = 0;
+    int32_t code = 0;
+    uint8_t subtype = 0;  // 0 none, 1 to 9; "~" adds 8, so 8 is a nasal vowel
+    int8_t accent = 0;    // 0 neutral, negative weaker, positive stronger
+    uint8_t syllable = 0; // index of its syllable in its line, when read from phonetic text
+    uint8_t spare = 0;
 
-  constexpr phoneme_t() = default;
-  constexpr explicit phoneme_t(int32_t c) : code(c) {}
-  bool operator==(const phoneme_t&) const = default;
+    constexpr phoneme_t() = default;
+    constexpr explicit phoneme_t(int32_t c) : code(c) {}
+    bool operator==(const phoneme_t&) const = default;
 };
 static_assert(sizeof(phoneme_t) == 8);
 
@@ -49,7 +50,7 @@ using PhonemeSyllables = std::vector<PhonemeSyllable>;
 // so the list itself holds only their first characters.
 inline constexpr char phonemeList[] = "#ptkbdgfTsShvDzZmnNlrjwA{EeIiOoUuV@@";
 inline constexpr unsigned kBasePhonemeCount = 36;
-inline constexpr unsigned kLastConsonantId = 22;  // identifiers above are vowels
+inline constexpr unsigned kLastConsonantId = 22; // identifiers above are vowels
 
 // Base identifier of the symbol at the start of the text; 0 for null, empty or unknown.
 unsigned string2id(const char* text);
@@ -63,18 +64,18 @@ bool isAVowel(const phoneme_t& p);
 
 // One fold-table row, exposed so that tools and tests can walk the whole table.
 struct PhonemeFold {
-  int32_t code;
-  uint8_t id;
-  uint8_t subtype;
+    int32_t code;
+    uint8_t id;
+    uint8_t subtype;
 };
 const std::vector<PhonemeFold>& phonemeFoldTable();
 
 // Character ranges of the blank-separated syllables of one text line.
 struct LineSyllableInfo {
-  static constexpr int kMaxSyllables = 128;
-  int16_t start[kMaxSyllables];
-  int16_t end[kMaxSyllables];
-  LineSyllableInfo();
+    static constexpr int kMaxSyllables = 128;
+    int16_t start[kMaxSyllables];
+    int16_t end[kMaxSyllables];
+    LineSyllableInfo();
 };
 static_assert(sizeof(LineSyllableInfo) == 512);
 
@@ -85,4 +86,4 @@ void AppendPhonemeString(const char* line, PhonemeSyllables& out);
 // Fills the ranges of at most 127 syllables of the line and returns how many were filled.
 int getXsampaSyllableSeparations(const char* line, LineSyllableInfo* info);
 
-}  // namespace zelvar
+} // namespace zelvar

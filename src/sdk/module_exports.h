@@ -18,11 +18,11 @@
 namespace zelvar::VIMOPluginSDK {
 
 struct ModuleDescription {
-  const char* pluginId;
-  const char* name;
-  PluginKind kind;
-  const int32_t* customDataTypes = nullptr;  // blocks the engine links to each instance
-  int32_t numCustomDataTypes = 0;
+    const char* pluginId;
+    const char* name;
+    PluginKind kind;
+    const int32_t* customDataTypes = nullptr; // blocks the engine links to each instance
+    int32_t numCustomDataTypes = 0;
 };
 
 // Index 0: fills the record and returns 0; any other index: 1 and the record untouched. Only the
@@ -37,32 +37,37 @@ void deleteModuleInstance(PluginStruct* plugin);
 
 template <class P>
 PluginStruct* newModuleInstance(const ModuleDescription& d, const char* pluginId, Host* host) {
-  if (!isModulePluginId(d, pluginId)) return nullptr;
-  if constexpr (std::is_base_of_v<SourcePlugin, P>) {
-    P* p = new (std::nothrow) P();
-    if (p == nullptr) return nullptr;
-    p->setHost(host);
-    return p->getPluginStruct();
-  } else {
-    P* p = new (std::nothrow) P(host);
-    return p ? p->getPluginStruct() : nullptr;
-  }
+    if (!isModulePluginId(d, pluginId))
+        return nullptr;
+    if constexpr (std::is_base_of_v<SourcePlugin, P>) {
+        P* p = new (std::nothrow) P();
+        if (p == nullptr)
+            return nullptr;
+        p->setHost(host);
+        return p->getPluginStruct();
+    } else {
+        P* p = new (std::nothrow) P(host);
+        return p ? p->getPluginStruct() : nullptr;
+    }
 }
 
-}  // namespace zelvar::VIMOPluginSDK
+} // namespace zelvar::VIMOPluginSDK
 
 #define ZV_VIMO_EXPORT extern "C" __attribute__((visibility("default")))
 
-#define ZV_VIMO_MODULE(PluginClass, description)                                                       \
-  ZV_VIMO_EXPORT int64_t getNumVimoPlugins() { return 1; }                                            \
-  ZV_VIMO_EXPORT int32_t fillVimoPluginInfo(int64_t index,                                            \
-                                            ::zelvar::VIMOPluginSDK::PluginInfoRecord* info) {         \
-    return ::zelvar::VIMOPluginSDK::fillModuleInfo(description, index, info);                         \
-  }                                                                                                   \
-  ZV_VIMO_EXPORT ::zelvar::VIMOPluginSDK::PluginStruct* newInstance(const char* pluginId,              \
-                                                                    ::zelvar::VIMOPluginSDK::Host* host) { \
-    return ::zelvar::VIMOPluginSDK::newModuleInstance<PluginClass>(description, pluginId, host);      \
-  }                                                                                                   \
-  ZV_VIMO_EXPORT void deleteInstance(::zelvar::VIMOPluginSDK::PluginStruct* plugin) {                  \
-    ::zelvar::VIMOPluginSDK::deleteModuleInstance(plugin);                                            \
-  }
+#define ZV_VIMO_MODULE(PluginClass, description)                                                   \
+    ZV_VIMO_EXPORT int64_t getNumVimoPlugins() {                                                   \
+        return 1;                                                                                  \
+    }                                                                                              \
+    ZV_VIMO_EXPORT int32_t fillVimoPluginInfo(int64_t index,                                       \
+                                              ::zelvar::VIMOPluginSDK::PluginInfoRecord* info) {   \
+        return ::zelvar::VIMOPluginSDK::fillModuleInfo(description, index, info);                  \
+    }                                                                                              \
+    ZV_VIMO_EXPORT ::zelvar::VIMOPluginSDK::PluginStruct* newInstance(                             \
+        const char* pluginId, ::zelvar::VIMOPluginSDK::Host* host) {                               \
+        return ::zelvar::VIMOPluginSDK::newModuleInstance<PluginClass>(description, pluginId,      \
+                                                                       host);                      \
+    }                                                                                              \
+    ZV_VIMO_EXPORT void deleteInstance(::zelvar::VIMOPluginSDK::PluginStruct* plugin) {            \
+        ::zelvar::VIMOPluginSDK::deleteModuleInstance(plugin);                                     \
+    }

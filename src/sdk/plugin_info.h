@@ -12,27 +12,27 @@ inline constexpr int kMaxCustomDataTypes = 8;
 inline constexpr size_t kInfoTextSize = 256;
 
 enum PluginKind : int32_t {
-  kEffectPlugin = 0,
-  kSourcePlugin = 1,
-  kInstrumentPlugin = 2,
+    kEffectPlugin = 0,
+    kSourcePlugin = 1,
+    kInstrumentPlugin = 2,
 };
 
 // Filled by fillVimoPluginInfo into zero-filled engine memory; modules write only the named fields.
 struct PluginInfoRecord {
-  char pluginId[kInfoTextSize];  // reverse-DNS id, the text newInstance accepts
-  uint8_t unused256[204];
-  int32_t sdkVersion;
-  int32_t unused464;
-  int32_t flags;  // kSourcePluginFlags in source plugins
-  int32_t customDataTypes[kMaxCustomDataTypes];
-  int32_t numCustomDataTypes;
-  int32_t unused508;
-  char name[kInfoTextSize];
-  uint8_t unused768[256];
-  char menu[kInfoTextSize];  // "Zelvar", TAB, display name
-  uint8_t unused1280[256];
-  int32_t kind;  // PluginKind
-  uint8_t unused1540[508];
+    char pluginId[kInfoTextSize]; // reverse-DNS id, the text newInstance accepts
+    uint8_t unused256[204];
+    int32_t sdkVersion;
+    int32_t unused464;
+    int32_t flags; // kSourcePluginFlags in source plugins
+    int32_t customDataTypes[kMaxCustomDataTypes];
+    int32_t numCustomDataTypes;
+    int32_t unused508;
+    char name[kInfoTextSize];
+    uint8_t unused768[256];
+    char menu[kInfoTextSize]; // "Zelvar", TAB, display name
+    uint8_t unused1280[256];
+    int32_t kind; // PluginKind
+    uint8_t unused1540[508];
 };
 static_assert(sizeof(PluginInfoRecord) == 2048);
 static_assert(offsetof(PluginInfoRecord, pluginId) == 0);
@@ -53,4 +53,4 @@ using FillVimoPluginInfoFn = int32_t (*)(int64_t index, PluginInfoRecord* info);
 using NewInstanceFn = PluginStruct* (*)(const char* pluginId, Host* host);
 using DeleteInstanceFn = void (*)(PluginStruct* plugin);
 
-}  // namespace zelvar::VIMOPluginSDK
+} // namespace zelvar::VIMOPluginSDK

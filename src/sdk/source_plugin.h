@@ -9,14 +9,14 @@
 namespace zelvar::VIMOPluginSDK {
 
 class SourcePlugin : public Plugin {
- public:
-  SourcePlugin();
+public:
+    SourcePlugin();
 
-  virtual void setHost(Host* h) { host = h; }
-  virtual void startSession(RenderingSession* session, const char* text) = 0;
-  virtual void endSession(RenderingSession* session) = 0;
-  // Writes `frames` samples into the session's output; true on success.
-  virtual bool render(RenderingSession* session, int32_t frames) = 0;
+    virtual void setHost(Host* h) { host = h; }
+    virtual void startSession(RenderingSession* session, const char* text) = 0;
+    virtual void endSession(RenderingSession* session) = 0;
+    // Writes `frames` samples into the session's output; true on success.
+    virtual bool render(RenderingSession* session, int32_t frames) = 0;
 };
 
-}  // namespace zelvar::VIMOPluginSDK
+} // namespace zelvar::VIMOPluginSDK

@@ -18,118 +18,123 @@ using testing::ScratchDir;
 using testing::testModule;
 
 struct VimoRun {
-  int status;
-  std::string out;
-  std::string err;
+    int status;
+    std::string out;
+    std::string err;
 };
 
 VimoRun vimo(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = runVimo(args, out, err);
-  return {status, out.str(), err.str()};
+    std::ostringstream out, err;
+    const int status = runVimo(args, out, err);
+    return {status, out.str(), err.str()};
 }
 
 TEST(VimoInfo, PrintsTheInfoRecordOfEachKind) {
-  struct Case {
-    const char* module;
-    const char* expected;
-  } cases[] = {
-      {"spy_effect",
-       "id: com.zelvar.test.spy-effect\nsdk: 1906\nkind: effect\nname: Spy Effect\nmenu: Zelvar\tSpy Effect\n"
-       "flags: 0\nblock types: 36979 36980 36981\n"},
-      {"spy_instrument",
-       "id: com.zelvar.test.spy-instrument\nsdk: 1906\nkind: instrument\nname: Spy Instrument\n"
-       "menu: Zelvar\tSpy Instrument\nflags: 0\nblock types:\n"},
-      {"spy_source",
-       "id: com.zelvar.test.spy-source\nsdk: 1906\nkind: source\nname: Spy Source\nmenu: Zelvar\tSpy Source\n"
-       "flags: 65536\nblock types:\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.module);
-    const VimoRun r = vimo({"info", testModule(c.module)});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, c.expected);
-    EXPECT_EQ(r.err, "");
-  }
+    struct Case {
+        const char* module;
+        const char* expected;
+    } cases[] = {
+        {"spy_effect", "id: com.zelvar.test.spy-effect\nsdk: 1906\nkind: effect\nname: Spy "
+                       "Effect\nmenu: Zelvar\tSpy Effect\n"
+                       "flags: 0\nblock types: 36979 36980 36981\n"},
+        {"spy_instrument",
+         "id: com.zelvar.test.spy-instrument\nsdk: 1906\nkind: instrument\nname: Spy Instrument\n"
+         "menu: Zelvar\tSpy Instrument\nflags: 0\nblock types:\n"},
+        {"spy_source", "id: com.zelvar.test.spy-source\nsdk: 1906\nkind: source\nname: Spy "
+                       "Source\nmenu: Zelvar\tSpy Source\n"
+                       "flags: 65536\nblock types:\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        const VimoRun r = vimo({"info", testModule(c.module)});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 // Every refusal is one line on the error stream and a failing status; nothing on the output.
 TEST(VimoInfo, RefusesBrokenModulesInOneLine) {
-  ScratchDir dir;
-  const std::string textFile = dir.file("notes.so");
-  std::ofstream(textFile) << "not a module\n";
-  struct Case {
-    std::string path;
-    const char* reason;
-  } cases[] = {
-      {textFile, "cannot load module"},
-      {dir.file("missing.so"), "cannot load module"},
-      {testModule("bad_missing_export"), "lacks the export deleteInstance"},
-      {testModule("bad_sdk_version"), "has SDK version 1905, expected 1906"},
-      {testModule("bad_block_type"), "lists unknown block type 12345"},
-      {testModule("bad_unterminated_id"), "has no valid plugin id"},
-      {testModule("bad_refuses_id"), "refused to create plugin com.zelvar.test.bad"},
-      {testModule("bad_null_object"), "created an instance without a plugin object"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const VimoRun r = vimo({"info", c.path});
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    ASSERT_EQ(r.err.rfind("vimo: ", 0), 0u) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-  }
+    ScratchDir dir;
+    const std::string textFile = dir.file("notes.so");
+    std::ofstream(textFile) << "not a module\n";
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {textFile, "cannot load module"},
+        {dir.file("missing.so"), "cannot load module"},
+        {testModule("bad_missing_export"), "lacks the export deleteInstance"},
+        {testModule("bad_sdk_version"), "has SDK version 1905, expected 1906"},
+        {testModule("bad_block_type"), "lists unknown block type 12345"},
+        {testModule("bad_unterminated_id"), "has no valid plugin id"},
+        {testModule("bad_refuses_id"), "refused to create plugin com.zelvar.test.bad"},
+        {testModule("bad_null_object"), "created an instance without a plugin object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const VimoRun r = vimo({"info", c.path});
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        ASSERT_EQ(r.err.rfind("vimo: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
 }
 
 TEST(VimoCommandLine, HelpListsCommandsAndBadUsageFails) {
-  const VimoRun help = vimo({"--help"});
-  EXPECT_EQ(help.status, 0);
-  for (const Command* c : commandTable()) EXPECT_NE(help.out.find(std::string("  ") + c->name), std::string::npos);
+    const VimoRun help = vimo({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const Command* c : commandTable())
+        EXPECT_NE(help.out.find(std::string("  ") + c->name), std::string::npos);
 
-  struct Case {
-    std::vector<std::string> args;
-    const char* reason;
-  } cases[] = {
-      {{}, "usage: vimo"},
-      {{"frobnicate"}, "unknown command \"frobnicate\""},
-      {{"info"}, "info takes one module path"},
-      {{"info", "a.so", "b.so"}, "info takes one module path"},
-  };
-  for (const Case& c : cases) {
-    const VimoRun r = vimo(c.args);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-  }
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{}, "usage: vimo"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"info"}, "info takes one module path"},
+        {{"info", "a.so", "b.so"}, "info takes one module path"},
+    };
+    for (const Case& c : cases) {
+        const VimoRun r = vimo(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
 }
 
 // The installed tool behaves as the in-process one, crash-free, with its exit status.
 TEST(VimoCommandLine, ExecutableRunsInfoAndRefusesNonModules) {
-  ScratchDir dir;
-  const std::string vimoPath = std::string(ZV_BUILD_DIR) + "/bin/vimo";
-  const std::string out = dir.file("out.txt");
-  const std::string err = dir.file("err.txt");
-  ASSERT_EQ(std::system((vimoPath + " info " + testModule("spy_source") + " >" + out + " 2>" + err).c_str()), 0);
-  EXPECT_EQ(testing::readLines(out).at(2), "kind: source");
-  const int status = std::system((vimoPath + " info /dev/null >" + out + " 2>" + err).c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(testing::readLines(err).size(), 1u);
+    ScratchDir dir;
+    const std::string vimoPath = std::string(ZV_BUILD_DIR) + "/bin/vimo";
+    const std::string out = dir.file("out.txt");
+    const std::string err = dir.file("err.txt");
+    ASSERT_EQ(
+        std::system(
+            (vimoPath + " info " + testModule("spy_source") + " >" + out + " 2>" + err).c_str()),
+        0);
+    EXPECT_EQ(testing::readLines(out).at(2), "kind: source");
+    const int status = std::system((vimoPath + " info /dev/null >" + out + " 2>" + err).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(testing::readLines(err).size(), 1u);
 }
 
 TEST(PluginModule, TwoModulesLoadSideBySide) {
-  std::string error;
-  auto a = PluginModule::load(testModule("spy_effect"), error);
-  auto b = PluginModule::load(testModule("spy_source"), error);
-  ASSERT_TRUE(a && b) << error;
-  EngineHost host;
-  auto ia = PluginInstance::create(*a, host, error);
-  auto ib = PluginInstance::create(*b, host, error);
-  ASSERT_TRUE(ia && ib) << error;
-  EXPECT_NE(ia->pluginStruct()->dispatch, ib->pluginStruct()->dispatch);  // each module its own frame
-  EXPECT_EQ(ia->pluginStruct()->render, nullptr);
-  EXPECT_NE(ib->pluginStruct()->render, nullptr);
+    std::string error;
+    auto a = PluginModule::load(testModule("spy_effect"), error);
+    auto b = PluginModule::load(testModule("spy_source"), error);
+    ASSERT_TRUE(a && b) << error;
+    EngineHost host;
+    auto ia = PluginInstance::create(*a, host, error);
+    auto ib = PluginInstance::create(*b, host, error);
+    ASSERT_TRUE(ia && ib) << error;
+    EXPECT_NE(ia->pluginStruct()->dispatch,
+              ib->pluginStruct()->dispatch); // each module its own frame
+    EXPECT_EQ(ia->pluginStruct()->render, nullptr);
+    EXPECT_NE(ib->pluginStruct()->render, nullptr);
 }
 
-}  // namespace
-}  // namespace zelvar::engine
+} // namespace
+} // namespace zelvar::engine

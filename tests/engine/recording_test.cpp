@@ -1,4 +1,5 @@
-// Recordings lent to plugins through host opcodes 1 and 2: samples, labelled regions, damaged files.
+// Recordings lent to plugins through host opcodes 1 and 2: samples, labelled regions, damaged
+// files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,238 +19,256 @@ using testing::ScratchDir;
 
 // Little RIFF WAVE images: PCM 16-bit, with cue points, labels and region lengths as asked.
 class WaveBuilder {
- public:
-  struct Cue {
-    uint32_t id;
-    uint32_t start;
-    std::string label;  // none when empty
-    int64_t length;     // no region length when negative
-  };
+public:
+    struct Cue {
+        uint32_t id;
+        uint32_t start;
+        std::string label; // none when empty
+        int64_t length;    // no region length when negative
+    };
 
-  WaveBuilder(int rate, int channels, const std::vector<int16_t>& interleaved) {
-    Bytes fmt;
-    put16(fmt, 1);
-    put16(fmt, channels);
-    put32(fmt, rate);
-    put32(fmt, rate * channels * 2);
-    put16(fmt, channels * 2);
-    put16(fmt, 16);
-    chunk(body_, "fmt ", fmt);
-    Bytes data;
-    for (int16_t s : interleaved) put16(data, static_cast<uint16_t>(s));
-    chunk(body_, "data", data);
-  }
-  WaveBuilder& cues(const std::vector<Cue>& list) {
-    Bytes cue;
-    put32(cue, static_cast<uint32_t>(list.size()));
-    Bytes adtl(4);
-    std::memcpy(adtl.data(), "adtl", 4);
-    for (const Cue& c : list) {
-      put32(cue, c.id);
-      put32(cue, c.start);
-      cue.insert(cue.end(), {'d', 'a', 't', 'a'});
-      put32(cue, 0);
-      put32(cue, 0);
-      put32(cue, c.start);
-      if (!c.label.empty()) {
-        Bytes labl;
-        put32(labl, c.id);
-        labl.insert(labl.end(), c.label.begin(), c.label.end());
-        labl.push_back(0);
-        chunk(adtl, "labl", labl);
-      }
-      if (c.length >= 0) {
-        Bytes ltxt;
-        put32(ltxt, c.id);
-        put32(ltxt, static_cast<uint32_t>(c.length));
-        ltxt.insert(ltxt.end(), {'r', 'g', 'n', ' '});
-        for (int i = 0; i < 4; ++i) put16(ltxt, 0);
-        chunk(adtl, "ltxt", ltxt);
-      }
+    WaveBuilder(int rate, int channels, const std::vector<int16_t>& interleaved) {
+        Bytes fmt;
+        put16(fmt, 1);
+        put16(fmt, channels);
+        put32(fmt, rate);
+        put32(fmt, rate * channels * 2);
+        put16(fmt, channels * 2);
+        put16(fmt, 16);
+        chunk(body_, "fmt ", fmt);
+        Bytes data;
+        for (int16_t s : interleaved)
+            put16(data, static_cast<uint16_t>(s));
+        chunk(body_, "data", data);
     }
-    chunk(body_, "cue ", cue);
-    chunk(body_, "LIST", adtl);
-    return *this;
-  }
-  WaveBuilder& raw(const std::vector<uint8_t>& bytes) {
-    body_.insert(body_.end(), bytes.begin(), bytes.end());
-    return *this;
-  }
-  std::vector<uint8_t> bytes() const {
-    Bytes out = {'R', 'I', 'F', 'F'};
-    put32(out, static_cast<uint32_t>(body_.size() + 4));
-    out.insert(out.end(), {'W', 'A', 'V', 'E'});
-    out.insert(out.end(), body_.begin(), body_.end());
-    return out;
-  }
-  std::string write(const std::string& path) const {
-    const auto b = bytes();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return path;
-  }
+    WaveBuilder& cues(const std::vector<Cue>& list) {
+        Bytes cue;
+        put32(cue, static_cast<uint32_t>(list.size()));
+        Bytes adtl(4);
+        std::memcpy(adtl.data(), "adtl", 4);
+        for (const Cue& c : list) {
+            put32(cue, c.id);
+            put32(cue, c.start);
+            cue.insert(cue.end(), {'d', 'a', 't', 'a'});
+            put32(cue, 0);
+            put32(cue, 0);
+            put32(cue, c.start);
+            if (!c.label.empty()) {
+                Bytes labl;
+                put32(labl, c.id);
+                labl.insert(labl.end(), c.label.begin(), c.label.end());
+                labl.push_back(0);
+                chunk(adtl, "labl", labl);
+            }
+            if (c.length >= 0) {
+                Bytes ltxt;
+                put32(ltxt, c.id);
+                put32(ltxt, static_cast<uint32_t>(c.length));
+                ltxt.insert(ltxt.end(), {'r', 'g', 'n', ' '});
+                for (int i = 0; i < 4; ++i)
+                    put16(ltxt, 0);
+                chunk(adtl, "ltxt", ltxt);
+            }
+        }
+        chunk(body_, "cue ", cue);
+        chunk(body_, "LIST", adtl);
+        return *this;
+    }
+    WaveBuilder& raw(const std::vector<uint8_t>& bytes) {
+        body_.insert(body_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    std::vector<uint8_t> bytes() const {
+        Bytes out = {'R', 'I', 'F', 'F'};
+        put32(out, static_cast<uint32_t>(body_.size() + 4));
+        out.insert(out.end(), {'W', 'A', 'V', 'E'});
+        out.insert(out.end(), body_.begin(), body_.end());
+        return out;
+    }
+    std::string write(const std::string& path) const {
+        const auto b = bytes();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        return path;
+    }
 
- private:
-  using Bytes = std::vector<uint8_t>;
-  static void put16(Bytes& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-  }
-  static void put32(Bytes& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-  }
-  static void chunk(Bytes& b, const char* tag, const Bytes& content) {
-    b.insert(b.end(), tag, tag + 4);
-    put32(b, static_cast<uint32_t>(content.size()));
-    b.insert(b.end(), content.begin(), content.end());
-    if (content.size() & 1) b.push_back(0);
-  }
-  Bytes body_;
+private:
+    using Bytes = std::vector<uint8_t>;
+    static void put16(Bytes& b, uint32_t v) {
+        b.push_back(v & 0xFF);
+        b.push_back((v >> 8) & 0xFF);
+    }
+    static void put32(Bytes& b, uint32_t v) {
+        put16(b, v & 0xFFFF);
+        put16(b, v >> 16);
+    }
+    static void chunk(Bytes& b, const char* tag, const Bytes& content) {
+        b.insert(b.end(), tag, tag + 4);
+        put32(b, static_cast<uint32_t>(content.size()));
+        b.insert(b.end(), content.begin(), content.end());
+        if (content.size() & 1)
+            b.push_back(0);
+    }
+    Bytes body_;
 };
 
 std::vector<int16_t> ramp(int n) {
-  std::vector<int16_t> v;
-  for (int i = 0; i < n; ++i) v.push_back(static_cast<int16_t>(i * 100));
-  return v;
+    std::vector<int16_t> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(static_cast<int16_t>(i * 100));
+    return v;
 }
 
 std::string describe(const std::vector<HostAudioRegion>& regions) {
-  std::string s;
-  for (const HostAudioRegion& r : regions) {
-    s += std::to_string(r.start) + "+" + std::to_string(r.length) + ":" + r.label + ";";
-  }
-  return s;
+    std::string s;
+    for (const HostAudioRegion& r : regions) {
+        s += std::to_string(r.start) + "+" + std::to_string(r.length) + ":" + r.label + ";";
+    }
+    return s;
 }
 
 TEST(RecordingRegions, LabelledRegionsSortedByStart) {
-  const std::string long60(60, 'L');
-  WaveBuilder w(22050, 1, ramp(1000));
-  w.cues({{7, 500, "b a", 100},
-          {2, 10, "#a", 90},
-          {3, 300, "marker", -1},  // a label without a region length is no region
-          {9, 700, "", 50},
-          {4, 800, long60, 10}});
-  std::vector<HostAudioRegion> regions;
-  std::string error;
-  ASSERT_TRUE(readRecordingRegions(w.bytes(), regions, error)) << error;
-  EXPECT_EQ(describe(regions), "10+90:#a;500+100:b a;700+50:;800+10:" + std::string(47, 'L') + ";");
+    const std::string long60(60, 'L');
+    WaveBuilder w(22050, 1, ramp(1000));
+    w.cues({{7, 500, "b a", 100},
+            {2, 10, "#a", 90},
+            {3, 300, "marker", -1}, // a label without a region length is no region
+            {9, 700, "", 50},
+            {4, 800, long60, 10}});
+    std::vector<HostAudioRegion> regions;
+    std::string error;
+    ASSERT_TRUE(readRecordingRegions(w.bytes(), regions, error)) << error;
+    EXPECT_EQ(describe(regions),
+              "10+90:#a;500+100:b a;700+50:;800+10:" + std::string(47, 'L') + ";");
 }
 
 // Damaged or hostile chunk contents are read within the file and never crash.
 TEST(RecordingRegions, DamagedChunksAreReadWithinBounds) {
-  auto with = [](const std::vector<uint8_t>& tail) { return WaveBuilder(8000, 1, ramp(10)).raw(tail).bytes(); };
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> file;
-    bool riff;
-    size_t regions;
-  } cases[] = {
-      {"empty", {}, false, 0},
-      {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0},
-      {"RIFF but not WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, false, 0},
-      {"cue claims 1000 points", with({'c', 'u', 'e', ' ', 28, 0, 0, 0, 0xE8, 3, 0, 0, 1, 0, 0, 0}), true, 0},
-      {"chunk longer than the file", with({'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'd', 't', 'l'}), true, 0},
-      {"half a chunk header", with({'c', 'u', 'e'}), true, 0},
-      {"ltxt too short", with({'c', 'u', 'e', ' ', 28, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't',
-                               'a', 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 'L', 'I', 'S', 'T', 14, 0, 0, 0, 'a', 'd', 't', 'l', 'l',
-                               't', 'x', 't', 2, 0, 0, 0, 5, 0}),
-       true, 0},
-      {"label without NUL at the end",
-       with({'c', 'u', 'e', ' ', 28, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
-             0, 0, 0, 0, 3, 0, 0, 0, 'L', 'I', 'S', 'T', 46, 0, 0, 0, 'a', 'd', 't', 'l', 'l', 't', 'x', 't', 20, 0, 0, 0, 5, 0,
-             0, 0, 9, 0, 0, 0, 'r', 'g', 'n', ' ', 0, 0, 0, 0, 0, 0, 0, 0, 'l', 'a', 'b', 'l', 6, 0, 0, 0, 5, 0, 0, 0,
-             'x', 'y'}),
-       true, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    auto with = [](const std::vector<uint8_t>& tail) {
+        return WaveBuilder(8000, 1, ramp(10)).raw(tail).bytes();
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool riff;
+        size_t regions;
+    } cases[] = {
+        {"empty", {}, false, 0},
+        {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0},
+        {"RIFF but not WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, false, 0},
+        {"cue claims 1000 points",
+         with({'c', 'u', 'e', ' ', 28, 0, 0, 0, 0xE8, 3, 0, 0, 1, 0, 0, 0}), true, 0},
+        {"chunk longer than the file",
+         with({'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'd', 't', 'l'}), true, 0},
+        {"half a chunk header", with({'c', 'u', 'e'}), true, 0},
+        {"ltxt too short", with({'c', 'u', 'e', ' ', 28,  0,   0,   0,   1,   0,   0,  0, 5, 0, 0,
+                                 0,   0,   0,   0,   0,   'd', 'a', 't', 'a', 0,   0,  0, 0, 0, 0,
+                                 0,   0,   3,   0,   0,   0,   'L', 'I', 'S', 'T', 14, 0, 0, 0, 'a',
+                                 'd', 't', 'l', 'l', 't', 'x', 't', 2,   0,   0,   0,  5, 0}),
+         true, 0},
+        {"label without NUL at the end",
+         with({'c', 'u', 'e', ' ', 28,  0,   0,   0,   1,   0,   0,  0, 5, 0,   0,
+               0,   0,   0,   0,   0,   'd', 'a', 't', 'a', 0,   0,  0, 0, 0,   0,
+               0,   0,   3,   0,   0,   0,   'L', 'I', 'S', 'T', 46, 0, 0, 0,   'a',
+               'd', 't', 'l', 'l', 't', 'x', 't', 20,  0,   0,   0,  5, 0, 0,   0,
+               9,   0,   0,   0,   'r', 'g', 'n', ' ', 0,   0,   0,  0, 0, 0,   0,
+               0,   'l', 'a', 'b', 'l', 6,   0,   0,   0,   5,   0,  0, 0, 'x', 'y'}),
+         true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HostAudioRegion> regions;
+        std::string error;
+        EXPECT_EQ(readRecordingRegions(c.file, regions, error), c.riff);
+        EXPECT_EQ(regions.size(), c.regions);
+    }
     std::vector<HostAudioRegion> regions;
     std::string error;
-    EXPECT_EQ(readRecordingRegions(c.file, regions, error), c.riff);
-    EXPECT_EQ(regions.size(), c.regions);
-  }
-  std::vector<HostAudioRegion> regions;
-  std::string error;
-  readRecordingRegions(cases[7].file, regions, error);
-  ASSERT_EQ(regions.size(), 1u);
-  EXPECT_STREQ(regions[0].label, "xy");
-  EXPECT_EQ(regions[0].start, 3u);
-  EXPECT_EQ(regions[0].length, 9u);
+    readRecordingRegions(cases[7].file, regions, error);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_STREQ(regions[0].label, "xy");
+    EXPECT_EQ(regions[0].start, 3u);
+    EXPECT_EQ(regions[0].length, 9u);
 }
 
 TEST(RecordingLender, LendsSamplesAndRegionsUntilReleased) {
-  ScratchDir dir;
-  // Stereo: the lent samples are the channels' average.
-  std::vector<int16_t> stereo;
-  for (int i = 0; i < 400; ++i) {
-    stereo.push_back(static_cast<int16_t>(i * 40));
-    stereo.push_back(static_cast<int16_t>(-i * 20));
-  }
-  const std::string path = WaveBuilder(16000, 2, stereo).cues({{1, 100, "l A", 200}}).write(dir.file("a.zwav"));
-  EngineHost host;
-  HostAudioFile record;
-  record.sdkVersion = kSDKVersion;
-  record.path = path.c_str();
-  host.host()->callback(host.host(), kHostOpenAudioFile, 0, &record);
-  ASSERT_EQ(record.ok, 1) << host.recordings().lastError();
-  EXPECT_EQ(record.sampleRate, 16000.0);
-  ASSERT_EQ(record.frameCount, 400);
-  EXPECT_NEAR(record.samples[399], (399 * 40 - 399 * 20) / 2 / 32768.0, 1e-6);
-  ASSERT_EQ(record.regionCount, 1);
-  EXPECT_EQ(record.regions[0].start, 100u);
-  EXPECT_STREQ(record.regions[0].label, "l A");
-  EXPECT_EQ(host.recordings().openCount(), 1u);
+    ScratchDir dir;
+    // Stereo: the lent samples are the channels' average.
+    std::vector<int16_t> stereo;
+    for (int i = 0; i < 400; ++i) {
+        stereo.push_back(static_cast<int16_t>(i * 40));
+        stereo.push_back(static_cast<int16_t>(-i * 20));
+    }
+    const std::string path =
+        WaveBuilder(16000, 2, stereo).cues({{1, 100, "l A", 200}}).write(dir.file("a.zwav"));
+    EngineHost host;
+    HostAudioFile record;
+    record.sdkVersion = kSDKVersion;
+    record.path = path.c_str();
+    host.host()->callback(host.host(), kHostOpenAudioFile, 0, &record);
+    ASSERT_EQ(record.ok, 1) << host.recordings().lastError();
+    EXPECT_EQ(record.sampleRate, 16000.0);
+    ASSERT_EQ(record.frameCount, 400);
+    EXPECT_NEAR(record.samples[399], (399 * 40 - 399 * 20) / 2 / 32768.0, 1e-6);
+    ASSERT_EQ(record.regionCount, 1);
+    EXPECT_EQ(record.regions[0].start, 100u);
+    EXPECT_STREQ(record.regions[0].label, "l A");
+    EXPECT_EQ(host.recordings().openCount(), 1u);
 
-  host.host()->callback(host.host(), kHostReleaseAudioFile, 0, &record);
-  EXPECT_EQ(host.recordings().openCount(), 0u);
-  EXPECT_EQ(record.samples, nullptr);
-  EXPECT_EQ(record.regions, nullptr);
-  EXPECT_EQ(record.sampleRate, 16000.0) << "the rest of the record stays as it was";
-  host.host()->callback(host.host(), kHostReleaseAudioFile, 0, &record);  // twice: nothing
+    host.host()->callback(host.host(), kHostReleaseAudioFile, 0, &record);
+    EXPECT_EQ(host.recordings().openCount(), 0u);
+    EXPECT_EQ(record.samples, nullptr);
+    EXPECT_EQ(record.regions, nullptr);
+    EXPECT_EQ(record.sampleRate, 16000.0) << "the rest of the record stays as it was";
+    host.host()->callback(host.host(), kHostReleaseAudioFile, 0, &record); // twice: nothing
 }
 
 TEST(RecordingLender, UnreadableRecordingsLeaveTheOkFlagZero) {
-  ScratchDir dir;
-  std::ofstream(dir.file("text.zwav")) << "not a recording";
-  const std::string noFormat = dir.file("nofmt.zwav");
-  {
-    const auto b = WaveBuilder(8000, 1, ramp(10)).bytes();
-    std::vector<uint8_t> cut(b.begin(), b.begin() + 12);  // RIFF WAVE and nothing else
-    std::ofstream(noFormat, std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), 12);
-  }
-  EngineHost host;
-  for (const std::string& path : {dir.file("missing.zwav"), dir.file("text.zwav"), noFormat}) {
-    SCOPED_TRACE(path);
-    HostAudioFile record;
-    record.path = path.c_str();
-    host.host()->callback(host.host(), kHostOpenAudioFile, 0, &record);
-    EXPECT_EQ(record.ok, 0);
-    EXPECT_EQ(record.samples, nullptr);
-    EXPECT_FALSE(host.recordings().lastError().empty());
-  }
-  HostAudioFile noPath;
-  host.host()->callback(host.host(), kHostOpenAudioFile, 0, &noPath);
-  EXPECT_EQ(noPath.ok, 0);
-  EXPECT_EQ(host.recordings().openCount(), 0u);
+    ScratchDir dir;
+    std::ofstream(dir.file("text.zwav")) << "not a recording";
+    const std::string noFormat = dir.file("nofmt.zwav");
+    {
+        const auto b = WaveBuilder(8000, 1, ramp(10)).bytes();
+        std::vector<uint8_t> cut(b.begin(), b.begin() + 12); // RIFF WAVE and nothing else
+        std::ofstream(noFormat, std::ios::binary)
+            .write(reinterpret_cast<const char*>(cut.data()), 12);
+    }
+    EngineHost host;
+    for (const std::string& path : {dir.file("missing.zwav"), dir.file("text.zwav"), noFormat}) {
+        SCOPED_TRACE(path);
+        HostAudioFile record;
+        record.path = path.c_str();
+        host.host()->callback(host.host(), kHostOpenAudioFile, 0, &record);
+        EXPECT_EQ(record.ok, 0);
+        EXPECT_EQ(record.samples, nullptr);
+        EXPECT_FALSE(host.recordings().lastError().empty());
+    }
+    HostAudioFile noPath;
+    host.host()->callback(host.host(), kHostOpenAudioFile, 0, &noPath);
+    EXPECT_EQ(noPath.ok, 0);
+    EXPECT_EQ(host.recordings().openCount(), 0u);
 }
 
 // A recording made by another program decodes the same way.
 TEST(RecordingLender, DecodesAFileMadeBySox) {
-  ScratchDir dir;
-  const std::string path = dir.file("tone.wav");
-  if (std::system(("sox -n -r 22050 -c 1 -b 16 " + path + " synth 0.1 sine 441 2>/dev/null").c_str()) != 0) {
-    GTEST_SKIP() << "sox is not installed";
-  }
-  Recording r;
-  std::string error;
-  ASSERT_TRUE(loadRecording(path, r, error)) << error;
-  EXPECT_EQ(r.sampleRate, 22050.0);
-  EXPECT_EQ(r.samples.size(), 2205u);
-  EXPECT_TRUE(r.regions.empty());
-  float peak = 0;
-  for (float s : r.samples) peak = std::max(peak, std::fabs(s));
-  EXPECT_GT(peak, 0.5f);
+    ScratchDir dir;
+    const std::string path = dir.file("tone.wav");
+    if (std::system(
+            ("sox -n -r 22050 -c 1 -b 16 " + path + " synth 0.1 sine 441 2>/dev/null").c_str()) !=
+        0) {
+        GTEST_SKIP() << "sox is not installed";
+    }
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(loadRecording(path, r, error)) << error;
+    EXPECT_EQ(r.sampleRate, 22050.0);
+    EXPECT_EQ(r.samples.size(), 2205u);
+    EXPECT_TRUE(r.regions.empty());
+    float peak = 0;
+    for (float s : r.samples)
+        peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.5f);
 }
 
-}  // namespace
-}  // namespace zelvar::engine
+} // namespace
+} // namespace zelvar::engine

@@ -2,8 +2,9 @@
 //
 // To add a command: write commands/<name>_command.cpp defining
 //   extern const zelvar::engine::Command <name>Command = {"<name>", "ARGS", "what it does", &run};
-// (in namespace zelvar::engine) and add the line ZV_COMMAND(<name>Command) to commands/commands.def.
-// Every commands/*.cpp file is built into the tool; nothing else needs editing.
+// (in namespace zelvar::engine) and add the line ZV_COMMAND(<name>Command) to
+// commands/commands.def. Every commands/*.cpp file is built into the tool; nothing else needs
+// editing.
 #pragma once
 
 #include <ostream>
@@ -13,17 +14,17 @@
 namespace zelvar::engine {
 
 struct CommandContext {
-  std::ostream& out;
-  std::ostream& err;
-  // One line on the error stream, "vimo: " and the message; returns the failing exit status.
-  int fail(const std::string& message) const;
+    std::ostream& out;
+    std::ostream& err;
+    // One line on the error stream, "vimo: " and the message; returns the failing exit status.
+    int fail(const std::string& message) const;
 };
 
 struct Command {
-  const char* name;
-  const char* arguments;  // shown after the name in the help
-  const char* summary;
-  int (*run)(const std::vector<std::string>& args, CommandContext& ctx);
+    const char* name;
+    const char* arguments; // shown after the name in the help
+    const char* summary;
+    int (*run)(const std::vector<std::string>& args, CommandContext& ctx);
 };
 
 // All commands in the order of commands.def.
@@ -33,4 +34,4 @@ const Command* findCommand(const std::string& name);
 // The whole tool: argv without the program name; returns the exit status.
 int runVimo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace zelvar::engine
+} // namespace zelvar::engine

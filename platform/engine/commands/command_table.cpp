@@ -8,58 +8,60 @@ namespace zelvar::engine {
 #undef ZV_COMMAND
 
 const std::vector<const Command*>& commandTable() {
-  static const std::vector<const Command*> table = {
+    static const std::vector<const Command*> table = {
 #define ZV_COMMAND(symbol) &symbol,
 #include "platform/engine/commands/commands.def"
 #undef ZV_COMMAND
-  };
-  return table;
+    };
+    return table;
 }
 
 const Command* findCommand(const std::string& name) {
-  for (const Command* c : commandTable()) {
-    if (name == c->name) return c;
-  }
-  return nullptr;
+    for (const Command* c : commandTable()) {
+        if (name == c->name)
+            return c;
+    }
+    return nullptr;
 }
 
 int CommandContext::fail(const std::string& message) const {
-  err << "vimo: " << message << '\n';
-  return 1;
+    err << "vimo: " << message << '\n';
+    return 1;
 }
 
 namespace {
 
 void printHelp(std::ostream& out) {
-  out << "usage: vimo COMMAND [ARGUMENTS]\n"
-         "Loads VIMO plugin modules and drives them as the engine does.\n\n"
-         "commands:\n";
-  for (const Command* c : commandTable()) {
-    std::string head = std::string(c->name) + " " + c->arguments;
-    if (head.size() < 28) head.resize(28, ' ');
-    out << "  " << head << "  " << c->summary << '\n';
-  }
-  out << "  --help                        this list\n";
+    out << "usage: vimo COMMAND [ARGUMENTS]\n"
+           "Loads VIMO plugin modules and drives them as the engine does.\n\n"
+           "commands:\n";
+    for (const Command* c : commandTable()) {
+        std::string head = std::string(c->name) + " " + c->arguments;
+        if (head.size() < 28)
+            head.resize(28, ' ');
+        out << "  " << head << "  " << c->summary << '\n';
+    }
+    out << "  --help                        this list\n";
 }
 
-}  // namespace
+} // namespace
 
 int runVimo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  CommandContext ctx{out, err};
-  if (args.empty()) {
-    printHelp(err);
-    return 2;
-  }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    printHelp(out);
-    return 0;
-  }
-  const Command* c = findCommand(args[0]);
-  if (c == nullptr) {
-    err << "vimo: unknown command \"" << args[0] << "\" (vimo --help lists the commands)\n";
-    return 2;
-  }
-  return c->run(std::vector<std::string>(args.begin() + 1, args.end()), ctx);
+    CommandContext ctx{out, err};
+    if (args.empty()) {
+        printHelp(err);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printHelp(out);
+        return 0;
+    }
+    const Command* c = findCommand(args[0]);
+    if (c == nullptr) {
+        err << "vimo: unknown command \"" << args[0] << "\" (vimo --help lists the commands)\n";
+        return 2;
+    }
+    return c->run(std::vector<std::string>(args.begin() + 1, args.end()), ctx);
 }
 
-}  // namespace zelvar::engine
+} // namespace zelvar::engine

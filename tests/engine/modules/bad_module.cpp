@@ -14,29 +14,34 @@ using namespace zelvar::VIMOPluginSDK;
 
 namespace {
 const char* const kId = "com.zelvar.test.bad";
-PluginStruct gEmpty;  // a record without a plugin object
-}  // namespace
+PluginStruct gEmpty; // a record without a plugin object
+} // namespace
 
-ZV_VIMO_EXPORT int64_t getNumVimoPlugins() { return 1; }
+ZV_VIMO_EXPORT int64_t getNumVimoPlugins() {
+    return 1;
+}
 
 ZV_VIMO_EXPORT int32_t fillVimoPluginInfo(int64_t index, PluginInfoRecord* info) {
-  if (index != 0) return 1;
-  std::strcpy(info->pluginId, kId);
-  std::strcpy(info->name, "Bad");
-  std::strcpy(info->menu, "Zelvar\tBad");
-  info->sdkVersion = BAD_FAULT == BAD_SDK_VERSION ? 1905 : kSDKVersion;
-  info->kind = kEffectPlugin;
-  if (BAD_FAULT == BAD_BLOCK_TYPE) {
-    info->customDataTypes[0] = 12345;
-    info->numCustomDataTypes = 1;
-  }
-  if (BAD_FAULT == BAD_UNTERMINATED_ID) std::memset(info->pluginId, 'x', sizeof info->pluginId);
-  return 0;
+    if (index != 0)
+        return 1;
+    std::strcpy(info->pluginId, kId);
+    std::strcpy(info->name, "Bad");
+    std::strcpy(info->menu, "Zelvar\tBad");
+    info->sdkVersion = BAD_FAULT == BAD_SDK_VERSION ? 1905 : kSDKVersion;
+    info->kind = kEffectPlugin;
+    if (BAD_FAULT == BAD_BLOCK_TYPE) {
+        info->customDataTypes[0] = 12345;
+        info->numCustomDataTypes = 1;
+    }
+    if (BAD_FAULT == BAD_UNTERMINATED_ID)
+        std::memset(info->pluginId, 'x', sizeof info->pluginId);
+    return 0;
 }
 
 ZV_VIMO_EXPORT PluginStruct* newInstance(const char* id, Host*) {
-  if (BAD_FAULT == BAD_REFUSES_ID || std::strcmp(id, kId) != 0) return nullptr;
-  return &gEmpty;
+    if (BAD_FAULT == BAD_REFUSES_ID || std::strcmp(id, kId) != 0)
+        return nullptr;
+    return &gEmpty;
 }
 
 #if BAD_FAULT != BAD_MISSING_EXPORT

@@ -6,27 +6,30 @@
 #include <cstdio>
 
 class SpyLog {
- public:
-  ~SpyLog() { close(); }
-  void open(const char* path) {
-    close();
-    if (path && *path) file_ = std::fopen(path, "w");
-  }
-  void close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-  }
-  bool on() const { return file_ != nullptr; }
-  __attribute__((format(printf, 2, 3))) void line(const char* format, ...) {
-    if (!file_) return;
-    va_list ap;
-    va_start(ap, format);
-    std::vfprintf(file_, format, ap);
-    va_end(ap);
-    std::fputc('\n', file_);
-    std::fflush(file_);
-  }
+public:
+    ~SpyLog() { close(); }
+    void open(const char* path) {
+        close();
+        if (path && *path)
+            file_ = std::fopen(path, "w");
+    }
+    void close() {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+    bool on() const { return file_ != nullptr; }
+    __attribute__((format(printf, 2, 3))) void line(const char* format, ...) {
+        if (!file_)
+            return;
+        va_list ap;
+        va_start(ap, format);
+        std::vfprintf(file_, format, ap);
+        va_end(ap);
+        std::fputc('\n', file_);
+        std::fflush(file_);
+    }
 
- private:
-  std::FILE* file_ = nullptr;
+private:
+    std::FILE* file_ = nullptr;
 };

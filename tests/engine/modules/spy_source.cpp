@@ -14,43 +14,47 @@ namespace {
 const ModuleDescription kDescription{"com.zelvar.test.spy-source", "Spy Source", kSourcePlugin};
 
 class SpySource : public SourcePlugin {
- public:
-  ~SpySource() override { log_.line("delete"); }
-  int32_t initEx(const char* init, const char*) override {
-    log_.open(init);
-    log_.line("initEx host=%d", getHostSDKVersion());
-    return 1;
-  }
-  void startSession(RenderingSession* s, const char* text) override {
-    s->started = 1;
-    const int32_t table = s->phonemeTable ? s->phonemeTable->header.type : 0;
-    log_.line("startSession text=%s rate=%g freq=%g table=%d key=%u", text ? text : "(null)", s->sampleRate,
-              s->frequencyFactor1 * s->frequencyFactor2, table, *s->keyState);
-  }
-  void endSession(RenderingSession*) override { log_.line("endSession"); }
-  bool render(RenderingSession* s, int32_t frames) override {
-    if (frames <= 0) return true;
-    if (log_.on()) logRender(s, frames);
-    for (int32_t i = 0; i < frames; ++i) s->output[i] = static_cast<float>(i + 1);
-    return true;
-  }
-
- private:
-  void logRender(const RenderingSession* s, int32_t frames) {
-    std::string neutral;
-    for (int c = 0; c < kSessionControlSlots; ++c) {
-      if (c == kCtlLyricPosition) continue;
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%s%g", neutral.empty() ? "" : ",", s->controls[c][0]);
-      neutral += buf;
+public:
+    ~SpySource() override { log_.line("delete"); }
+    int32_t initEx(const char* init, const char*) override {
+        log_.open(init);
+        log_.line("initEx host=%d", getHostSDKVersion());
+        return 1;
     }
-    log_.line("render frames=%d lyric=%g key=%u streams=%s", frames, s->controls[kCtlLyricPosition][frames - 1],
-              *s->keyState, neutral.c_str());
-  }
+    void startSession(RenderingSession* s, const char* text) override {
+        s->started = 1;
+        const int32_t table = s->phonemeTable ? s->phonemeTable->header.type : 0;
+        log_.line("startSession text=%s rate=%g freq=%g table=%d key=%u", text ? text : "(null)",
+                  s->sampleRate, s->frequencyFactor1 * s->frequencyFactor2, table, *s->keyState);
+    }
+    void endSession(RenderingSession*) override { log_.line("endSession"); }
+    bool render(RenderingSession* s, int32_t frames) override {
+        if (frames <= 0)
+            return true;
+        if (log_.on())
+            logRender(s, frames);
+        for (int32_t i = 0; i < frames; ++i)
+            s->output[i] = static_cast<float>(i + 1);
+        return true;
+    }
 
-  SpyLog log_;
+private:
+    void logRender(const RenderingSession* s, int32_t frames) {
+        std::string neutral;
+        for (int c = 0; c < kSessionControlSlots; ++c) {
+            if (c == kCtlLyricPosition)
+                continue;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%s%g", neutral.empty() ? "" : ",", s->controls[c][0]);
+            neutral += buf;
+        }
+        log_.line("render frames=%d lyric=%g key=%u streams=%s", frames,
+                  s->controls[kCtlLyricPosition][frames - 1], *s->keyState, neutral.c_str());
+    }
+
+    SpyLog log_;
 };
 
-}  // namespace
+} // namespace
 
 ZV_VIMO_MODULE(SpySource, kDescription)
