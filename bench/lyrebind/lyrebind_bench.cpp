@@ -17,106 +17,119 @@
 namespace {
 
 using namespace zelvar::engine;
+using zelvar::Vimo::effect_plugin::kLyricTextBlock;
 using zelvar::VIMOPluginSDK::DSPInfo;
 using zelvar::VIMOPluginSDK::HDMIDIEvent;
 using zelvar::VIMOPluginSDK::SyncInfo;
-using zelvar::Vimo::effect_plugin::kLyricTextBlock;
 
 std::string dictionary() {
-  const std::string real = ZV_CMUDICT;
-  return std::filesystem::exists(real) ? real : std::string(ZV_LYREBIND_TINY_DICT);
+    const std::string real = ZV_CMUDICT;
+    return std::filesystem::exists(real) ? real : std::string(ZV_LYREBIND_TINY_DICT);
 }
 
 // 128 lines of ordinary English lyrics, as much as a text block holds comfortably.
 std::string fullLyrics() {
-  static const char* const words[] = {"the", "night", "is", "young", "and", "we", "are", "singing",
-                                      "under", "silver", "moonlight", "wonderful", "together", "forever",
-                                      "hello", "world", "love", "dancing", "through", "morning"};
-  std::string text;
-  size_t w = 0;
-  for (int line = 0; line < 128; ++line) {
-    for (int k = 0; k < 8; ++k) {
-      text += words[w++ % (sizeof words / sizeof words[0])];
-      text += k < 7 ? ' ' : '\n';
+    static const char* const words[] = {"the",       "night",     "is",       "young",   "and",
+                                        "we",        "are",       "singing",  "under",   "silver",
+                                        "moonlight", "wonderful", "together", "forever", "hello",
+                                        "world",     "love",      "dancing",  "through", "morning"};
+    std::string text;
+    size_t w = 0;
+    for (int line = 0; line < 128; ++line) {
+        for (int k = 0; k < 8; ++k) {
+            text += words[w++ % (sizeof words / sizeof words[0])];
+            text += k < 7 ? ' ' : '\n';
+        }
     }
-  }
-  return text;
+    return text;
 }
 
 struct Rig {
-  std::unique_ptr<PluginModule> module;
-  EngineHost host;
-  BlockStore blocks;
-  std::unique_ptr<PluginInstance> plugin;
-  SyncInfo sync;
+    std::unique_ptr<PluginModule> module;
+    EngineHost host;
+    BlockStore blocks;
+    std::unique_ptr<PluginInstance> plugin;
+    SyncInfo sync;
 
-  explicit Rig(const std::string& dict) {
-    std::string error;
-    module = PluginModule::load(ZV_LYREBIND_MODULE, error);
-    if (!module) throw std::runtime_error(error);
-    plugin = PluginInstance::create(*module, host, error);
-    if (!plugin || plugin->initialize(dict.c_str()) != 1 ||
-        !plugin->setDSPInfo(DSPInfo::make(44100, 256), error) || !plugin->linkBlocks(blocks, error) ||
-        !plugin->start(error)) {
-      throw std::runtime_error("cannot start the sequencer: " + error);
+    explicit Rig(const std::string& dict) {
+        std::string error;
+        module = PluginModule::load(ZV_LYREBIND_MODULE, error);
+        if (!module)
+            throw std::runtime_error(error);
+        plugin = PluginInstance::create(*module, host, error);
+        if (!plugin || plugin->initialize(dict.c_str()) != 1 ||
+            !plugin->setDSPInfo(DSPInfo::make(44100, 256), error) ||
+            !plugin->linkBlocks(blocks, error) || !plugin->start(error)) {
+            throw std::runtime_error("cannot start the sequencer: " + error);
+        }
     }
-  }
 };
 
 void BM_ConvertFullLyricBlock(benchmark::State& state) {
-  Rig rig(dictionary());
-  const std::string lyrics = fullLyrics();
-  std::string error;
-  for (auto _ : state) {
-    rig.blocks.editText(kLyricTextBlock, lyrics, error);
-    rig.plugin->process(256, nullptr, 0, rig.sync);
-  }
-  state.counters["records"] = rig.blocks.table()->count;
-  state.SetLabel(dictionary());
+    Rig rig(dictionary());
+    const std::string lyrics = fullLyrics();
+    std::string error;
+    for (auto _ : state) {
+        rig.blocks.editText(kLyricTextBlock, lyrics, error);
+        rig.plugin->process(256, nullptr, 0, rig.sync);
+    }
+    state.counters["records"] = rig.blocks.table()->count;
+    state.SetLabel(dictionary());
 }
 BENCHMARK(BM_ConvertFullLyricBlock)->Unit(benchmark::kMillisecond);
 
 // 128 lines of bracketed phonetic lyrics: conversion without dictionary look-ups.
 void BM_ConvertFullBracketedBlock(benchmark::State& state) {
-  Rig rig(ZV_LYREBIND_TINY_DICT);
-  std::string lyrics;
-  for (int line = 0; line < 128; ++line) lyrics += "[lA mi nu sO tE ri kA dO]\n";
-  std::string error;
-  for (auto _ : state) {
-    rig.blocks.editText(kLyricTextBlock, lyrics, error);
-    rig.plugin->process(256, nullptr, 0, rig.sync);
-  }
-  state.counters["records"] = rig.blocks.table()->count;
+    Rig rig(ZV_LYREBIND_TINY_DICT);
+    std::string lyrics;
+    for (int line = 0; line < 128; ++line)
+        lyrics += "[lA mi nu sO tE ri kA dO]\n";
+    std::string error;
+    for (auto _ : state) {
+        rig.blocks.editText(kLyricTextBlock, lyrics, error);
+        rig.plugin->process(256, nullptr, 0, rig.sync);
+    }
+    state.counters["records"] = rig.blocks.table()->count;
 }
 BENCHMARK(BM_ConvertFullBracketedBlock)->Unit(benchmark::kMicrosecond);
 
 // Every block: 64 incoming events (notes on and off, controllers, a program change) over 256
 // frames, and the 36 controllers of the stream going out.
 void BM_ProcessBusyNoteStream(benchmark::State& state) {
-  Rig rig(dictionary());
-  std::string error;
-  rig.blocks.editText(kLyricTextBlock, fullLyrics(), error);
-  rig.plugin->process(256, nullptr, 0, rig.sync);
-  std::vector<HDMIDIEvent> events;
-  for (int i = 0; i < 64; ++i) {
-    const int offset = i * 4;
-    switch (i % 4) {
-      case 0: events.emplace_back(144, 48 + i % 24, 0.8f, offset); break;
-      case 1: events.emplace_back(176, 1 + i % 16, 0.5f, offset); break;
-      case 2: events.emplace_back(128, 48 + (i - 2) % 24, 0.0f, offset); break;
-      default: events.emplace_back(176, 11, 0.7f, offset); break;
+    Rig rig(dictionary());
+    std::string error;
+    rig.blocks.editText(kLyricTextBlock, fullLyrics(), error);
+    rig.plugin->process(256, nullptr, 0, rig.sync);
+    std::vector<HDMIDIEvent> events;
+    for (int i = 0; i < 64; ++i) {
+        const int offset = i * 4;
+        switch (i % 4) {
+        case 0:
+            events.emplace_back(144, 48 + i % 24, 0.8f, offset);
+            break;
+        case 1:
+            events.emplace_back(176, 1 + i % 16, 0.5f, offset);
+            break;
+        case 2:
+            events.emplace_back(128, 48 + (i - 2) % 24, 0.0f, offset);
+            break;
+        default:
+            events.emplace_back(176, 11, 0.7f, offset);
+            break;
+        }
     }
-  }
-  size_t out = 0;
-  for (auto _ : state) {
-    rig.plugin->process(256, events.data(), events.size(), rig.sync);
-    out += rig.plugin->output().count;
-  }
-  state.counters["events_out"] = benchmark::Counter(static_cast<double>(out), benchmark::Counter::kAvgIterations);
-  state.counters["blocks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    size_t out = 0;
+    for (auto _ : state) {
+        rig.plugin->process(256, events.data(), events.size(), rig.sync);
+        out += rig.plugin->output().count;
+    }
+    state.counters["events_out"] =
+        benchmark::Counter(static_cast<double>(out), benchmark::Counter::kAvgIterations);
+    state.counters["blocks_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ProcessBusyNoteStream)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

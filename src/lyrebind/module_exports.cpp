@@ -1,7 +1,7 @@
 // The module's four exports.
+#include "sdk/module_exports.h"
 #include "lyrebind/lyrebind_plugin.h"
 #include "lyrebind/module_info.h"
-#include "sdk/module_exports.h"
 
 namespace {
 
@@ -14,6 +14,6 @@ constexpr int32_t kBlockTypes[] = {
 const zelvar::VIMOPluginSDK::ModuleDescription kLyrebind{
     acme::kLyrebindPluginId, "Lyrebind", zelvar::VIMOPluginSDK::kEffectPlugin, kBlockTypes, 3};
 
-}  // namespace
+} // namespace
 
 ZV_VIMO_MODULE(acme::LyrebindPlugin, kLyrebind)

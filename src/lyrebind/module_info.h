@@ -5,4 +5,4 @@ namespace acme {
 
 inline constexpr char kLyrebindPluginId[] = "com.zelvar.lyrebind";
 
-}  // namespace acme
+} // namespace acme

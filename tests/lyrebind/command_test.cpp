@@ -14,49 +14,53 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(VimoLyrebind, PrintsTableTextAndEvents) {
-  const fs::path dir = fs::temp_directory_path() / ("vimo_lyrebind_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "lyrics.txt") << "hello world\n[lA lA]\n";
-  struct Case {
-    const char* name;
-    const char* script;
-    int status;
-    std::vector<const char*> expected;  // in the output (standard output, or the error line)
-  };
-  const Case cases[] = {
-      {"notes and an edit",
-       "0.0 cc 11 0.5  # swell\n0.0 on 60 0.8\n0.4 off 60\n0.5 on 62\n1.5 phonetic h@ loU wVld\\nlA lA\n"
-       "1.6 on 60\n2.0 end\n",
-       0,
-       {"init: 1", "line 0 [0, 9): h @ | l o U | w @` l d", "line 1 [9, 13): l A | l A", "h@ loU w@`ld\nlA lA",
-        "0.0000 s  note-on 60 1", "0.4000 s  cc 1203 0.5", "0.5000 s  cc 1203 1", "hello [wVld]\n[lA lA]",
-        "1.6000 s  cc 1203 2\n"}},
-      {"empty script converts", "", 0, {"phonetic text:\nh@ loU w@`ld\nlA lA"}},
-      {"bad event", "0.0 strum 60\n", 1, {"vimo: note script line 1: unknown event \"strum\""}},
-      {"no time", "on 60\n", 1, {"vimo: note script line 1: no time"}},
-      {"negative time", "-1 on 60\n", 1, {"needs a time of 0 to 3600 s"}},
-      {"controller without value", "0 cc 7\n", 1, {"a controller needs a value"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::ofstream(dir / "notes.txt") << c.script;
+    const fs::path dir =
+        fs::temp_directory_path() / ("vimo_lyrebind_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "lyrics.txt") << "hello world\n[lA lA]\n";
+    struct Case {
+        const char* name;
+        const char* script;
+        int status;
+        std::vector<const char*> expected; // in the output (standard output, or the error line)
+    };
+    const Case cases[] = {
+        {"notes and an edit",
+         "0.0 cc 11 0.5  # swell\n0.0 on 60 0.8\n0.4 off 60\n0.5 on 62\n1.5 phonetic h@ loU "
+         "wVld\\nlA lA\n"
+         "1.6 on 60\n2.0 end\n",
+         0,
+         {"init: 1", "line 0 [0, 9): h @ | l o U | w @` l d", "line 1 [9, 13): l A | l A",
+          "h@ loU w@`ld\nlA lA", "0.0000 s  note-on 60 1", "0.4000 s  cc 1203 0.5",
+          "0.5000 s  cc 1203 1", "hello [wVld]\n[lA lA]", "1.6000 s  cc 1203 2\n"}},
+        {"empty script converts", "", 0, {"phonetic text:\nh@ loU w@`ld\nlA lA"}},
+        {"bad event", "0.0 strum 60\n", 1, {"vimo: note script line 1: unknown event \"strum\""}},
+        {"no time", "on 60\n", 1, {"vimo: note script line 1: no time"}},
+        {"negative time", "-1 on 60\n", 1, {"needs a time of 0 to 3600 s"}},
+        {"controller without value", "0 cc 7\n", 1, {"a controller needs a value"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / "notes.txt") << c.script;
+        std::ostringstream out, err;
+        const int status =
+            zelvar::engine::runVimo({"lyrebind", modulePath(), tinyDictionary(),
+                                     (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
+                                    out, err);
+        EXPECT_EQ(status, c.status) << err.str();
+        const std::string text = c.status == 0 ? out.str() : err.str();
+        for (const char* e : c.expected)
+            EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+    }
     std::ostringstream out, err;
-    const int status = zelvar::engine::runVimo(
-        {"lyrebind", modulePath(), tinyDictionary(), (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
-        out, err);
-    EXPECT_EQ(status, c.status) << err.str();
-    const std::string text = c.status == 0 ? out.str() : err.str();
-    for (const char* e : c.expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
-  }
-  std::ostringstream out, err;
-  EXPECT_NE(zelvar::engine::runVimo({"lyrebind", modulePath()}, out, err), 0);
-  EXPECT_NE(err.str().find("lyrebind takes MODULE DICTIONARY LYRICS NOTES"), std::string::npos);
-  EXPECT_NE(zelvar::engine::runVimo({"lyrebind", "/nonexistent.so", tinyDictionary(), (dir / "lyrics.txt").string(),
-                                     (dir / "notes.txt").string()},
-                                    out, err),
-            0);
-  fs::remove_all(dir);
+    EXPECT_NE(zelvar::engine::runVimo({"lyrebind", modulePath()}, out, err), 0);
+    EXPECT_NE(err.str().find("lyrebind takes MODULE DICTIONARY LYRICS NOTES"), std::string::npos);
+    EXPECT_NE(zelvar::engine::runVimo({"lyrebind", "/nonexistent.so", tinyDictionary(),
+                                       (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
+                                      out, err),
+              0);
+    fs::remove_all(dir);
 }
 
-}  // namespace
-}  // namespace lyrebind_test
+} // namespace
+} // namespace lyrebind_test

@@ -14,175 +14,176 @@ namespace fs = std::filesystem;
 using zelvar::VIMOPluginSDK::HDMIDIEvents;
 
 TEST(LyrebindModule, InfoRecordNamesTheThreeBlocksAndAnEffect) {
-  std::string error;
-  auto module = zelvar::engine::PluginModule::load(modulePath(), error);
-  ASSERT_TRUE(module) << error;
-  const zelvar::engine::ModuleInfo& info = module->info();
-  EXPECT_EQ(info.id, "com.zelvar.lyrebind");
-  EXPECT_EQ(info.sdkVersion, 1906);
-  EXPECT_EQ(info.kind, zelvar::VIMOPluginSDK::kEffectPlugin);
-  EXPECT_EQ(info.name, "Lyrebind");
-  EXPECT_EQ(info.menu, "Zelvar\tLyrebind");
-  EXPECT_EQ(info.flags, 0);
-  EXPECT_EQ(info.blockTypes, (std::vector<int32_t>{36979, 36980, 36981}));
+    std::string error;
+    auto module = zelvar::engine::PluginModule::load(modulePath(), error);
+    ASSERT_TRUE(module) << error;
+    const zelvar::engine::ModuleInfo& info = module->info();
+    EXPECT_EQ(info.id, "com.zelvar.lyrebind");
+    EXPECT_EQ(info.sdkVersion, 1906);
+    EXPECT_EQ(info.kind, zelvar::VIMOPluginSDK::kEffectPlugin);
+    EXPECT_EQ(info.name, "Lyrebind");
+    EXPECT_EQ(info.menu, "Zelvar\tLyrebind");
+    EXPECT_EQ(info.flags, 0);
+    EXPECT_EQ(info.blockTypes, (std::vector<int32_t>{36979, 36980, 36981}));
 }
 
 TEST(LyrebindModule, PortsCapabilityAndEmptyDefaults) {
-  SequencerHost h;
-  using namespace zelvar::VIMOPluginSDK;
-  EXPECT_EQ(h.instance().query(kOpGetNumAudioIns), 0);
-  EXPECT_EQ(h.instance().query(kOpGetNumAudioOuts), 0);
-  EXPECT_EQ(h.instance().query(kOpGetNumMIDIIns), 1);
-  EXPECT_EQ(h.instance().query(kOpGetNumMIDIOuts), 1);
-  int32_t capable = -1;
-  uint32_t request = 4;
-  h.instance().dispatch(kOpCapableOf, &capable, reinterpret_cast<int32_t*>(&request));
-  EXPECT_EQ(capable, 1);
-  auto defaults = std::make_unique<HDMIDIEvents>();
-  defaults->count = 99;
-  h.instance().dispatch(kOpGetDefaults, defaults.get(), nullptr);
-  EXPECT_EQ(defaults->count, 0u);
+    SequencerHost h;
+    using namespace zelvar::VIMOPluginSDK;
+    EXPECT_EQ(h.instance().query(kOpGetNumAudioIns), 0);
+    EXPECT_EQ(h.instance().query(kOpGetNumAudioOuts), 0);
+    EXPECT_EQ(h.instance().query(kOpGetNumMIDIIns), 1);
+    EXPECT_EQ(h.instance().query(kOpGetNumMIDIOuts), 1);
+    int32_t capable = -1;
+    uint32_t request = 4;
+    h.instance().dispatch(kOpCapableOf, &capable, reinterpret_cast<int32_t*>(&request));
+    EXPECT_EQ(capable, 1);
+    auto defaults = std::make_unique<HDMIDIEvents>();
+    defaults->count = 99;
+    h.instance().dispatch(kOpGetDefaults, defaults.get(), nullptr);
+    EXPECT_EQ(defaults->count, 0u);
 }
 
 // A folder of dictionary copies under names that pick each reader.
 class InitStrings : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("lyrebind_init_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    for (const char* name : {"words.DA", "words.da", "words.dictfr", "words"}) {
-      fs::copy_file(tinyDictionary(), dir / name, fs::copy_options::overwrite_existing);
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("lyrebind_init_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        for (const char* name : {"words.DA", "words.da", "words.dictfr", "words"}) {
+            fs::copy_file(tinyDictionary(), dir / name, fs::copy_options::overwrite_existing);
+        }
     }
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
 };
 
 TEST_F(InitStrings, StatusAndKeyMappedModeFromTheString) {
-  struct Case {
-    const char* init;  // "@" stands for the fixture folder
-    int32_t status;
-    bool keyMapped;
-  };
-  const Case cases[] = {
-      {"@/words", 1, false},
-      {"@/words|", 1, false},
-      {"@/words|1", 1, true},
-      {"@/words|0", 1, false},
-      {"@/words|7|ignored", 1, true},
-      {"@/words|no", 1, false},
-      {"@/words.DA", 1, false},  // upper case: the English reader
-      {"@/missing.dict", 11, false},
-      {"", 11, false},
-      {"|1", 11, false},
-      {"@/words.da", 11, false},      // no Japanese reader in this build
-      {"@/words.dictfr", 11, false},  // no French reader in this build
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.init);
-    std::string init = c.init;
-    if (init[0] == '@') init = dir.string() + init.substr(1);
-    SequencerHost h;
-    EXPECT_EQ(h.init(init.c_str()), c.status);
-    h.link();
-    // Key 37 held: key-mapped mode names base phoneme 0 as position 256 x (37 - 165).
-    h.run({noteOn(37)});
-    EXPECT_EQ(h.last(1203) == -32768.0f, c.keyMapped) << h.last(1203);
-    EXPECT_TRUE(allFinite(h.instance().output()));
-  }
+    struct Case {
+        const char* init; // "@" stands for the fixture folder
+        int32_t status;
+        bool keyMapped;
+    };
+    const Case cases[] = {
+        {"@/words", 1, false},
+        {"@/words|", 1, false},
+        {"@/words|1", 1, true},
+        {"@/words|0", 1, false},
+        {"@/words|7|ignored", 1, true},
+        {"@/words|no", 1, false},
+        {"@/words.DA", 1, false}, // upper case: the English reader
+        {"@/missing.dict", 11, false},
+        {"", 11, false},
+        {"|1", 11, false},
+        {"@/words.da", 11, false},     // no Japanese reader in this build
+        {"@/words.dictfr", 11, false}, // no French reader in this build
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.init);
+        std::string init = c.init;
+        if (init[0] == '@')
+            init = dir.string() + init.substr(1);
+        SequencerHost h;
+        EXPECT_EQ(h.init(init.c_str()), c.status);
+        h.link();
+        // Key 37 held: key-mapped mode names base phoneme 0 as position 256 x (37 - 165).
+        h.run({noteOn(37)});
+        EXPECT_EQ(h.last(1203) == -32768.0f, c.keyMapped) << h.last(1203);
+        EXPECT_TRUE(allFinite(h.instance().output()));
+    }
 }
 
 TEST(LyrebindInit, NullStringIsStatusSixAndThePluginStaysUsable) {
-  SequencerHost h;
-  EXPECT_EQ(h.init(nullptr), 6);
-  h.link();
-  h.edit(kLyric, "[lA]");
-  h.run({noteOn(60)});
-  EXPECT_EQ(h.text(kPhonetic), "");  // no reader: nothing converts
-  EXPECT_EQ(h.count(144, 60), 1);
+    SequencerHost h;
+    EXPECT_EQ(h.init(nullptr), 6);
+    h.link();
+    h.edit(kLyric, "[lA]");
+    h.run({noteOn(60)});
+    EXPECT_EQ(h.text(kPhonetic), ""); // no reader: nothing converts
+    EXPECT_EQ(h.count(144, 60), 1);
 }
 
 TEST(LyrebindInit, UnreadableDictionaryStillReadsBracketedText) {
-  SequencerHost h;
-  EXPECT_EQ(h.init("/nonexistent/words.dict"), 11);
-  h.link();
-  h.edit(kLyric, "[lA lA]");
-  h.run();
-  EXPECT_EQ(h.text(kPhonetic), "lA lA");
+    SequencerHost h;
+    EXPECT_EQ(h.init("/nonexistent/words.dict"), 11);
+    h.link();
+    h.edit(kLyric, "[lA lA]");
+    h.run();
+    EXPECT_EQ(h.text(kPhonetic), "lA lA");
 }
 
 TEST(LyrebindLinks, KeptTextSurvivesFreshBlocksAreCleared) {
-  zelvar::engine::BlockStore store;
-  // The lyric block was kept by an earlier sequencer; the phonetic block is new and holds junk.
-  LyrebindTData* lyric = store.text(kLyric);
-  lyric->header.fresh = 0;
-  lyric->header.kept = 1;
-  ASSERT_TRUE(lyric->setText("[lA]"));
-  LyrebindTData* phonetic = store.text(kPhonetic);
-  ASSERT_TRUE(phonetic->setText("junk"));
-  phonetic->request = 7;
-  store.table()->header.kept = 1;  // a kept table is never unmarked, never cleared
+    zelvar::engine::BlockStore store;
+    // The lyric block was kept by an earlier sequencer; the phonetic block is new and holds junk.
+    LyrebindTData* lyric = store.text(kLyric);
+    lyric->header.fresh = 0;
+    lyric->header.kept = 1;
+    ASSERT_TRUE(lyric->setText("[lA]"));
+    LyrebindTData* phonetic = store.text(kPhonetic);
+    ASSERT_TRUE(phonetic->setText("junk"));
+    phonetic->request = 7;
+    store.table()->header.kept = 1; // a kept table is never unmarked, never cleared
 
-  SequencerHost h(&store);
-  ASSERT_EQ(h.init(tinyDictionary().c_str()), 1);
-  h.link();
-  EXPECT_EQ(lyric->header.kept, 0);
-  EXPECT_EQ(h.text(kLyric), "[lA]");
-  EXPECT_EQ(phonetic->header.fresh, 0);
-  EXPECT_EQ(phonetic->header.version, 1738);
-  EXPECT_EQ(phonetic->highlightLine, -1);
-  EXPECT_EQ(phonetic->request, 0);
-  EXPECT_EQ(store.table()->header.kept, 1);
-  // The last link converted the kept lyrics.
-  EXPECT_EQ(h.text(kPhonetic), "lA");
-  EXPECT_EQ(store.table()->count, 2);
+    SequencerHost h(&store);
+    ASSERT_EQ(h.init(tinyDictionary().c_str()), 1);
+    h.link();
+    EXPECT_EQ(lyric->header.kept, 0);
+    EXPECT_EQ(h.text(kLyric), "[lA]");
+    EXPECT_EQ(phonetic->header.fresh, 0);
+    EXPECT_EQ(phonetic->header.version, 1738);
+    EXPECT_EQ(phonetic->highlightLine, -1);
+    EXPECT_EQ(phonetic->request, 0);
+    EXPECT_EQ(store.table()->header.kept, 1);
+    // The last link converted the kept lyrics.
+    EXPECT_EQ(h.text(kPhonetic), "lA");
+    EXPECT_EQ(store.table()->count, 2);
 
-  h.destroy();
-  EXPECT_EQ(lyric->header.kept, 1);
-  EXPECT_EQ(phonetic->header.kept, 1);
-  EXPECT_EQ(store.table()->header.kept, 1);
+    h.destroy();
+    EXPECT_EQ(lyric->header.kept, 1);
+    EXPECT_EQ(phonetic->header.kept, 1);
+    EXPECT_EQ(store.table()->header.kept, 1);
 }
 
 TEST(LyrebindLinks, ANewInstanceFindsTheLyricsOfTheLastOne) {
-  zelvar::engine::BlockStore store;
-  {
-    SequencerHost first(&store);
-    first.open();
-    first.edit(kLyric, "hello world");
-    first.run();
-    ASSERT_EQ(first.text(kPhonetic), "h@ loU w@`ld");
-  }
-  store.table()->clear();
-  SequencerHost second(&store);
-  second.open();
-  EXPECT_EQ(second.text(kLyric), "hello world");
-  EXPECT_EQ(second.text(kPhonetic), "h@ loU w@`ld");
-  EXPECT_EQ(store.table()->count, 9);
+    zelvar::engine::BlockStore store;
+    {
+        SequencerHost first(&store);
+        first.open();
+        first.edit(kLyric, "hello world");
+        first.run();
+        ASSERT_EQ(first.text(kPhonetic), "h@ loU w@`ld");
+    }
+    store.table()->clear();
+    SequencerHost second(&store);
+    second.open();
+    EXPECT_EQ(second.text(kLyric), "hello world");
+    EXPECT_EQ(second.text(kPhonetic), "h@ loU w@`ld");
+    EXPECT_EQ(store.table()->count, 9);
 }
 
 TEST(LyrebindLinks, NothingConvertsOrKeepsTimeUntilAllThreeAreLinked) {
-  SequencerHost h;
-  ASSERT_EQ(h.init(tinyDictionary().c_str()), 1);
-  std::string error;
-  ASSERT_TRUE(h.instance().setDSPInfo(zelvar::VIMOPluginSDK::DSPInfo::make(44100, 256), error));
-  ASSERT_TRUE(h.instance().start(error));
-  const auto& out = h.run({noteOn(60), cc(64, 1.0f), cc(7, 0.5f)});
-  ASSERT_EQ(out.size(), 3u);  // passed through unchanged, nothing of its own
-  EXPECT_EQ(out.events[1].number, 64);
+    SequencerHost h;
+    ASSERT_EQ(h.init(tinyDictionary().c_str()), 1);
+    std::string error;
+    ASSERT_TRUE(h.instance().setDSPInfo(zelvar::VIMOPluginSDK::DSPInfo::make(44100, 256), error));
+    ASSERT_TRUE(h.instance().start(error));
+    const auto& out = h.run({noteOn(60), cc(64, 1.0f), cc(7, 0.5f)});
+    ASSERT_EQ(out.size(), 3u); // passed through unchanged, nothing of its own
+    EXPECT_EQ(out.events[1].number, 64);
 }
 
 TEST(LyrebindLinks, StopMakesTheNextNoteStartANewNote60) {
-  SequencerHost h;
-  h.open();
-  h.edit(kLyric, "[a b c]");
-  h.run({noteOn(60)});
-  ASSERT_EQ(h.count(144, 60), 1);
-  h.run({noteOff(60), noteOn(62, 1.0f, 10)});  // legato off: the envelope is still up
-  EXPECT_EQ(h.count(144, 60), 0);
-  h.instance().dispatch(zelvar::VIMOPluginSDK::kOpStop, nullptr, nullptr);
-  h.run({noteOn(64)});
-  EXPECT_EQ(h.count(144, 60), 1);
+    SequencerHost h;
+    h.open();
+    h.edit(kLyric, "[a b c]");
+    h.run({noteOn(60)});
+    ASSERT_EQ(h.count(144, 60), 1);
+    h.run({noteOff(60), noteOn(62, 1.0f, 10)}); // legato off: the envelope is still up
+    EXPECT_EQ(h.count(144, 60), 0);
+    h.instance().dispatch(zelvar::VIMOPluginSDK::kOpStop, nullptr, nullptr);
+    h.run({noteOn(64)});
+    EXPECT_EQ(h.count(144, 60), 1);
 }
 
-}  // namespace
-}  // namespace lyrebind_test
+} // namespace
+} // namespace lyrebind_test

@@ -8,91 +8,92 @@ namespace {
 
 // The table as phonetic text, to compare with what the user typed.
 std::string tableText(LyrebindPData& t) {
-  std::string s(LyrebindTData::kTextSize, '\0');
-  t.phonemesToString(s.data(), s.size());
-  return s.c_str();
+    std::string s(LyrebindTData::kTextSize, '\0');
+    t.phonemesToString(s.data(), s.size());
+    return s.c_str();
 }
 
 TEST(PhoneticEdit, RewritesOnlyTheChangedLyricLines) {
-  struct Case {
-    const char* name;
-    const char* lyric;
-    const char* edited;  // the phonetic text after the user's edit
-    const char* expected;
-    bool readsBack = true;  // converting the rewritten lyrics gives the edited phonemes
-  };
-  const Case cases[] = {
-      {"last syllable", "hello world", "h@ loU wVld", "hello [wVld]\n"},
-      {"first syllables", "hello world", "hE loU w@`ld", "[hE loU] world\n"},
-      {"inserted syllable", "hello world", "h@ loU nA w@`ld", "hello [nA] world\n"},
-      {"bracketed word keeps its brackets", "[lA] world", "lA wVld", "[lA wVld]\n"},
-      // The reader drops "/" inside brackets, so the splice cannot reproduce the edit.
-      {"unreproducible", "hello world", "h@ loU w/ld", "[h@ loU w/ld]\n", false},
-      {"line 5 of 7", "[a]\n[b]\n[c]\n[d]\n[e]\nhello world\n[g]",
-       "a\nb\nc\nd\ne\nh@ loU wVld\ng", "[a]\n[b]\n[c]\n[d]\n[e]\nhello [wVld]\n[g]\n"},
-      // Lines between the first and the last changed one are written out in brackets.
-      {"three changed lines", "[a]\nhello\nworld\nsing\n[e]", "a\nh@ lo\nwVld\nsiN\ne",
-       "[a]\n[h@ lo]\n[wVld]\n[siN]\n[e]\n"},
-      {"emptied line", "[a]\nhello\n[c]", "a\n\nc", "[a]\n\n[c]\n"},
-      {"last lines deleted", "hello\nworld\nsing", "h@ loU", "hello\n"},
-      {"line added at the end", "hello", "h@ loU\nlA", "hello\n[lA]\n"},
-      // Lines that produce no phonemes never show in the phonetic text and stay in place.
-      {"trailing lines without phonemes", "hello\nworld\n!!\n\n??", "h@ loU\nwVld",
-       "hello\n[wVld]\n!!\n\n??\n"},
-      {"no change", "hello\n\nworld", "h@ loU\n\nw@`ld", "hello\n\nworld"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SequencerHost h;
-    h.open();
-    h.edit(kLyric, c.lyric);
-    h.run();
-    h.block(kLyric).reload = 0;
-    h.edit(kPhonetic, c.edited);
-    h.run();
-    EXPECT_EQ(h.text(kLyric), c.expected);
-    EXPECT_EQ(h.text(kPhonetic), c.edited);  // the user's text stays as typed
-    EXPECT_EQ(tableText(h.table()), c.edited);
-    EXPECT_EQ(h.block(kLyric).reload, 1);
-    EXPECT_EQ(h.block(kPhonetic).request, 0);
+    struct Case {
+        const char* name;
+        const char* lyric;
+        const char* edited; // the phonetic text after the user's edit
+        const char* expected;
+        bool readsBack = true; // converting the rewritten lyrics gives the edited phonemes
+    };
+    const Case cases[] = {
+        {"last syllable", "hello world", "h@ loU wVld", "hello [wVld]\n"},
+        {"first syllables", "hello world", "hE loU w@`ld", "[hE loU] world\n"},
+        {"inserted syllable", "hello world", "h@ loU nA w@`ld", "hello [nA] world\n"},
+        {"bracketed word keeps its brackets", "[lA] world", "lA wVld", "[lA wVld]\n"},
+        // The reader drops "/" inside brackets, so the splice cannot reproduce the edit.
+        {"unreproducible", "hello world", "h@ loU w/ld", "[h@ loU w/ld]\n", false},
+        {"line 5 of 7", "[a]\n[b]\n[c]\n[d]\n[e]\nhello world\n[g]",
+         "a\nb\nc\nd\ne\nh@ loU wVld\ng", "[a]\n[b]\n[c]\n[d]\n[e]\nhello [wVld]\n[g]\n"},
+        // Lines between the first and the last changed one are written out in brackets.
+        {"three changed lines", "[a]\nhello\nworld\nsing\n[e]", "a\nh@ lo\nwVld\nsiN\ne",
+         "[a]\n[h@ lo]\n[wVld]\n[siN]\n[e]\n"},
+        {"emptied line", "[a]\nhello\n[c]", "a\n\nc", "[a]\n\n[c]\n"},
+        {"last lines deleted", "hello\nworld\nsing", "h@ loU", "hello\n"},
+        {"line added at the end", "hello", "h@ loU\nlA", "hello\n[lA]\n"},
+        // Lines that produce no phonemes never show in the phonetic text and stay in place.
+        {"trailing lines without phonemes", "hello\nworld\n!!\n\n??", "h@ loU\nwVld",
+         "hello\n[wVld]\n!!\n\n??\n"},
+        {"no change", "hello\n\nworld", "h@ loU\n\nw@`ld", "hello\n\nworld"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SequencerHost h;
+        h.open();
+        h.edit(kLyric, c.lyric);
+        h.run();
+        h.block(kLyric).reload = 0;
+        h.edit(kPhonetic, c.edited);
+        h.run();
+        EXPECT_EQ(h.text(kLyric), c.expected);
+        EXPECT_EQ(h.text(kPhonetic), c.edited); // the user's text stays as typed
+        EXPECT_EQ(tableText(h.table()), c.edited);
+        EXPECT_EQ(h.block(kLyric).reload, 1);
+        EXPECT_EQ(h.block(kPhonetic).request, 0);
 
-    if (!c.readsBack) continue;
-    h.edit(kLyric, h.text(kLyric));
-    h.run();
-    EXPECT_EQ(h.text(kPhonetic), c.edited);
-  }
+        if (!c.readsBack)
+            continue;
+        h.edit(kLyric, h.text(kLyric));
+        h.run();
+        EXPECT_EQ(h.text(kPhonetic), c.edited);
+    }
 }
 
 TEST(PhoneticEdit, SplicedLineGetsFreshHighlightRanges) {
-  SequencerHost h;
-  h.open();
-  h.edit(kLyric, "hello world");
-  h.run();
-  h.edit(kPhonetic, "h@ loU wVld");
-  h.run();
-  ASSERT_EQ(h.text(kLyric), "hello [wVld]\n");
-  // Third syllable sounding: the lyric range is the reader's for the rewritten line, the
-  // phonetic range covers "wVld".
-  h.run({noteOn(60), noteOff(60, 1), noteOn(60, 1.0f, 2), noteOff(60, 3), noteOn(60, 1.0f, 4)});
-  EXPECT_EQ(h.block(kLyric).highlightLine, 0);
-  const zelvar::LineSyllableInfo ranges = readerRanges("hello [wVld]");
-  EXPECT_EQ(h.block(kLyric).highlightStart, ranges.start[2]);
-  EXPECT_EQ(h.block(kLyric).highlightEnd, ranges.end[2]);
-  EXPECT_GT(ranges.end[2], ranges.start[2]);
-  EXPECT_EQ(h.block(kPhonetic).highlightStart, 7);
-  EXPECT_EQ(h.block(kPhonetic).highlightEnd, 11);
+    SequencerHost h;
+    h.open();
+    h.edit(kLyric, "hello world");
+    h.run();
+    h.edit(kPhonetic, "h@ loU wVld");
+    h.run();
+    ASSERT_EQ(h.text(kLyric), "hello [wVld]\n");
+    // Third syllable sounding: the lyric range is the reader's for the rewritten line, the
+    // phonetic range covers "wVld".
+    h.run({noteOn(60), noteOff(60, 1), noteOn(60, 1.0f, 2), noteOff(60, 3), noteOn(60, 1.0f, 4)});
+    EXPECT_EQ(h.block(kLyric).highlightLine, 0);
+    const zelvar::LineSyllableInfo ranges = readerRanges("hello [wVld]");
+    EXPECT_EQ(h.block(kLyric).highlightStart, ranges.start[2]);
+    EXPECT_EQ(h.block(kLyric).highlightEnd, ranges.end[2]);
+    EXPECT_GT(ranges.end[2], ranges.start[2]);
+    EXPECT_EQ(h.block(kPhonetic).highlightStart, 7);
+    EXPECT_EQ(h.block(kPhonetic).highlightEnd, 11);
 }
 
 TEST(PhoneticEdit, AnEditWithoutTextConvertsNothing) {
-  SequencerHost h;
-  h.open();
-  h.edit(kLyric, "hello");
-  h.run();
-  h.edit(kPhonetic, "");
-  h.run();
-  EXPECT_EQ(h.text(kLyric), "hello");
-  EXPECT_EQ(h.table().count, 5);
+    SequencerHost h;
+    h.open();
+    h.edit(kLyric, "hello");
+    h.run();
+    h.edit(kPhonetic, "");
+    h.run();
+    EXPECT_EQ(h.text(kLyric), "hello");
+    EXPECT_EQ(h.table().count, 5);
 }
 
-}  // namespace
-}  // namespace lyrebind_test
+} // namespace
+} // namespace lyrebind_test
