@@ -35,91 +35,102 @@ const std::vector<std::string> kParagraph = {
 // One block of 256 frames at 48 kHz while a line is being spoken; a new phrase starts whenever
 // the previous one has run for two seconds.
 void BM_ProcessBlock(benchmark::State& state) {
-  std::string error;
-  auto module = PluginModule::load(kBuild + "/plugins/ZelvarTalker.so", error);
-  if (!module) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  EngineHost host;
-  BlockStore store;
-  auto talker = PluginInstance::create(*module, host, error);
-  std::string text;
-  for (const auto& l : kParagraph) text += l + "\n";
-  if (!talker || talker->initialize("Gravel|") != 1 ||
-      !talker->setDSPInfo(sdk::DSPInfo::make(48000.0, 256), error) || !talker->linkBlocks(store, error) ||
-      !store.editText(blocks::kLyricTextBlock, text, error) || !talker->start(error)) {
-    state.SkipWithError("the Talker did not start");
-    return;
-  }
-  const sdk::SyncInfo sync;
-  const sdk::HDMIDIEvent phrase[2] = {{sdk::kNoteOff, 48, 0.0f, 0}, {sdk::kNoteOn, 48, 0.8f, 0}};
-  // The text's conversion happens in the first block; it is not what this measures.
-  talker->process(256, phrase + 1, 1, sync);
-  int blocksInPhrase = 0;
-  for (auto _ : state) {
-    const bool restart = ++blocksInPhrase == 375;
-    if (restart) blocksInPhrase = 0;
-    talker->process(256, phrase, restart ? 2 : 0, sync);
-    benchmark::DoNotOptimize(talker->audioChannel(0)[0]);
-  }
-  state.SetItemsProcessed(state.iterations() * 256);
-  state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * 256.0 / 48000.0,
-                                                    benchmark::Counter::kIsRate);
+    std::string error;
+    auto module = PluginModule::load(kBuild + "/plugins/ZelvarTalker.so", error);
+    if (!module) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    EngineHost host;
+    BlockStore store;
+    auto talker = PluginInstance::create(*module, host, error);
+    std::string text;
+    for (const auto& l : kParagraph)
+        text += l + "\n";
+    if (!talker || talker->initialize("Gravel|") != 1 ||
+        !talker->setDSPInfo(sdk::DSPInfo::make(48000.0, 256), error) ||
+        !talker->linkBlocks(store, error) ||
+        !store.editText(blocks::kLyricTextBlock, text, error) || !talker->start(error)) {
+        state.SkipWithError("the Talker did not start");
+        return;
+    }
+    const sdk::SyncInfo sync;
+    const sdk::HDMIDIEvent phrase[2] = {{sdk::kNoteOff, 48, 0.0f, 0}, {sdk::kNoteOn, 48, 0.8f, 0}};
+    // The text's conversion happens in the first block; it is not what this measures.
+    talker->process(256, phrase + 1, 1, sync);
+    int blocksInPhrase = 0;
+    for (auto _ : state) {
+        const bool restart = ++blocksInPhrase == 375;
+        if (restart)
+            blocksInPhrase = 0;
+        talker->process(256, phrase, restart ? 2 : 0, sync);
+        benchmark::DoNotOptimize(talker->audioChannel(0)[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+    state.counters["realtime_x"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 256.0 / 48000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ProcessBlock);
 
 double runSeconds(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid;
-  int status = -1;
-  const int rc = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
-  if (rc == 0) waitpid(pid, &status, 0);
-  const auto t1 = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&quiet);
-  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(t1 - t0).count();
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    int status = -1;
+    const int rc = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
+    if (rc == 0)
+        waitpid(pid, &status, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&quiet);
+    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(t1 - t0).count();
 }
 
 std::vector<std::string> vimoSpeak() {
-  std::vector<std::string> a = {kBuild + "/bin/vimo", "speak", "--out", kBuild + "/bench/talker_paragraph.wav"};
-  a.insert(a.end(), kParagraph.begin(), kParagraph.end());
-  return a;
+    std::vector<std::string> a = {kBuild + "/bin/vimo", "speak", "--out",
+                                  kBuild + "/bench/talker_paragraph.wav"};
+    a.insert(a.end(), kParagraph.begin(), kParagraph.end());
+    return a;
 }
 
 std::vector<std::string> espeak() {
-  std::string text;
-  for (const auto& l : kParagraph) text += l + " ";
-  return {"espeak-ng", "-w", kBuild + "/bench/espeak_paragraph.wav", text};
+    std::string text;
+    for (const auto& l : kParagraph)
+        text += l + " ";
+    return {"espeak-ng", "-w", kBuild + "/bench/espeak_paragraph.wav", text};
 }
 
 // Whole processes, start to exit: the Talker's paragraph, espeak-ng's, and their ratio.
 void BM_SpeakParagraphAgainstEspeak(benchmark::State& state) {
-  double vimo = 0, other = 0;
-  for (auto _ : state) {
-    const double v = runSeconds(vimoSpeak());
-    const double e = runSeconds(espeak());
-    if (v < 0 || e < 0) {
-      state.SkipWithError("vimo speak or espeak-ng failed");
-      return;
+    double vimo = 0, other = 0;
+    for (auto _ : state) {
+        const double v = runSeconds(vimoSpeak());
+        const double e = runSeconds(espeak());
+        if (v < 0 || e < 0) {
+            state.SkipWithError("vimo speak or espeak-ng failed");
+            return;
+        }
+        vimo += v;
+        other += e;
+        state.SetIterationTime(v);
     }
-    vimo += v;
-    other += e;
-    state.SetIterationTime(v);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["vimo_ms"] = 1000.0 * vimo / n;
-  state.counters["espeak_ms"] = 1000.0 * other / n;
-  state.counters["vimo_per_espeak"] = vimo / other;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["vimo_ms"] = 1000.0 * vimo / n;
+    state.counters["espeak_ms"] = 1000.0 * other / n;
+    state.counters["vimo_per_espeak"] = vimo / other;
 }
-BENCHMARK(BM_SpeakParagraphAgainstEspeak)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SpeakParagraphAgainstEspeak)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

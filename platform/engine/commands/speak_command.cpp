@@ -27,15 +27,15 @@ namespace sdk = VIMOPluginSDK;
 namespace blocks = Vimo::effect_plugin;
 
 struct SpeakOptions {
-  std::vector<std::string> lines;
-  std::string file;
-  std::string voice = "Gravel";
-  std::string voicePath;
-  std::string module;
-  std::string out = "speak.wav";
-  int key = 48;  // the Atari ST voice's own pitch
-  long rate = 48000;
-  int block = 256;
+    std::vector<std::string> lines;
+    std::string file;
+    std::string voice = "Gravel";
+    std::string voicePath;
+    std::string module;
+    std::string out = "speak.wav";
+    int key = 48; // the Atari ST voice's own pitch
+    long rate = 48000;
+    int block = 256;
 };
 
 // The next line waits until the voice has been silent this long...
@@ -49,211 +49,238 @@ constexpr double kLineLimit = 120.0;
 constexpr long kMaxRate = 768000;
 
 bool parseInt(const std::string& s, long lo, long hi, long& v) {
-  if (s.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long x = std::strtol(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || x < lo || x > hi) return false;
-  v = x;
-  return true;
+    if (s.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long x = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || x < lo || x > hi)
+        return false;
+    v = x;
+    return true;
 }
 
 // Where vimo's own plugins are: <dir of vimo>/../plugins/ZelvarTalker.so.
 std::string defaultModulePath() {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "plugins/ZelvarTalker.so";
-  std::string exe(self, static_cast<size_t>(n));
-  const size_t slash = exe.rfind('/');
-  const std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
-  return bin + "/../plugins/ZelvarTalker.so";
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "plugins/ZelvarTalker.so";
+    std::string exe(self, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    const std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
+    return bin + "/../plugins/ZelvarTalker.so";
 }
 
 bool parseOptions(const std::vector<std::string>& args, SpeakOptions& o, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
-      o.lines.push_back(a);
-      continue;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+            o.lines.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            o.lines.insert(o.lines.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        const std::string& v = args[++i];
+        long n = 0;
+        if (a == "--file") {
+            o.file = v;
+        } else if (a == "--voice") {
+            o.voice = v;
+        } else if (a == "--voice-path") {
+            o.voicePath = v;
+        } else if (a == "--module") {
+            o.module = v;
+        } else if (a == "--out") {
+            o.out = v;
+        } else if (a == "--key") {
+            if (!parseInt(v, 24, 127, n)) {
+                error =
+                    "--key takes a key from 24 to 127 (lower keys select lines), not \"" + v + "\"";
+                return false;
+            }
+            o.key = static_cast<int>(n);
+        } else if (a == "--rate") {
+            if (!parseInt(v, 1, kMaxRate, n)) {
+                error = "--rate takes a sample rate from 1 to " + std::to_string(kMaxRate) +
+                        " Hz, not \"" + v + "\"";
+                return false;
+            }
+            o.rate = n;
+        } else if (a == "--block") {
+            if (!parseInt(v, 1, 4096, n)) {
+                error = "--block takes 1 to 4096 frames, not \"" + v + "\"";
+                return false;
+            }
+            o.block = static_cast<int>(n);
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
     }
-    if (a == "--") {
-      o.lines.insert(o.lines.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1, args.end());
-      break;
-    }
-    if (i + 1 >= args.size()) {
-      error = a + " needs a value";
-      return false;
-    }
-    const std::string& v = args[++i];
-    long n = 0;
-    if (a == "--file") {
-      o.file = v;
-    } else if (a == "--voice") {
-      o.voice = v;
-    } else if (a == "--voice-path") {
-      o.voicePath = v;
-    } else if (a == "--module") {
-      o.module = v;
-    } else if (a == "--out") {
-      o.out = v;
-    } else if (a == "--key") {
-      if (!parseInt(v, 24, 127, n)) {
-        error = "--key takes a key from 24 to 127 (lower keys select lines), not \"" + v + "\"";
-        return false;
-      }
-      o.key = static_cast<int>(n);
-    } else if (a == "--rate") {
-      if (!parseInt(v, 1, kMaxRate, n)) {
-        error = "--rate takes a sample rate from 1 to " + std::to_string(kMaxRate) + " Hz, not \"" + v + "\"";
-        return false;
-      }
-      o.rate = n;
-    } else if (a == "--block") {
-      if (!parseInt(v, 1, 4096, n)) {
-        error = "--block takes 1 to 4096 frames, not \"" + v + "\"";
-        return false;
-      }
-      o.block = static_cast<int>(n);
-    } else {
-      error = "unknown option " + a;
-      return false;
-    }
-  }
-  return true;
+    return true;
 }
 
 // Collects the output, holding back silence so that long pauses shrink to kKeptSilence.
 class Recording {
- public:
-  explicit Recording(long rate) : keep_(static_cast<size_t>(kKeptSilence * static_cast<double>(rate))) {}
-  void add(const float* s, int n) {
-    for (int i = 0; i < n; ++i) {
-      if (s[i] == 0.0f) {
-        ++zeros_;
-        continue;
-      }
-      flushZeros();
-      samples_.push_back(s[i]);
+public:
+    explicit Recording(long rate)
+        : keep_(static_cast<size_t>(kKeptSilence * static_cast<double>(rate))) {}
+    void add(const float* s, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (s[i] == 0.0f) {
+                ++zeros_;
+                continue;
+            }
+            flushZeros();
+            samples_.push_back(s[i]);
+        }
     }
-  }
-  // The end of a line: its silence is kept up to the limit.
-  void endLine() { flushZeros(); }
-  const std::vector<float>& samples() const { return samples_; }
+    // The end of a line: its silence is kept up to the limit.
+    void endLine() { flushZeros(); }
+    const std::vector<float>& samples() const { return samples_; }
 
- private:
-  void flushZeros() {
-    samples_.insert(samples_.end(), zeros_ < keep_ ? zeros_ : keep_, 0.0f);
-    zeros_ = 0;
-  }
-  size_t keep_;
-  size_t zeros_ = 0;
-  std::vector<float> samples_;
+private:
+    void flushZeros() {
+        samples_.insert(samples_.end(), zeros_ < keep_ ? zeros_ : keep_, 0.0f);
+        zeros_ = 0;
+    }
+    size_t keep_;
+    size_t zeros_ = 0;
+    std::vector<float> samples_;
 };
 
-bool writeWav(const std::string& path, const std::vector<float>& samples, long rate, std::string& error) {
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(rate);
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (f == nullptr) {
-    error = "cannot write " + path + ": " + sf_strerror(nullptr);
-    return false;
-  }
-  // Full scale is not clipped in the 16-bit file.
-  sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  const sf_count_t n = static_cast<sf_count_t>(samples.size());
-  const sf_count_t written = n ? sf_writef_float(f, samples.data(), n) : 0;
-  const int closed = sf_close(f);
-  if (written != n || closed != 0) {
-    error = "writing " + path + " failed";
-    return false;
-  }
-  return true;
+bool writeWav(const std::string& path, const std::vector<float>& samples, long rate,
+              std::string& error) {
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate);
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (f == nullptr) {
+        error = "cannot write " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    // Full scale is not clipped in the 16-bit file.
+    sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    const sf_count_t n = static_cast<sf_count_t>(samples.size());
+    const sf_count_t written = n ? sf_writef_float(f, samples.data(), n) : 0;
+    const int closed = sf_close(f);
+    if (written != n || closed != 0) {
+        error = "writing " + path + " failed";
+        return false;
+    }
+    return true;
 }
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
-  SpeakOptions o;
-  std::string error;
-  if (!parseOptions(args, o, error)) return ctx.fail(error);
-  if (!o.file.empty()) {
-    std::ifstream in(o.file, std::ios::binary);
-    if (!in) return ctx.fail("cannot read " + o.file);
-    std::ostringstream all;
-    all << in.rdbuf();
-    o.lines.push_back(all.str());
-  }
-  std::string text;
-  for (const std::string& l : o.lines) text += l + "\n";
-  size_t spoken = 0;  // lines with something to say: one note each
-  {
-    std::istringstream split(text);
-    std::string l;
-    while (std::getline(split, l)) {
-      if (!l.empty() && l != "\r") ++spoken;
+    SpeakOptions o;
+    std::string error;
+    if (!parseOptions(args, o, error))
+        return ctx.fail(error);
+    if (!o.file.empty()) {
+        std::ifstream in(o.file, std::ios::binary);
+        if (!in)
+            return ctx.fail("cannot read " + o.file);
+        std::ostringstream all;
+        all << in.rdbuf();
+        o.lines.push_back(all.str());
     }
-  }
-  if (spoken == 0) return ctx.fail("nothing to speak: give text lines or --file");
-  if (spoken > blocks::LyrebindPData::kMaxLines) return ctx.fail("at most 128 lines can be spoken");
-
-  if (o.module.empty()) o.module = defaultModulePath();
-  std::unique_ptr<PluginModule> module = PluginModule::load(o.module, error);
-  if (!module) return ctx.fail(error);
-  EngineHost host;
-  BlockStore store;  // the engine's blocks outlive the instance, which marks its text kept
-  std::unique_ptr<PluginInstance> talker = PluginInstance::create(*module, host, error);
-  if (!talker) return ctx.fail(error);
-  const std::string init = o.voice + "|" + o.voicePath;
-  const int32_t status = talker->initialize(init.c_str());
-  if (status != 1) {
-    return ctx.fail("voice \"" + o.voice + "\" did not initialise (status " + std::to_string(status) + ")");
-  }
-  if (!talker->setDSPInfo(sdk::DSPInfo::make(static_cast<double>(o.rate), o.block), error) ||
-      !talker->linkBlocks(store, error) || !store.editText(blocks::kLyricTextBlock, text, error) ||
-      !talker->start(error)) {
-    return ctx.fail(error);
-  }
-
-  Recording rec(o.rate);
-  const double rate = static_cast<double>(o.rate);
-  const sdk::SyncInfo sync;
-  const sdk::HDMIDIEvent noteOn(sdk::kNoteOn, o.key, 0.8f, 0), noteOff(sdk::kNoteOff, o.key, 0.0f, 0);
-  auto play = [&](const sdk::HDMIDIEvent* e) {
-    if (!talker->process(o.block, e, e ? 1 : 0, sync)) return false;
-    rec.add(talker->audioChannel(0), o.block);
-    return true;
-  };
-  for (size_t line = 0; line < spoken; ++line) {
-    if (!play(&noteOn)) return ctx.fail("the Talker did not take a block");
-    bool heard = false;
-    double zeros = 0, elapsed = 0;
-    const double blockSeconds = o.block / rate;
-    while (elapsed < kLineLimit) {
-      const float* s = talker->audioChannel(0);
-      bool sound = false;
-      for (int i = 0; i < o.block && !sound; ++i) sound = s[i] != 0.0f;
-      heard = heard || sound;
-      zeros = sound ? 0 : zeros + blockSeconds;
-      if ((heard && zeros >= kLineEndSilence) || (!heard && elapsed >= kSilentLineLimit)) break;
-      if (!play(nullptr)) return ctx.fail("the Talker did not take a block");
-      elapsed += blockSeconds;
+    std::string text;
+    for (const std::string& l : o.lines)
+        text += l + "\n";
+    size_t spoken = 0; // lines with something to say: one note each
+    {
+        std::istringstream split(text);
+        std::string l;
+        while (std::getline(split, l)) {
+            if (!l.empty() && l != "\r")
+                ++spoken;
+        }
     }
-    if (!play(&noteOff)) return ctx.fail("the Talker did not take a block");
-    rec.endLine();
-  }
-  talker->stop();
+    if (spoken == 0)
+        return ctx.fail("nothing to speak: give text lines or --file");
+    if (spoken > blocks::LyrebindPData::kMaxLines)
+        return ctx.fail("at most 128 lines can be spoken");
 
-  if (!writeWav(o.out, rec.samples(), o.rate, error)) return ctx.fail(error);
-  const double seconds = static_cast<double>(rec.samples().size()) / rate;
-  ctx.out << "wrote " << o.out << ": " << spoken << (spoken == 1 ? " line, " : " lines, ") << rec.samples().size()
-          << " frames (" << std::round(seconds * 100.0) / 100.0 << " s) at " << o.rate << " Hz\n";
-  return 0;
+    if (o.module.empty())
+        o.module = defaultModulePath();
+    std::unique_ptr<PluginModule> module = PluginModule::load(o.module, error);
+    if (!module)
+        return ctx.fail(error);
+    EngineHost host;
+    BlockStore store; // the engine's blocks outlive the instance, which marks its text kept
+    std::unique_ptr<PluginInstance> talker = PluginInstance::create(*module, host, error);
+    if (!talker)
+        return ctx.fail(error);
+    const std::string init = o.voice + "|" + o.voicePath;
+    const int32_t status = talker->initialize(init.c_str());
+    if (status != 1) {
+        return ctx.fail("voice \"" + o.voice + "\" did not initialise (status " +
+                        std::to_string(status) + ")");
+    }
+    if (!talker->setDSPInfo(sdk::DSPInfo::make(static_cast<double>(o.rate), o.block), error) ||
+        !talker->linkBlocks(store, error) ||
+        !store.editText(blocks::kLyricTextBlock, text, error) || !talker->start(error)) {
+        return ctx.fail(error);
+    }
+
+    Recording rec(o.rate);
+    const double rate = static_cast<double>(o.rate);
+    const sdk::SyncInfo sync;
+    const sdk::HDMIDIEvent noteOn(sdk::kNoteOn, o.key, 0.8f, 0),
+        noteOff(sdk::kNoteOff, o.key, 0.0f, 0);
+    auto play = [&](const sdk::HDMIDIEvent* e) {
+        if (!talker->process(o.block, e, e ? 1 : 0, sync))
+            return false;
+        rec.add(talker->audioChannel(0), o.block);
+        return true;
+    };
+    for (size_t line = 0; line < spoken; ++line) {
+        if (!play(&noteOn))
+            return ctx.fail("the Talker did not take a block");
+        bool heard = false;
+        double zeros = 0, elapsed = 0;
+        const double blockSeconds = o.block / rate;
+        while (elapsed < kLineLimit) {
+            const float* s = talker->audioChannel(0);
+            bool sound = false;
+            for (int i = 0; i < o.block && !sound; ++i)
+                sound = s[i] != 0.0f;
+            heard = heard || sound;
+            zeros = sound ? 0 : zeros + blockSeconds;
+            if ((heard && zeros >= kLineEndSilence) || (!heard && elapsed >= kSilentLineLimit))
+                break;
+            if (!play(nullptr))
+                return ctx.fail("the Talker did not take a block");
+            elapsed += blockSeconds;
+        }
+        if (!play(&noteOff))
+            return ctx.fail("the Talker did not take a block");
+        rec.endLine();
+    }
+    talker->stop();
+
+    if (!writeWav(o.out, rec.samples(), o.rate, error))
+        return ctx.fail(error);
+    const double seconds = static_cast<double>(rec.samples().size()) / rate;
+    ctx.out << "wrote " << o.out << ": " << spoken << (spoken == 1 ? " line, " : " lines, ")
+            << rec.samples().size() << " frames (" << std::round(seconds * 100.0) / 100.0
+            << " s) at " << o.rate << " Hz\n";
+    return 0;
 }
 
-}  // namespace
+} // namespace
 
-extern const Command speakCommand = {
-    "speak", "[OPTIONS] [LINE...]",
-    "speak text lines with the Talker into a WAV file (--file F --voice V --key K --rate R --out W)", &run};
+extern const Command speakCommand = {"speak", "[OPTIONS] [LINE...]",
+                                     "speak text lines with the Talker into a WAV file (--file F "
+                                     "--voice V --key K --rate R --out W)",
+                                     &run};
 
-}  // namespace zelvar::engine
+} // namespace zelvar::engine

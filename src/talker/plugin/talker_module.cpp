@@ -8,8 +8,9 @@ constexpr int32_t kTalkerBlockTypes[] = {zelvar::Vimo::effect_plugin::kLyricText
                                          zelvar::Vimo::effect_plugin::kPhonemeTableBlock};
 
 const zelvar::VIMOPluginSDK::ModuleDescription kTalkerModule = {
-    "com.zelvar.vimo.Talker", "Talker", zelvar::VIMOPluginSDK::kInstrumentPlugin, kTalkerBlockTypes, 2};
+    "com.zelvar.vimo.Talker", "Talker", zelvar::VIMOPluginSDK::kInstrumentPlugin, kTalkerBlockTypes,
+    2};
 
-}  // namespace
+} // namespace
 
 ZV_VIMO_MODULE(acme::TalkerPlugin, kTalkerModule)

@@ -8,33 +8,36 @@
 namespace acme {
 
 TalkerVoiceKind talkerVoiceKind(const std::string& keyword) {
-  if (keyword == "Amber") return TalkerVoiceKind::kMacinTalk;
-  if (keyword == "Gravel") return TalkerVoiceKind::kAtariST;
-  return TalkerVoiceKind::kMidiTalker;
+    if (keyword == "Amber")
+        return TalkerVoiceKind::kMacinTalk;
+    if (keyword == "Gravel")
+        return TalkerVoiceKind::kAtariST;
+    return TalkerVoiceKind::kMidiTalker;
 }
 
 namespace {
 
 int buildAtariST(TalkerVoiceParts& out) {
-  for (auto& line : out.lines) {
-    line.reset(new (std::nothrow) TosTalkerData());
-    if (!line) return kTalkerNoMemory;
-  }
-  out.engine.reset(new (std::nothrow) TosTalker());
-  return out.engine ? kTalkerOk : kTalkerNoMemory;
+    for (auto& line : out.lines) {
+        line.reset(new (std::nothrow) TosTalkerData());
+        if (!line)
+            return kTalkerNoMemory;
+    }
+    out.engine.reset(new (std::nothrow) TosTalker());
+    return out.engine ? kTalkerOk : kTalkerNoMemory;
 }
 
-}  // namespace
+} // namespace
 
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVoiceParts& out) {
-  switch (kind) {
+    switch (kind) {
     case TalkerVoiceKind::kAtariST:
-      return buildAtariST(out);
+        return buildAtariST(out);
     case TalkerVoiceKind::kMacinTalk:
     case TalkerVoiceKind::kMidiTalker:
-      break;
-  }
-  return kTalkerBadInit;
+        break;
+    }
+    return kTalkerBadInit;
 }
 
-}  // namespace acme
+} // namespace acme

@@ -12,9 +12,9 @@ namespace acme {
 inline constexpr int kTalkerLines = 128;
 
 enum class TalkerVoiceKind {
-  kMacinTalk,   // "Amber"
-  kAtariST,     // "Gravel"
-  kMidiTalker,  // any other keyword
+    kMacinTalk,  // "Amber"
+    kAtariST,    // "Gravel"
+    kMidiTalker, // any other keyword
 };
 
 // Case-sensitive, byte for byte.
@@ -22,16 +22,17 @@ TalkerVoiceKind talkerVoiceKind(const std::string& keyword);
 
 // What a voice is made of: 128 converted lines (created in line order) and one engine.
 struct TalkerVoiceParts {
-  std::unique_ptr<TalkerData> lines[kTalkerLines];
-  std::unique_ptr<TalkerBase> engine;
+    std::unique_ptr<TalkerData> lines[kTalkerLines];
+    std::unique_ptr<TalkerBase> engine;
 };
 
 // Builds the parts of a voice. Returns 1 on success, otherwise the initialisation status to
 // report, with nothing built.
-using TalkerVoiceBuilder = int (*)(TalkerVoiceKind kind, const std::string& path, TalkerVoiceParts& out);
+using TalkerVoiceBuilder = int (*)(TalkerVoiceKind kind, const std::string& path,
+                                   TalkerVoiceParts& out);
 
 // The voices of this module: the Atari ST voice speaks. MacinTalk and the MIDI talker are not
 // part of this build: their keywords are refused with 6.
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& path, TalkerVoiceParts& out);
 
-}  // namespace acme
+} // namespace acme

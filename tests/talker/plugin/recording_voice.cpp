@@ -9,79 +9,91 @@
 namespace talker_test {
 
 VoiceLog& voiceLog() {
-  static VoiceLog log;
-  return log;
+    static VoiceLog log;
+    return log;
 }
 
 std::string VoiceLog::joined(bool withGenerate) const {
-  std::string s;
-  for (const std::string& c : calls) {
-    if (!withGenerate && c.rfind("gen", 0) == 0) continue;
-    if (!s.empty()) s += ' ';
-    s += c;
-  }
-  return s;
+    std::string s;
+    for (const std::string& c : calls) {
+        if (!withGenerate && c.rfind("gen", 0) == 0)
+            continue;
+        if (!s.empty())
+            s += ' ';
+        s += c;
+    }
+    return s;
 }
 
 namespace {
 
 class RecordingLine : public acme::TalkerData {
- public:
-  explicit RecordingLine(int n) : number(n) {}
-  void convert(const std::string& t) override {
-    text = t;
-    record(t);
-  }
-  void convertEx(const std::string& t, std::vector<std::vector<zelvar::phoneme_t>>&, int, int) override {
-    text = t;
-    record(t);
-  }
-  const int number;
+public:
+    explicit RecordingLine(int n) : number(n) {}
+    void convert(const std::string& t) override {
+        text = t;
+        record(t);
+    }
+    void convertEx(const std::string& t, std::vector<std::vector<zelvar::phoneme_t>>&, int,
+                   int) override {
+        text = t;
+        record(t);
+    }
+    const int number;
 
- private:
-  void record(const std::string& t) {
-    VoiceLog& log = voiceLog();
-    if (log.conversions.size() < acme::kTalkerLines) log.conversions.resize(acme::kTalkerLines);
-    if (log.texts.size() < acme::kTalkerLines) log.texts.resize(acme::kTalkerLines);
-    ++log.conversions[number];
-    log.texts[number] = t;
-  }
+private:
+    void record(const std::string& t) {
+        VoiceLog& log = voiceLog();
+        if (log.conversions.size() < acme::kTalkerLines)
+            log.conversions.resize(acme::kTalkerLines);
+        if (log.texts.size() < acme::kTalkerLines)
+            log.texts.resize(acme::kTalkerLines);
+        ++log.conversions[number];
+        log.texts[number] = t;
+    }
 };
 
 class RecordingEngine : public acme::TalkerBase {
- public:
-  void generate(float* samples, zelvar::VIMOPluginSDK::HDMIDIEvents* events, int frames, int offset,
-                const acme::TalkerCCs& ccs) override {
-    char word[64];
-    std::snprintf(word, sizeof word, "gen@%d+%d:%g", offset, frames, static_cast<double>(ccs.pitch));
-    VoiceLog& log = voiceLog();
-    log.calls.push_back(word);
-    log.lastCc12 = ccs.cc12;
-    log.lastCc111 = ccs.cc111;
-    // A recognisable level, so tests see which part of the block was rendered.
-    if (samples) {
-      for (int i = 0; i < frames; ++i) samples[i] = 0.5f;
+public:
+    void generate(float* samples, zelvar::VIMOPluginSDK::HDMIDIEvents* events, int frames,
+                  int offset, const acme::TalkerCCs& ccs) override {
+        char word[64];
+        std::snprintf(word, sizeof word, "gen@%d+%d:%g", offset, frames,
+                      static_cast<double>(ccs.pitch));
+        VoiceLog& log = voiceLog();
+        log.calls.push_back(word);
+        log.lastCc12 = ccs.cc12;
+        log.lastCc111 = ccs.cc111;
+        // A recognisable level, so tests see which part of the block was rendered.
+        if (samples) {
+            for (int i = 0; i < frames; ++i)
+                samples[i] = 0.5f;
+        }
+        if (log.emitOnGenerate && events)
+            events->push(zelvar::VIMOPluginSDK::HDMIDIEvent(176, 1203, 0.25f, offset));
     }
-    if (log.emitOnGenerate && events) events->push(zelvar::VIMOPluginSDK::HDMIDIEvent(176, 1203, 0.25f, offset));
-  }
-  void setSampleRate(double rate) override {
-    voiceLog().sampleRate = rate;
-    ++voiceLog().rateCalls;
-  }
-  void key(bool on) override { voiceLog().calls.push_back(on ? "on" : "off"); }
-  void setLine(acme::TalkerData* line) override {
-    voiceLog().calls.push_back("line" + std::to_string(static_cast<RecordingLine*>(line)->number));
-  }
-  void textHasChanged() override { voiceLog().calls.push_back("text"); }
+    void setSampleRate(double rate) override {
+        voiceLog().sampleRate = rate;
+        ++voiceLog().rateCalls;
+    }
+    void key(bool on) override { voiceLog().calls.push_back(on ? "on" : "off"); }
+    void setLine(acme::TalkerData* line) override {
+        voiceLog().calls.push_back("line" +
+                                   std::to_string(static_cast<RecordingLine*>(line)->number));
+    }
+    void textHasChanged() override { voiceLog().calls.push_back("text"); }
 };
 
-}  // namespace
+} // namespace
 
-int buildRecordingVoice(acme::TalkerVoiceKind kind, const std::string&, acme::TalkerVoiceParts& out) {
-  if (kind == acme::TalkerVoiceKind::kMacinTalk) return acme::kTalkerBadInit;
-  for (int i = 0; i < acme::kTalkerLines; ++i) out.lines[i] = std::make_unique<RecordingLine>(i);
-  out.engine = std::make_unique<RecordingEngine>();
-  return acme::kTalkerOk;
+int buildRecordingVoice(acme::TalkerVoiceKind kind, const std::string&,
+                        acme::TalkerVoiceParts& out) {
+    if (kind == acme::TalkerVoiceKind::kMacinTalk)
+        return acme::kTalkerBadInit;
+    for (int i = 0; i < acme::kTalkerLines; ++i)
+        out.lines[i] = std::make_unique<RecordingLine>(i);
+    out.engine = std::make_unique<RecordingEngine>();
+    return acme::kTalkerOk;
 }
 
-}  // namespace talker_test
+} // namespace talker_test

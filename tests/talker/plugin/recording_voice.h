@@ -13,21 +13,22 @@ namespace talker_test {
 // Calls in order, one word each: "line3", "on", "off", "text", "gen@OFFSET+FRAMES:PITCH",
 // "convert" is counted separately.
 struct VoiceLog {
-  std::vector<std::string> calls;
-  std::vector<int> conversions;  // per line
-  std::vector<std::string> texts;  // per line, last text converted
-  double sampleRate = 0;
-  int rateCalls = 0;
-  float lastCc12 = 0, lastCc111 = 0;
-  bool emitOnGenerate = false;  // MIDI-talker stand-in: each generate appends one event
+    std::vector<std::string> calls;
+    std::vector<int> conversions;   // per line
+    std::vector<std::string> texts; // per line, last text converted
+    double sampleRate = 0;
+    int rateCalls = 0;
+    float lastCc12 = 0, lastCc111 = 0;
+    bool emitOnGenerate = false; // MIDI-talker stand-in: each generate appends one event
 
-  void clear() { *this = VoiceLog(); }
-  std::string joined(bool withGenerate) const;
+    void clear() { *this = VoiceLog(); }
+    std::string joined(bool withGenerate) const;
 };
 
 VoiceLog& voiceLog();
 
 // Builds recording lines and engine for the Atari ST and MIDI-talker kinds; MacinTalk gives 6.
-int buildRecordingVoice(acme::TalkerVoiceKind kind, const std::string& path, acme::TalkerVoiceParts& out);
+int buildRecordingVoice(acme::TalkerVoiceKind kind, const std::string& path,
+                        acme::TalkerVoiceParts& out);
 
-}  // namespace talker_test
+} // namespace talker_test
