@@ -12,6 +12,11 @@ using zelvar::VIMOPluginSDK::HDMIDIEvents;
 // Line 0: three syllables, line 1: two, line 2 empty, line 3: one.
 constexpr const char* kLyrics = "[a b c]\n[d e]\n\n[f]";
 
+HDMIDIEvent withFlag(HDMIDIEvent e, uint8_t flag) {
+    e.flags[3] = flag;
+    return e;
+}
+
 struct Step {
     std::vector<HDMIDIEvent> events;
     float position;  // last lyric position (1203) of the block
@@ -60,6 +65,25 @@ TEST(NoteScripts, PositionsAndNote60) {
         // starts a new note 60 at full scale.
         {"uncovered key after the fade",
          {{{noteOn(60)}, 0, 1}, {{noteOn(62)}, 1}, {{}, 0, 0, true}, {{noteOff(62)}, 0, 1, true}}},
+        // Controller 2 with bit 1 of flag byte 15 does not jump to the line already playing.
+        {"line jump to the current line skipped by its flag",
+         {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1},
+          {{withFlag(cc(2, 0.0f), 2), noteOn(60, 1.0f, 8)}, 1}}},
+        {"line jump to the current line without the flag",
+         {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1}, {{cc(2, 0.0f), noteOn(60, 1.0f, 8)}, 0}}},
+        // Controller 3 with flag byte 0 does not jump to the syllable already playing.
+        {"syllable jump to the current syllable skipped",
+         {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1}, {{cc(3, 0.0f), noteOn(60, 1.0f, 8)}, 1}}},
+        {"syllable jump with a flag",
+         {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1},
+          {{withFlag(cc(3, 0.0f), 1), noteOn(60, 1.0f, 8)}, 0}}},
+        // Idle mode: keys pass through, positions sit a quarter into the syllable's first half.
+        {"idle mode",
+         {{{cc(23, 1.0f)}, 0.25f},
+          {{noteOn(61)}, 0.25f},
+          {{noteOff(61)}, 0.25f},
+          {{noteOn(61), noteOff(61, 100)}, 1.25f},
+          {{cc(23, 0.0f)}, 1.5f}}},
         {"all notes off",
          {{{noteOn(60), noteOn(62)}, 1, 1}, {{cc(120, 0.0f)}, 1.5f}, {{noteOn(64)}, 2, 1}}},
     };
