@@ -19,8 +19,8 @@ std::vector<std::string> loadWords() {
             words.push_back(w);
     }
     if (words.empty())
-        words = {"heart", "table", "xylophone", "bookkeeper", "luxury", "pizza", "through",
-                 "knight", "psychology", "onomatopoeia", "strengths", "queue"};
+        words = {"heart",   "table",  "xylophone",  "bookkeeper",   "luxury",    "pizza",
+                 "through", "knight", "psychology", "onomatopoeia", "strengths", "queue"};
     return words;
 }
 

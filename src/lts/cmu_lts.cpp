@@ -24,6 +24,7 @@ constexpr ClassRow row(std::string_view a = {}, std::string_view b = {}, std::st
 
 // Pairs of equal rows (1 and 2, 3 and 4, ...) are distinct classes: the trees use the first of a
 // pair for a stressed vowel and the second for an unstressed one.
+// clang-format off
 constexpr std::array<ClassRow, cmuLts::kClassCount> kClasses = {
     row(),               // 0 silent
     row("i"),            // 1
@@ -106,6 +107,7 @@ constexpr std::array<ClassRow, cmuLts::kClassCount> kClasses = {
     row(),
     row(),
 };
+// clang-format on
 static_assert(kClasses[68].p1 == static_cast<int>(0x725C2020));
 static_assert(kClasses[22].p1 == static_cast<int>(0x40602020));
 
@@ -116,32 +118,58 @@ int cmuLts::getLtsPhonemes() const {
     if (static_cast<uint32_t>(ltr) - uint32_t{'a'} > 25u)
         return 0;
     switch (ltr) {
-    case 'a': return treeA();
-    case 'b': return treeB();
-    case 'c': return treeC();
-    case 'd': return treeD();
-    case 'e': return treeE();
-    case 'f': return treeF();
-    case 'g': return treeG();
-    case 'h': return treeH();
-    case 'i': return treeI();
-    case 'j': return treeJ();
-    case 'k': return treeK();
-    case 'l': return treeL();
-    case 'm': return treeM();
-    case 'n': return treeN();
-    case 'o': return treeO();
-    case 'p': return treeP();
-    case 'q': return treeQ();
-    case 'r': return treeR();
-    case 's': return treeS();
-    case 't': return treeT();
-    case 'u': return treeU();
-    case 'v': return treeV();
-    case 'w': return treeW();
-    case 'x': return treeX();
-    case 'y': return treeY();
-    default: return treeZ();
+    case 'a':
+        return treeA();
+    case 'b':
+        return treeB();
+    case 'c':
+        return treeC();
+    case 'd':
+        return treeD();
+    case 'e':
+        return treeE();
+    case 'f':
+        return treeF();
+    case 'g':
+        return treeG();
+    case 'h':
+        return treeH();
+    case 'i':
+        return treeI();
+    case 'j':
+        return treeJ();
+    case 'k':
+        return treeK();
+    case 'l':
+        return treeL();
+    case 'm':
+        return treeM();
+    case 'n':
+        return treeN();
+    case 'o':
+        return treeO();
+    case 'p':
+        return treeP();
+    case 'q':
+        return treeQ();
+    case 'r':
+        return treeR();
+    case 's':
+        return treeS();
+    case 't':
+        return treeT();
+    case 'u':
+        return treeU();
+    case 'v':
+        return treeV();
+    case 'w':
+        return treeW();
+    case 'x':
+        return treeX();
+    case 'y':
+        return treeY();
+    default:
+        return treeZ();
     }
 }
 

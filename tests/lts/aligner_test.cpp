@@ -61,8 +61,8 @@ TEST_F(AlignerTest, AlignsWordsToTheirClasses) {
 TEST_F(AlignerTest, RefusesPronunciationsTheLettersCannotSpell) {
     ltstool::Aligner aligner(skeleton);
     std::vector<int> got;
-    for (const char* line : {"ABC  EY1 B IY1 S IY1", "Q  K Y UW1", "HEART  HH AA1 R T S",
-                             "OFF  AO1", "B  B IY1"})
+    for (const char* line :
+         {"ABC  EY1 B IY1 S IY1", "Q  K Y UW1", "HEART  HH AA1 R T S", "OFF  AO1", "B  B IY1"})
         EXPECT_FALSE(aligner.align(entry(line), got)) << line;
 }
 

@@ -18,6 +18,7 @@ struct WindowCase {
     int cls;
 };
 
+// clang-format off
 const WindowCase kWindows[] = {
     // a
     {"#heart#", 13}, {"0#earth", 0}, {"#learn#", 0}, {"0#ware#", 9},
@@ -60,6 +61,7 @@ const WindowCase kWindows[] = {
     // y
     {"00#yvxx", 4},
 };
+// clang-format on
 
 TEST(CmuLtsRules, ExampleWindowsGiveTheirClasses) {
     for (const WindowCase& c : kWindows)
@@ -72,6 +74,7 @@ struct WordCase {
     int cls;
 };
 
+// clang-format off
 const WordCase kWords[] = {
     {"bookkeeper", 3, 50}, {"bookkeeper", 4, 50},
     {"xylophone", 0, 57},  {"luxury", 2, 74},     {"lux", 2, 71},     {"tux", 2, 71},
@@ -86,6 +89,7 @@ const WordCase kWords[] = {
     {"blitz", 4, 56},      {"waltz", 4, 56},      {"pizza", 2, 0},    {"czar", 1, 0},
     {"add", 1, 0},         {"off", 2, 52},        {"sikkim", 3, 0},
 };
+// clang-format on
 
 TEST(CmuLtsRules, ExampleWordsGiveTheirClassesThroughTheReader) {
     for (const WordCase& c : kWords) {
@@ -112,7 +116,8 @@ const Rule kRules[] = {
     {"rr past the second letter is no r",
      [](const acme::cmuLts& w) { return w.ltr == 'r' && w.nl1 == 'r' && w.pl3 != '0'; },
      [](const acme::cmuLts&, int c) { return c != 68; }},
-    {"final s is neither S nor Z", [](const acme::cmuLts& w) { return w.ltr == 's' && w.nl1 == '#'; },
+    {"final s is neither S nor Z",
+     [](const acme::cmuLts& w) { return w.ltr == 's' && w.nl1 == '#'; },
      [](const acme::cmuLts&, int c) { return c != 60 && c != 61; }},
     {"mc inside a word is m",
      [](const acme::cmuLts& w) { return w.ltr == 'm' && w.nl1 == 'c' && w.pl2 != '0'; },

@@ -27,10 +27,21 @@ TEST(CmuLtsWindow, ShiftInLowerCasesAsciiOnlyAndReturnsTheStoredValue) {
     struct Case {
         int in, stored;
     };
-    const Case cases[] = {{'B', 'b'}, {'Z', 'z'}, {'A', 'a'}, {'b', 'b'}, {'#', '#'},
-                          {'0', '0'}, {'\'', '\''}, {'@', '@'}, {'[', '['},
+    const Case cases[] = {{'B', 'b'},
+                          {'Z', 'z'},
+                          {'A', 'a'},
+                          {'b', 'b'},
+                          {'#', '#'},
+                          {'0', '0'},
+                          {'\'', '\''},
+                          {'@', '@'},
+                          {'[', '['},
                           // Bytes above 127 from a signed char, and the same as unsigned values.
-                          {-61, -61}, {-87, -87}, {0xC9, 0xC9}, {-1, -1}, {0, 0}};
+                          {-61, -61},
+                          {-87, -87},
+                          {0xC9, 0xC9},
+                          {-1, -1},
+                          {0, 0}};
     for (const Case& c : cases) {
         acme::cmuLts w;
         EXPECT_EQ(w.shiftIn(c.in), c.stored) << c.in;
@@ -97,6 +108,7 @@ TEST(CmuLtsWindow, SlotValuesNoQuestionNamesTakeTheOtherwiseBranch) {
 }
 
 // Symbols of the 80 rows; a blank-separated list, "-" for a silent row.
+// clang-format off
 const char* const kRows[acme::cmuLts::kClassCount] = {
     "-",     "i",     "i",     "I",     "I",     "A I",   "A I",   "e I",   "e I",   "E",
     "E",     "{",     "{",     "A",     "A",     "O",     "O",     "{ U",   "{ U",   "V",
@@ -107,6 +119,7 @@ const char* const kRows[acme::cmuLts::kClassCount] = {
     "S",     "Z",     "h",     "m",     "n",     "n j",   "N",     "l",     "r\\",   "j",
     "w",     "k s",   "g z",   "k S",   "g Z",   "t s",   "-",     "-",     "-",     "-",
 };
+// clang-format on
 
 std::string symbol(int code) {
     std::string s;

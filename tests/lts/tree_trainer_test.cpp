@@ -25,14 +25,16 @@ LetterSample sample(const char* seven, int cls) {
     return {w, cls};
 }
 
-int eval(const Tree& t, const char* seven) { return evaluateTree(t, sample(seven, 0).window); }
+int eval(const Tree& t, const char* seven) {
+    return evaluateTree(t, sample(seven, 0).window);
+}
 
 TEST(TreeTrainer, LearnsAContextAndKeepsTheFixedLevels) {
     const Skeleton s = skeletonWithB("? nl1 b\n = 0\n * 0 47\n");
     std::vector<LetterSample> samples = {
-        sample("00#bab#", 47), sample("0#abx#0", 0),  sample("#xabx#0", 0), sample("00#bo#0", 47),
-        sample("#ambx#0", 0),  sample("0#obe#0", 47), sample("ab#bi#0", 47),
-        sample("00#bxb#", 50), // a class its place does not allow
+        sample("00#bab#", 47), sample("0#abx#0", 0),  sample("#xabx#0", 0),
+        sample("00#bo#0", 47), sample("#ambx#0", 0),  sample("0#obe#0", 47),
+        sample("ab#bi#0", 47), sample("00#bxb#", 50), // a class its place does not allow
     };
     TrainStats st;
     const Tree t = trainLetterTree(s, 1, samples, {}, st);

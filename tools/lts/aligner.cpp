@@ -34,7 +34,8 @@ Aligner::Aligner(const Skeleton& skeleton) : skeleton_(skeleton) {
                 p[n][static_cast<size_t>(tree[n].cls)] = 1.0;
             else if (tree[n].kind == SkeletonNode::kOpen)
                 for (int c : tree[n].classes)
-                    p[n][static_cast<size_t>(c)] = 1.0 / static_cast<double>(tree[n].classes.size());
+                    p[n][static_cast<size_t>(c)] =
+                        1.0 / static_cast<double>(tree[n].classes.size());
         }
     }
 }

@@ -22,6 +22,7 @@ struct Row {
 };
 
 // Class by class, in the order of the class table.
+// clang-format off
 constexpr std::array<Row, kClassesUsed> kRows = {{
     {"", 0},          {"IY", kPrimary}, {"IY", kOther},   {"IH", kPrimary}, {"IH", kOther},
     {"AY", kPrimary}, {"AY", kOther},   {"EY", kPrimary}, {"EY", kOther},   {"EH", kPrimary},
@@ -41,6 +42,7 @@ constexpr std::array<Row, kClassesUsed> kRows = {{
     {"Y", 0},         {"W", 0},         {"K S", 0},       {"G Z", 0},       {"K SH", 0},
     {"G ZH", 0},      {"T S", 0},
 }};
+// clang-format on
 
 std::array<ClassSound, kClassesUsed> buildSounds() {
     std::array<ClassSound, kClassesUsed> out;
@@ -69,7 +71,9 @@ const char* arpabetName(int base) {
     return base >= 0 && base < kArpabetCount ? kSymbols[static_cast<size_t>(base)] : "?";
 }
 
-bool isVowelBase(int base) { return base >= 0 && base < kVowels; }
+bool isVowelBase(int base) {
+    return base >= 0 && base < kVowels;
+}
 
 bool parsePhone(std::string_view token, Phone& out) {
     int stress = -1;

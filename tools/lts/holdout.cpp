@@ -1,21 +1,22 @@
 #include "tools/lts/holdout.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 
 namespace ltstool {
 namespace {
 
 // The words of the examples in the rules for each letter.
 constexpr std::string_view kNamed[] = {
-    "add", "adjust", "back", "beer", "blitz", "bookkeeper", "both", "boy", "bury", "carry", "cats",
-    "chair", "change", "czar", "earth", "ebbed", "ebbs", "egg", "example", "exempt", "f", "folly",
-    "green", "heart", "hobby", "jean", "juan", "k", "knee", "lamb", "lambs", "learn", "less",
-    "lux", "luxury", "month", "night", "off", "pizza", "prism", "q", "quick", "rabbi", "savvy",
-    "say", "shopping", "siege", "sikkim", "sing", "sphere", "summer", "table", "too", "tux",
-    "uphill", "v", "virgin", "waltz", "ware", "watch", "way", "word", "work", "world", "wrap",
-    "write", "wrong", "x", "xylophone", "yoke",
+    "add",      "adjust", "back",   "beer",   "blitz",  "bookkeeper", "both",  "boy",    "bury",
+    "carry",    "cats",   "chair",  "change", "czar",   "earth",      "ebbed", "ebbs",   "egg",
+    "example",  "exempt", "f",      "folly",  "green",  "heart",      "hobby", "jean",   "juan",
+    "k",        "knee",   "lamb",   "lambs",  "learn",  "less",       "lux",   "luxury", "month",
+    "night",    "off",    "pizza",  "prism",  "q",      "quick",      "rabbi", "savvy",  "say",
+    "shopping", "siege",  "sikkim", "sing",   "sphere", "summer",     "table", "too",    "tux",
+    "uphill",   "v",      "virgin", "waltz",  "ware",   "watch",      "way",   "word",   "work",
+    "world",    "wrap",   "write",  "wrong",  "x",      "xylophone",  "yoke",
 };
 
 constexpr uint32_t fnv1a(std::string_view s) {
@@ -33,6 +34,8 @@ bool isNamedWord(std::string_view word) {
     return std::find(std::begin(kNamed), std::end(kNamed), word) != std::end(kNamed);
 }
 
-bool isHeldOut(std::string_view word) { return fnv1a(word) % 20 == 0 && !isNamedWord(word); }
+bool isHeldOut(std::string_view word) {
+    return fnv1a(word) % 20 == 0 && !isNamedWord(word);
+}
 
 } // namespace ltstool

@@ -54,8 +54,7 @@ bool parseArgs(int argc, char** argv, Args& a) {
         else
             return false;
     }
-    return !a.skeleton.empty() && (a.untrained || !a.dict.empty()) &&
-           (a.dryRun || !a.out.empty());
+    return !a.skeleton.empty() && (a.untrained || !a.dict.empty()) && (a.dryRun || !a.out.empty());
 }
 
 // Symbols of a pronunciation for comparison: stress dropped, every AH alike.
@@ -123,7 +122,8 @@ int run(const Args& a) {
                     samples.push_back({windows[i], classes[i]});
         }
         std::printf("aligned %zu of %zu words (%.1f%%), %zu letter windows\n", aligned,
-                    train.size(), 100.0 * static_cast<double>(aligned) / static_cast<double>(train.size()),
+                    train.size(),
+                    100.0 * static_cast<double>(aligned) / static_cast<double>(train.size()),
                     samples.size());
         for (const char* w : {"heart", "table", "bury", "church", "excite", "knight"}) {
             for (const auto& e : train) {

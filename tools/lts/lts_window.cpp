@@ -39,13 +39,17 @@ bool questionAllowed(int slot, int32_t c) {
     if (questionCharIndex(c) < 0)
         return false;
     switch (slot) {
-    case kPl1: return c >= 'a' && c <= 'z';
+    case kPl1:
+        return c >= 'a' && c <= 'z';
     case kNl1:
-    case kNl2: return c != '0';
+    case kNl2:
+        return c != '0';
     case kPl3:
     case kPl2:
-    case kNl3: return true;
-    default: return false;
+    case kNl3:
+        return true;
+    default:
+        return false;
     }
 }
 

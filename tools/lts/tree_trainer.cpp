@@ -21,8 +21,8 @@ public:
             ++hist[static_cast<size_t>(samples_[static_cast<size_t>(i)].cls)];
         const int majority = pickClass(hist, allowed);
         const int n = static_cast<int>(idx.size());
-        const int distinct = static_cast<int>(
-            std::count_if(hist.begin(), hist.end(), [](int c) { return c > 0; }));
+        const int distinct =
+            static_cast<int>(std::count_if(hist.begin(), hist.end(), [](int c) { return c > 0; }));
         if (n < options_.minSplit || distinct <= 1)
             return leaf(majority);
 
@@ -112,7 +112,8 @@ public:
         int best = allowed.front();
         for (int c : allowed) {
             const auto key = [&](int x) {
-                return std::pair(hist[static_cast<size_t>(x)], letterCounts_[static_cast<size_t>(x)]);
+                return std::pair(hist[static_cast<size_t>(x)],
+                                 letterCounts_[static_cast<size_t>(x)]);
             };
             if (key(c) > key(best))
                 best = c;
@@ -177,10 +178,9 @@ Tree trainLetterTree(const Skeleton& skeleton, int l, const std::vector<LetterSa
             continue;
         const int node = skeleton.reach(s.window);
         const SkeletonNode& n = skel[static_cast<size_t>(node)];
-        const bool allowed =
-            n.kind == SkeletonNode::kOpen
-                ? std::binary_search(n.classes.begin(), n.classes.end(), s.cls)
-                : n.cls == s.cls;
+        const bool allowed = n.kind == SkeletonNode::kOpen
+                                 ? std::binary_search(n.classes.begin(), n.classes.end(), s.cls)
+                                 : n.cls == s.cls;
         if (!allowed) {
             ++stats.dropped;
             continue;

@@ -11,11 +11,11 @@
 namespace ltstool {
 
 struct TreeNode {
-    int slot = -1;     // a question when 0 or more
-    int32_t ch = 0;    // question: the character compared
-    int yes = -1;      // question: child indices
+    int slot = -1;  // a question when 0 or more
+    int32_t ch = 0; // question: the character compared
+    int yes = -1;   // question: child indices
     int no = -1;
-    int cls = 0;       // leaf: the class
+    int cls = 0;        // leaf: the class
     bool fixed = false; // part of the fixed upper levels
 };
 using Tree = std::vector<TreeNode>; // root at index 0
@@ -26,8 +26,8 @@ struct LetterSample {
 };
 
 struct TrainOptions {
-    int minSplit = 2;   // a branch with fewer windows becomes a leaf
-    int minLeaf = 1;    // each side of a question keeps at least this many windows
+    int minSplit = 2; // a branch with fewer windows becomes a leaf
+    int minLeaf = 1;  // each side of a question keeps at least this many windows
 };
 
 struct TrainStats {

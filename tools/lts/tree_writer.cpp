@@ -10,7 +10,9 @@ namespace {
 // into functions of at most this many leaves each.
 constexpr int kLeavesPerFunction = 128;
 
-std::string charLiteral(int32_t c) { return std::string("'") + static_cast<char>(c) + "'"; }
+std::string charLiteral(int32_t c) {
+    return std::string("'") + static_cast<char>(c) + "'";
+}
 
 class Writer {
 public:
