@@ -60,8 +60,9 @@ private:
 
 // The letter-to-sound rules the reader uses by default.
 void englishLetterSounds(const std::string& lowerWord, PhonemeSyllable& phonemes);
-// False when the library was built without the trained rules: every letter then reads as silent.
-bool englishLetterSoundsAvailable();
+// Syllable counts (as ltsSyllableCount gives them under the default rules) of every suffix of a
+// lower-case word: counts[i] for the word from letter i on. Linear in the word's length.
+std::vector<int> suffixSyllableCounts(const std::string& lowerWord);
 
 // Splits a letter-to-sound phoneme string into syllables and appends them (at least one, possibly
 // empty): consonants between vowels go with the next vowel one at a time, or two for a stop

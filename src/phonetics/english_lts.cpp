@@ -1,12 +1,13 @@
 // Letter-to-sound fallback of the English reader: the rules' phonemes for a word, syllabified.
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "base/string_utils.h"
 #include "phonetics/cmu_dict_reader.h"
 
-#ifdef ZV_HAVE_CMU_LTS
 #include "lts/cmu_lts.h"
-#endif
 
 namespace zelvar {
 
@@ -46,35 +47,29 @@ bool isDiphthong(int32_t a, int32_t b) {
     return false;
 }
 
-} // namespace
-
-void englishLetterSounds(const std::string& lowerWord, PhonemeSyllable& phonemes) {
-#ifdef ZV_HAVE_CMU_LTS
-    const std::string text = "#" + lowerWord + "#00";
+// Slides the rules' window over a framed text ("#" + letters + the three characters that follow
+// them) and appends the phonemes of each letter; letterStarts, when given, gets the index in out
+// where each letter's phonemes begin.
+void readFramed(const std::string& text, PhonemeSyllable& out, std::vector<size_t>* letterStarts) {
     acme::cmuLts window;
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4 && i < text.size(); ++i)
         window.shiftIn(static_cast<signed char>(text[i]));
     for (size_t i = 4; i < text.size(); ++i) {
+        if (letterStarts)
+            letterStarts->push_back(out.size());
         window.shiftIn(static_cast<signed char>(text[i]));
         int p[3] = {0, 0, 0};
         window.getPhonemes(p[0], p[1], p[2]);
         for (int code : p)
             if (code != 0)
-                phonemes.emplace_back(code);
+                out.emplace_back(code);
     }
-#else
-    // Built without the letter-to-sound rules: every letter reads as silent.
-    (void)lowerWord;
-    (void)phonemes;
-#endif
 }
 
-bool englishLetterSoundsAvailable() {
-#ifdef ZV_HAVE_CMU_LTS
-    return true;
-#else
-    return false;
-#endif
+} // namespace
+
+void englishLetterSounds(const std::string& lowerWord, PhonemeSyllable& phonemes) {
+    readFramed("#" + lowerWord + "#00", phonemes, nullptr);
 }
 
 void syllabifyLtsPhonemes(const PhonemeSyllable& phonemes, PhonemeSyllables& syllables) {
@@ -123,6 +118,75 @@ int countLtsSyllables(const PhonemeSyllable& phonemes) {
         previous = x.code;
     }
     return count;
+}
+
+namespace {
+
+// One step of countLtsSyllables: does x, following prev, close a syllable?
+bool closesSyllable(bool vowelSeen, bool previousWasVowel, int32_t previous, const phoneme_t& x) {
+    if (!isAVowel(x))
+        return false;
+    return (!previousWasVowel && vowelSeen) ||
+           (previousWasVowel && !isDiphthong(previous, x.code));
+}
+
+} // namespace
+
+std::vector<int> suffixSyllableCounts(const std::string& lowerWord) {
+    // A letter's phonemes depend only on the three letters either side of it, so every suffix
+    // reads as the whole word from its fourth letter on: read the word once, read only the first
+    // three letters of each suffix afresh, and count the rest from a table built backwards. This
+    // keeps a word of thousands of letters linear instead of quadratic.
+    const size_t n = lowerWord.size();
+    std::vector<int> counts(n, 1);
+    if (n == 0)
+        return counts;
+    const std::string framed = lowerWord + "#00";
+    auto readLetters = [&](size_t from, size_t letters, PhonemeSyllable& out,
+                           std::vector<size_t>* letterStarts) {
+        readFramed("#" + framed.substr(from, letters + 3), out, letterStarts);
+    };
+    PhonemeSyllable whole;
+    std::vector<size_t> letterStart;
+    readLetters(0, n, whole, &letterStart);
+    letterStart.push_back(whole.size());
+
+    // after[t][seen]: syllables closed after phoneme t, given that t was read and a vowel was
+    // (seen = 1) or was not (seen = 0) met up to and including it.
+    const size_t total = whole.size();
+    std::vector<std::array<int, 2>> after(total, {0, 0});
+    for (size_t t = total; t-- > 1;) {
+        const phoneme_t& prev = whole[t - 1];
+        const phoneme_t& x = whole[t];
+        for (int seen = 0; seen < 2; ++seen) {
+            const int nextSeen = seen || isAVowel(x);
+            const int tail = t + 1 < total ? after[t][nextSeen] : 0;
+            after[t - 1][seen] =
+                (closesSyllable(seen, isAVowel(prev), prev.code, x) ? 1 : 0) + tail;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const size_t headLetters = std::min<size_t>(3, n - i);
+        PhonemeSyllable head;
+        readLetters(i, headLetters, head, nullptr);
+        int count = 1;
+        bool seen = false, previousWasVowel = false;
+        int32_t previous = 0;
+        for (const phoneme_t& x : head) {
+            count += closesSyllable(seen, previousWasVowel, previous, x) ? 1 : 0;
+            seen = seen || isAVowel(x);
+            previousWasVowel = isAVowel(x);
+            previous = x.code;
+        }
+        const size_t t0 = letterStart[i + headLetters];
+        if (t0 < total) {
+            const phoneme_t& x = whole[t0];
+            count += closesSyllable(seen, previousWasVowel, previous, x) ? 1 : 0;
+            count += after[t0][seen || isAVowel(x)];
+        }
+        counts[i] = count;
+    }
+    return counts;
 }
 
 int CMUDictReader::ltsSyllableCount(const std::string& lowerWord) const {

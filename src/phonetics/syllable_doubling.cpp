@@ -2,6 +2,7 @@
 // syllables, which place each syllable under the characters it came from.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/string_utils.h"
 #include "phonetics/cmu_dict_reader.h"
@@ -26,7 +27,14 @@ bool CMUDictReader::applySyllableDoubling(const std::string& word, int count,
     std::string w;
     lowercase(word, w);
     const int len = static_cast<int>(w.size());
+    // Syllables the rules give the word from letter i on; under the default rules all suffixes
+    // are counted in one linear pass, so a very long word cannot stall the caller.
+    std::vector<int> suffixCounts;
+    if (!letterSounds_)
+        suffixCounts = suffixSyllableCounts(w);
     auto suffixSyllables = [&](int from) {
+        if (!letterSounds_)
+            return suffixCounts[static_cast<size_t>(from)];
         return ltsSyllableCount(w.substr(static_cast<size_t>(from)));
     };
     auto repeatsAt = [&](int i) {

@@ -100,8 +100,6 @@ TEST(LtsReading, EmptyWordAndStressMarks) {
 TEST(LtsReading, TrainedRulesReadWordsMissingFromTheDictionary) {
     // Without a dictionary every word goes to the trained rules: each gives at least one syllable
     // with a vowel, and letters outside a to z read as silent.
-    if (!englishLetterSoundsAvailable())
-        GTEST_SKIP() << "built without the letter-to-sound rules";
     CMUDictReader reader;
     EXPECT_FALSE(reader.open("/nonexistent/zv.dict"));
     for (const char* word : {"cat", "zelvar", "strength", "banana", "Lyrebind"}) {
@@ -117,6 +115,28 @@ TEST(LtsReading, TrainedRulesReadWordsMissingFromTheDictionary) {
     PhonemeSyllable silent;
     englishLetterSounds("'", silent);
     EXPECT_TRUE(silent.empty());
+}
+
+TEST(LtsReading, SuffixCountsMatchReadingEachSuffix) {
+    // The one-pass counts must equal reading every suffix on its own, for real words and for
+    // random letter strings (edges, doubled vowels, words shorter than the window).
+    std::vector<std::string> words = {"", "a", "ab", "abc", "love", "strength", "banana",
+                                      "aeiou", "queueing", "rhythm", "antidisestablishment"};
+    std::mt19937 rng(7);
+    for (int k = 0; k < 300; ++k) {
+        std::string w;
+        const int len = static_cast<int>(rng() % 24);
+        for (int i = 0; i < len; ++i)
+            w.push_back(static_cast<char>(k % 3 == 0 ? "aeiouy"[rng() % 6] : 'a' + rng() % 26));
+        words.push_back(w);
+    }
+    CMUDictReader reader;
+    for (const std::string& w : words) {
+        const std::vector<int> counts = suffixSyllableCounts(w);
+        ASSERT_EQ(counts.size(), w.size());
+        for (size_t i = 0; i < w.size(); ++i)
+            EXPECT_EQ(counts[i], reader.ltsSyllableCount(w.substr(i))) << w << " from " << i;
+    }
 }
 
 } // namespace
