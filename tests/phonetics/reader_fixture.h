@@ -2,6 +2,8 @@
 // tests, so that their expectations do not move when the trained rules are regenerated.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -61,12 +63,20 @@ inline std::vector<std::string> fixtureEntries() {
 }
 
 // Writes the fixture, byte-sorted after its first line, with the given line end.
+// Each test runs in a process of its own, many at once: names carry the process id so that no
+// test reads a file another one is rewriting.
+inline std::string scratchPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() /
+            ("zv-phon-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
 inline std::string writeFixtureDictionary(const std::string& name, const std::string& eol = "\n") {
     std::vector<std::string> lines = fixtureEntries();
     std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return a.substr(0, a.find(' ')) < b.substr(0, b.find(' '));
     });
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = scratchPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << kFirstLine << eol;
     for (const std::string& l : lines)
@@ -75,7 +85,7 @@ inline std::string writeFixtureDictionary(const std::string& name, const std::st
 }
 
 inline std::string writeFile(const std::string& name, const std::string& bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = scratchPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     return path;
