@@ -37,22 +37,6 @@ const std::map<std::string, std::vector<std::string>> kArpabet = {
     {"R", {"r\\"}},     {"Y", {"j"}},       {"W", {"w"}},
 };
 
-size_t editDistance(const std::vector<int>& a, const std::vector<int>& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diag = up;
-        }
-    }
-    return row[b.size()];
-}
-
 TEST(CmuLtsAccuracy, HeldOutDictionaryWords) {
     const auto words = ltstest::realWords();
     ASSERT_GT(words.size(), 100000u) << "cannot read " << ltstest::kRealDictPath;
@@ -74,7 +58,7 @@ TEST(CmuLtsAccuracy, HeldOutDictionaryWords) {
                 if (code != 0)
                     got.push_back(code == stressedAh ? schwa : code);
         });
-        const size_t d = editDistance(got, want);
+        const size_t d = ltstool::editDistance(got, want);
         ++tested;
         exact += d == 0;
         phonemes += want.size();

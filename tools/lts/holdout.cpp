@@ -38,4 +38,20 @@ bool isHeldOut(std::string_view word) {
     return fnv1a(word) % 20 == 0 && !isNamedWord(word);
 }
 
+size_t editDistance(const std::vector<int>& a, const std::vector<int>& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
 } // namespace ltstool

@@ -3,7 +3,9 @@
 // (the CMU file used for training, the one installed for tests) splits the same way.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace ltstool {
 
@@ -13,5 +15,9 @@ bool isHeldOut(std::string_view word);
 
 // The words the rules' examples name.
 bool isNamedWord(std::string_view word);
+
+// Phoneme edits (insert, delete, substitute) between two pronunciations: the measure of phoneme
+// accuracy.
+size_t editDistance(const std::vector<int>& a, const std::vector<int>& b);
 
 } // namespace ltstool
