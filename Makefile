@@ -15,7 +15,7 @@ configure: setup
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 # The Talker speaks a few English lines with its Atari ST voice into a WAV file.
 DEMO_WAV ?= $(BUILD)/demo/talker.wav
