@@ -35,11 +35,27 @@ void put(void* where, int32_t v) {
     put(static_cast<int32_t*>(where), v);
 }
 
+// Opcodes whose data is a record the operation works on: without one there is nothing to do,
+// and no plugin has to guard against a null record itself.
+bool needsRecord(PluginOpcodes1 opcode) {
+    switch (opcode) {
+    case kOpSetDSPInfo:
+    case kOpGetDefaults:
+    case kOpStartSession:
+    case kOpEndSession:
+    case kOpSetCustomDataLink:
+    case kOpSetInstrumentSlotSetting:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void plugin_dispatch1(PluginStruct* ps, PluginOpcodes1 opcode, void* data, int32_t* value) {
     Plugin* p = pluginOf(ps);
-    if (p == nullptr)
+    if (p == nullptr || (data == nullptr && needsRecord(opcode)))
         return;
     EffectPlugin* effect = asEffect(p);
     switch (opcode) {

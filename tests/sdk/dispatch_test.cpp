@@ -197,6 +197,40 @@ TEST(Dispatch, OpcodesForeignToTheKindDoNothing) {
     }
 }
 
+// Opcodes that hand a record reach no operation without one; initialisation still does, since a
+// null initialisation string is the plugin's to answer.
+TEST(Dispatch, RecordOpcodesWithoutARecordReachNothing) {
+    struct Case {
+        const char* kind;
+        PluginStruct* ps;
+        std::vector<int32_t> opcodes;
+    };
+    Case cases[] = {
+        {"effect",
+         newModuleInstance<RecEffect>(kEffect, kEffect.pluginId, nullptr),
+         {kOpSetDSPInfo, kOpGetDefaults, kOpSetCustomDataLink, kOpInitEx}},
+        {"instrument",
+         newModuleInstance<RecInstrument>(kInstrument, kInstrument.pluginId, nullptr),
+         {kOpSetInstrumentSlotSetting, kOpSetDSPInfo}},
+        {"source",
+         newModuleInstance<RecSource>(kSource, kSource.pluginId, nullptr),
+         {kOpStartSession, kOpEndSession, kOpInitEx}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Instance p(c.ps);
+        for (int32_t op : c.opcodes) {
+            int32_t value = 0x77;
+            p.dispatch(op, nullptr, &value);
+            EXPECT_EQ(value, 0x77) << op;
+        }
+        EXPECT_TRUE(gCalls.empty()) << gCalls.front();
+    }
+    Instance effect(newModuleInstance<RecEffect>(kEffect, kEffect.pluginId, nullptr));
+    effect.dispatch(kOpInit, nullptr, nullptr);
+    EXPECT_EQ(gCalls, std::vector<std::string>{"initEx - -"});
+}
+
 TEST(Dispatch, SetDSPInfoCopiesEveryFieldWithFlagsAsZeroOrOne) {
     Instance p(newModuleInstance<RecEffect>(kEffect, kEffect.pluginId, nullptr));
     DSPInfo d = DSPInfo::make(96000.0, 512);
