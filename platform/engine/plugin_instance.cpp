@@ -40,6 +40,12 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginModule& modul
     if (info.kind != kSourcePlugin && ps->process == nullptr) {
         return refuse("created an instance without a process entry");
     }
+    // Only source plugins render; a render entry elsewhere means the record is not of the kind
+    // the info record names.
+    if (info.kind != kSourcePlugin && ps->render != nullptr) {
+        return refuse("created an " + std::string(pluginKindName(info.kind)) +
+                      " plugin with a render entry");
+    }
     return std::unique_ptr<PluginInstance>(new PluginInstance(module, ps));
 }
 

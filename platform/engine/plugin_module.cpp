@@ -53,7 +53,10 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     std::unique_ptr<PluginModule> m(new PluginModule());
     m->path_ = path;
     dlerror();
-    m->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A bare file name means the file in the current folder, as for any other command-line
+    // path; dlopen would search the system's library folders for it instead.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    m->handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m->handle_ == nullptr) {
         error = "cannot load module " + path + ": " + oneLine(dlerror());
         return nullptr;

@@ -70,6 +70,15 @@ TEST(VimoInfo, RefusesBrokenModulesInOneLine) {
         {testModule("bad_unterminated_id"), "has no valid plugin id"},
         {testModule("bad_refuses_id"), "refused to create plugin com.zelvar.test.bad"},
         {testModule("bad_null_object"), "created an instance without a plugin object"},
+        {testModule("bad_no_plugins"), "holds no plugin"},
+        {testModule("bad_no_info"), "gives no info record for plugin 0"},
+        {testModule("bad_unknown_kind"), "has unknown plugin kind 7"},
+        {testModule("bad_too_many_types"), "lists 9 block types, at most 8 allowed"},
+        {testModule("bad_struct_version"), "created an instance of SDK version 1905"},
+        {testModule("bad_effect_with_render"), "created an effect plugin with a render entry"},
+        {testModule("bad_source_without_render"), "created a source plugin without a render entry"},
+        {"/", "cannot load module"},
+        {"libc.so.6", "cannot load module libc.so.6"}, // a bare name is a file here, not a library
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -115,6 +124,12 @@ TEST(VimoCommandLine, ExecutableRunsInfoAndRefusesNonModules) {
             (vimoPath + " info " + testModule("spy_source") + " >" + out + " 2>" + err).c_str()),
         0);
     EXPECT_EQ(testing::readLines(out).at(2), "kind: source");
+    // A bare module name is the file in the current folder.
+    ASSERT_EQ(std::system(("cd " + std::string(ZV_BUILD_DIR) + "/tests/modules && " + vimoPath +
+                           " info spy_effect.so >" + out + " 2>" + err)
+                              .c_str()),
+              0);
+    EXPECT_EQ(testing::readLines(out).at(0), "id: com.zelvar.test.spy-effect");
     const int status = std::system((vimoPath + " info /dev/null >" + out + " 2>" + err).c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
