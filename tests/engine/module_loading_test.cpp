@@ -3,7 +3,10 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "engine_test_support.h"
@@ -134,6 +137,40 @@ TEST(VimoCommandLine, ExecutableRunsInfoAndRefusesNonModules) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(testing::readLines(err).size(), 1u);
+}
+
+// The dynamic symbols a module defines, as nm lists them.
+std::set<std::string> exportedSymbols(const std::string& path) {
+    std::set<std::string> names;
+    FILE* p = ::popen(("nm -D --defined-only " + path + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr)
+        return names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        std::istringstream in(line);
+        std::string address, type, name;
+        if (in >> address >> type >> name)
+            names.insert(name);
+    }
+    ::pclose(p);
+    return names;
+}
+
+// Hidden visibility and the version script: a module shows the engine its four entries and
+// nothing else, so modules loaded together never bind to each other's copies of shared code.
+TEST(PluginModule, ExportsOnlyTheFourEntries) {
+    const std::set<std::string> four = {"deleteInstance", "fillVimoPluginInfo",
+                                        "getNumVimoPlugins", "newInstance"};
+    std::vector<std::string> modules = {testModule("spy_effect"), testModule("spy_instrument"),
+                                        testModule("spy_source")};
+    const std::filesystem::path deliverables = std::string(ZV_BUILD_DIR) + "/plugins";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(deliverables, ec)) {
+        if (entry.path().extension() == ".so")
+            modules.push_back(entry.path().string());
+    }
+    for (const std::string& m : modules)
+        EXPECT_EQ(exportedSymbols(m), four) << m;
 }
 
 TEST(PluginModule, TwoModulesLoadSideBySide) {
