@@ -161,7 +161,9 @@ void stsynth::load_frame() {
         const double x = std::max(131072.0, (period * 0.5 - base) * pitch_depth + base);
         period = std::floor(x * pitch_factor + 0.5);
     }
-    period = std::clamp(period, -2147483648.0, 2147483647.0);
+    // The position within the period counts up in whole ticks; capping the period one tick
+    // short of the 16.16 range keeps that count from overflowing under an extreme key factor.
+    period = std::clamp(period, -2147483648.0, 2147418112.0);
     periodTicks = static_cast<std::int32_t>(period);
     if (periodTicks < 1) {
         countdown = 0;

@@ -216,3 +216,73 @@ TEST(TosTalker, OddControlsStayFinite) {
         for (float x : out) ASSERT_TRUE(std::isfinite(x));
     }
 }
+
+TEST(TosTalker, HugePitchOffsetsKeepThePeriodInRange) {
+    // A bend range set far out of the usual makes the key factor infinite (very low pitch) or
+    // zero. A slow line lasts more than 32,768 ticks, longer than any period counter may run.
+    for (const float cents : {-1e9f, -1e5f, 1e5f}) {
+        SCOPED_TRACE(cents);
+        Voice v("a long line of text that keeps on speaking for a while", 22050);
+        std::size_t n = 0;
+        bool finite = true;
+        while (!v.talker.synthesiser().done() && n < 22050 * 30) {
+            for (float x : v.run(512, 512, ccs(cents, 0.0f))) finite = finite && std::isfinite(x);
+            n += 512;
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_LT(n, 22050u * 30) << "the line never ended";
+        EXPECT_GE(v.talker.synthesiser().period(), 0);
+    }
+}
+
+TEST(TosTalker, HostileTextPlaysToACleanEnd) {
+    std::string high;
+    for (int c = 128; c < 256; ++c) high += static_cast<char>(c);
+    const std::string texts[] = {"", std::string(10000, 'x'), high, "?!.,;:\"'-", std::string(5000, '?')};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 20));
+        Voice v(text.c_str(), 44100);
+        std::size_t n = 0;
+        float peak = 0;
+        while (!v.talker.synthesiser().done() && v.talker.synthesiser().current() < v.line.end() && n < 44100 * 60) {
+            for (float x : v.run(1024, 1024)) {
+                ASSERT_TRUE(std::isfinite(x));
+                peak = std::max(peak, std::fabs(x));
+            }
+            n += 1024;
+        }
+        EXPECT_LT(n, 44100u * 60) << "the line never ended";
+        EXPECT_LT(peak, 1.0f);
+        EXPECT_EQ(v.run(256, 256), std::vector<float>(256, 0.0f));
+    }
+}
+
+TEST(TosTalker, IntonationDepthFollowsController111) {
+    const double middle_c = std::floor(7979.2207f * 0.003822256 * 65536.0 + 0.5);
+    struct C {
+        float cc111;
+        float cents;
+        float depth;
+        double period;  // of the first frame; 0: not checked
+    };
+    const C cases[] = {
+        {0.0f, 0.0f, 0.0f, middle_c},           // flat: the key's middle C
+        {0.0f, -1200.0f, 0.0f, 2 * middle_c},   // an octave down
+        {0.25f, 0.0f, 0.5f, 0},
+        {0.5f, 0.0f, 1.0f, 33 * 65536.0},       // half the relaxed pitch word 66
+        {1.0f, 0.0f, 2.0f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cc111);
+        Voice v("", 48000);
+        // A line of unstressed vowels: the first frame carries the relaxed pitch word.
+        v.line.convert("all");
+        v.talker.setLine(&v.line);
+        v.talker.key(true);
+        v.run(16, 16, ccs(c.cents, 0.5f, c.cc111));
+        EXPECT_FLOAT_EQ(v.talker.synthesiser().pitch_depth, c.depth);
+        if (c.period > 0) {
+            EXPECT_NEAR(v.talker.synthesiser().period(), c.period, 1.0);
+        }
+    }
+}
