@@ -137,7 +137,7 @@ bool PluginInstance::start(std::string& error) {
 
 bool PluginInstance::process(int frames, const HDMIDIEvent* events, size_t count,
                              const SyncInfo& sync) {
-    if (!started_ || frames <= 0 || frames > dsp_.blockSize)
+    if (!started_ || frames <= 0 || frames > dsp_.blockSize || (events == nullptr && count > 0))
         return false;
     // Events of one offset keep their given order: sort positions by (offset, position).
     HDMIDIEvents& staged = *staged_;
@@ -198,7 +198,7 @@ bool PluginInstance::render(SessionBuffer& voice, int frames, std::string& error
         error = "only a source plugin renders voices";
         return false;
     }
-    if (offset < 0 || frames > voice.maxFrames() - offset) {
+    if (offset < 0 || frames < 0 || frames > voice.maxFrames() - offset) {
         error = "block of " + std::to_string(frames) + " frames at " + std::to_string(offset) +
                 " exceeds the voice's " + std::to_string(voice.maxFrames());
         return false;

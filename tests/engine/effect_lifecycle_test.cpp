@@ -108,6 +108,7 @@ TEST_F(EffectEngine, RefusesBlocksItCannotProcess) {
     EXPECT_FALSE(p->setDSPInfo(DSPInfo::make(44100.0, 128), error)) << "running";
     EXPECT_FALSE(p->process(65, nullptr, 0, SyncInfo())) << "longer than the block size";
     EXPECT_FALSE(p->process(0, nullptr, 0, SyncInfo()));
+    EXPECT_FALSE(p->process(64, nullptr, 3, SyncInfo())) << "events promised, none given";
     SessionBuffer voice(64);
     EXPECT_FALSE(p->startSession(voice, nullptr, error));
     EXPECT_FALSE(p->render(voice, 64, error));

@@ -83,6 +83,9 @@ TEST_F(SourceEngine, IgnoresEffectOpcodesAndRefusesEffectCalls) {
     EXPECT_FALSE(plugin->linkBlocks(store, error));
     EXPECT_FALSE(plugin->start(error));
     EXPECT_FALSE(plugin->render(voice, 65, error)) << "longer than the voice's buffers";
+    EXPECT_FALSE(plugin->render(voice, -1, error));
+    EXPECT_FALSE(plugin->render(voice, 10, error, 60)) << "past the end from an offset";
+    EXPECT_FALSE(plugin->render(voice, 1, error, -1));
 }
 
 TEST(SessionBuffer, IsAlignedNeutralAndRepointedEveryBlock) {
