@@ -11,6 +11,7 @@ enum TypeID : unsigned long {
     kStringTypeID = 1,
     kURLTypeID = 2,
     kNumberTypeID = 3,
+    kBundleTypeID = 4,
 };
 
 class Object {

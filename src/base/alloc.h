@@ -5,12 +5,14 @@
 
 namespace zelvar {
 
+// The three operations take the first three slots of the table, in this order; the
+// destructor comes after them.
 class Allocator {
 public:
-    virtual ~Allocator() = default;
     virtual void* allocate(size_t bytes) = 0;
     virtual void* reallocate(void* block, size_t bytes) = 0; // nothing in the system calls it
     virtual void deallocate(void* block) = 0;
+    virtual ~Allocator() = default;
 };
 
 // Zero-filled memory (calloc); null when none can be had.

@@ -93,6 +93,13 @@ CFURLWrapper::CFURLWrapper(const uint8_t* path, CFIndex length, bool isFolder)
 
 CFURLWrapper::CFURLWrapper(const FSRef& ref) : ref_(CFURLCreateFromFSRef(&ref)) {}
 
+CFURLWrapper::CFURLWrapper(CFBundleRef bundle, bool resources)
+    : ref_(resources ? CFBundleCopyResourcesDirectoryURL(bundle) : CFBundleCopyBundleURL(bundle)) {}
+
+CFURLWrapper::CFURLWrapper(CFBundleRef bundle, CFStringRef name, CFStringRef type,
+                           CFStringRef subfolder)
+    : ref_(CFBundleCopyResourceURL(bundle, name, type, subfolder)) {}
+
 bool CFURLWrapper::getFSRef(FSRef& ref) const {
     return ref_ && CFURLGetFSRef(ref_, &ref);
 }

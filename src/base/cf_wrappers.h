@@ -2,6 +2,7 @@
 // of scope, so that every way out of a function frees its objects.
 #pragma once
 
+#include "platform/cf/cf_bundle.h"
 #include "platform/cf/cf_number.h"
 #include "platform/cf/cf_string.h"
 #include "platform/cf/cf_url.h"
@@ -52,6 +53,10 @@ public:
     CFURLWrapper(CFStringRef path, bool isFolder);
     CFURLWrapper(const uint8_t* path, CFIndex length, bool isFolder);
     explicit CFURLWrapper(const FSRef& ref);
+    // The bundle's resources folder when resources is set, otherwise the bundle's own folder.
+    CFURLWrapper(CFBundleRef bundle, bool resources);
+    // A resource of the bundle (Contents/Resources[/subfolder]/name.type); none when missing.
+    CFURLWrapper(CFBundleRef bundle, CFStringRef name, CFStringRef type, CFStringRef subfolder);
     ~CFURLWrapper() { CFRelease(ref_); }
     CFURLWrapper(const CFURLWrapper&) = delete;
     CFURLWrapper& operator=(const CFURLWrapper&) = delete;

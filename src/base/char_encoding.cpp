@@ -1,7 +1,9 @@
 #include "base/char_encoding.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zelvar {
 
@@ -49,12 +51,22 @@ bool getCharEncoding(const unsigned char* bytes, CHARACTER_ENCODING& kind,
 }
 
 bool getCharEncoding(const std::string& path, CHARACTER_ENCODING& kind, unsigned long& markLength) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Non-blocking: a FIFO without a writer opens at once and reads as empty instead of
+    // stalling the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
     unsigned char head[4];
-    const size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
     if (got < sizeof head)
         return false;
     return getCharEncoding(head, kind, markLength);

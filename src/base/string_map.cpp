@@ -9,6 +9,8 @@ namespace zelvar {
 
 bool createStringMap(const std::string& path, std::map<std::string, std::string>& map,
                      char separator, bool skipComments) {
+    if (!opensWithoutBlocking(path))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

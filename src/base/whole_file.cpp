@@ -31,7 +31,9 @@ bool readAll(int fd, unsigned char* into, unsigned long n) {
 unsigned char* binFileInternalize(const std::string& path, unsigned long& size,
                                   unsigned long& slack) {
     size = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO without a writer cannot stall the open; for a regular file
+    // the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat st {};
@@ -107,7 +109,14 @@ bool getLine(std::istream& in, std::string& line) {
     return !line.empty() || !in.eof();
 }
 
+bool opensWithoutBlocking(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode));
+}
+
 bool textInternalize(const std::string& path, std::vector<std::string>& lines) {
+    if (!opensWithoutBlocking(path))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

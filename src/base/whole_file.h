@@ -22,7 +22,11 @@ bool binFileExternalize(const std::string& path, const unsigned char* bytes, uns
 // nothing read, so an empty line inside the text comes back as "" with true.
 bool getLine(std::istream& in, std::string& line);
 
-// Appends the lines of a text file; false when it cannot be opened.
+// False for a FIFO or a socket, whose opening or reading could wait for ever on another
+// process; true otherwise (also for a missing path, which then fails to open on its own).
+bool opensWithoutBlocking(const std::string& path);
+
+// Appends the lines of a text file; false when it cannot be opened (or is a FIFO).
 bool textInternalize(const std::string& path, std::vector<std::string>& lines);
 
 } // namespace zelvar

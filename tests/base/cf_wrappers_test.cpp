@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace zelvar {
 namespace {
@@ -33,6 +36,13 @@ TEST(CFStringWrapper, BufferLimits) {
         CFStringWrapper none;
         EXPECT_FALSE((none.*f.get)(out, kCFStringEncodingUTF8));
     }
+    // A character without a form in the asked encoding fails and leaves the output alone.
+    std::string kept = "kept";
+    CFStringWrapper accented(std::string("caf\xC3\xA9"), kCFStringEncodingUTF8, false);
+    EXPECT_FALSE(accented.getCString64(kept, kCFStringEncodingASCII));
+    EXPECT_EQ(kept, "kept");
+    EXPECT_TRUE(accented.getCString64(kept, kCFStringEncodingISOLatin1));
+    EXPECT_EQ(kept, "caf\xE9");
     // A multi-byte character that would straddle the limit fails as a whole.
     std::string text(62, 'a');
     text += "\xC3\xA9"; // 64 bytes
@@ -125,6 +135,46 @@ TEST(CFURLWrapper, EmptyAndHeld) {
     EXPECT_FALSE(tooLong.getFileSystemRepresentation(out));
     EXPECT_EQ(out, "");
     EXPECT_FALSE(tooLong.getFSRef(ref));
+}
+
+TEST(CFURLWrapper, FromABundle) {
+    char pattern[] = "/tmp/zvwrap-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string resources = folder + "/Contents/Resources";
+    std::filesystem::create_directories(resources);
+    std::ofstream(resources + "/phonemes.txt") << "x";
+    {
+        CFURLWrapper bundleURL(reinterpret_cast<const uint8_t*>(folder.data()),
+                               static_cast<CFIndex>(folder.size()), true);
+        CFTypeWrapper bundle(CFBundleCreate(bundleURL.getCFURLRef()));
+        const auto bundleRef = static_cast<CFBundleRef>(bundle.getCFTypeRef());
+        ASSERT_NE(bundleRef, nullptr);
+        CFStringWrapper name(std::string("phonemes"), kCFStringEncodingUTF8, false);
+        CFStringWrapper type(std::string("txt"), kCFStringEncodingUTF8, false);
+        CFStringWrapper otherType(std::string("dat"), kCFStringEncodingUTF8, false);
+        const struct {
+            CFURLWrapper url;
+            std::string path; // "" when the wrapper holds none
+        } cases[] = {
+            {CFURLWrapper(bundleRef, false), folder},
+            {CFURLWrapper(bundleRef, true), resources},
+            {CFURLWrapper(bundleRef, name.getCFStringRef(), type.getCFStringRef(), nullptr),
+             resources + "/phonemes.txt"},
+            {CFURLWrapper(bundleRef, name.getCFStringRef(), otherType.getCFStringRef(), nullptr),
+             ""},
+            {CFURLWrapper(static_cast<CFBundleRef>(nullptr), true), ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            std::string out = "x";
+            EXPECT_EQ(c.url.getFileSystemRepresentation(out), !c.path.empty());
+            if (!c.path.empty()) {
+                EXPECT_EQ(out, c.path);
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CFTypeWrapper, OnlyStringsConvert) {

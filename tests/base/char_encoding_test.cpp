@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace zelvar {
 namespace {
 
@@ -71,8 +73,10 @@ TEST(GetCharEncoding, EveryMarkInAFile) {
 
 TEST(GetCharEncoding, ShortOrMissingFileLeavesBothOutputs) {
     testing::TempFolder dir;
+    // A FIFO without a writer reads as empty instead of blocking the caller.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     const std::string paths[] = {dir.write("bom-only", "\xEF\xBB\xBF"), dir.write("empty", ""),
-                                 dir / "missing"};
+                                 dir / "missing", dir / "fifo", dir.path()};
     for (const std::string& path : paths) {
         CHARACTER_ENCODING kind = ENCODING_SCSU;
         unsigned long length = 42;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace zelvar {
 namespace {
 
@@ -40,6 +42,8 @@ TEST(CreateStringMap, MissingFileAndExistingEntries) {
     testing::TempFolder dir;
     Map map{{"old", "1"}, {"a", "0"}};
     EXPECT_FALSE(createStringMap(dir / "missing", map, '=', true));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(createStringMap(dir / "fifo", map, '=', true)); // without waiting for a writer
     const std::string path = dir.write("m.txt", "a=5\n");
     EXPECT_TRUE(createStringMap(path, map, '=', true));
     EXPECT_EQ(map, (Map{{"old", "1"}, {"a", "5"}}));

@@ -57,6 +57,24 @@ TEST(BinFileInternalize, RefusesWhatIsNotAReadableRegularFile) {
     }
 }
 
+// A FIFO without a writer would block an ordinary open for ever: every reader of whole files
+// must come back at once with its failure.
+TEST(WholeFileReaders, AFifoIsRefusedWithoutWaiting) {
+    TempFolder dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    unsigned long size = 77;
+    unsigned long slack = 1;
+    EXPECT_EQ(binFileInternalize(fifo, size, slack), nullptr);
+    EXPECT_EQ(size, 0u);
+    std::vector<std::string> lines;
+    EXPECT_FALSE(textInternalize(fifo, lines));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(opensWithoutBlocking(fifo));
+    EXPECT_TRUE(opensWithoutBlocking(dir.write("plain", "x")));
+    EXPECT_TRUE(opensWithoutBlocking(dir / "missing"));
+}
+
 TEST(BinFileInternalize, RefusesASlackThatWouldWrapTheSize) {
     TempFolder dir;
     const std::string path = dir.write("small", "abc");
@@ -110,6 +128,18 @@ TEST(GetLine, EndsLinesAtLfCrAndCrLf) {
             got.push_back(line);
         EXPECT_EQ(got, c.lines);
         EXPECT_FALSE(getLine(in, line)); // and it stays at the end
+    }
+}
+
+// A stream that failed without reaching its end yields no more lines: a caller looping while
+// lines come must stop.
+TEST(GetLine, AFailedStreamEndsTheLoop) {
+    for (const auto state : {std::ios::failbit, std::ios::badbit}) {
+        std::istringstream in("a\nb\n");
+        in.setstate(state);
+        std::string line = "old";
+        EXPECT_FALSE(getLine(in, line));
+        EXPECT_EQ(line, "");
     }
 }
 
