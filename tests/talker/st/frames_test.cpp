@@ -1,6 +1,7 @@
 // Phonemes to speech-parameter frames.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,4 +212,119 @@ TEST(Frames, HostileTextStillGivesATerminatedList) {
         Line l(t.c_str());
         EXPECT_LE(l.frames(), kMaxFrames);
     }
+}
+
+namespace {
+
+// Words of a frame that the frame builder sets, in the order of the tables below.
+constexpr int kBuiltWords[7] = {kSpF1, kSpF2, kSpF3, kSpA1, kSpA2, kSpA3, kSpNoiseAmp};
+
+std::unique_ptr<stspdata> build(const std::vector<PPL>& records) {
+    auto d = std::make_unique<stspdata>();
+    std::size_t i = 0;
+    for (; i < records.size(); ++i) d->list[i] = records[i];
+    for (int k = 0; k < 3; ++k) d->list[i + k] = PPL{-1, 0, 0};
+    d->buildlist();
+    return d;
+}
+
+}  // namespace
+
+TEST(Frames, TransitionsWorkedByHand) {
+    struct Case {
+        const char* name;
+        std::vector<PPL> records;
+        std::vector<std::array<int, 7>> frames;  // F1 F2 F3 A1 A2 A3 noise, from frame 0
+    };
+    using F = std::array<int, 7>;
+    const Case cases[] = {
+        // N dominates AA: AA's formants leave over N's 2 outside frames towards N's loci plus
+        // half of AA's values; N takes 1 frame in. Q dominates N: N's amplitudes fall over
+        // Q's 3 outside frames towards Q's loci plus all of N's values.
+        {"AA N",
+         {PPL{16, 0, 11}, PPL{60, 0, 7}, PPL{kPhonQ, 0, 5}},
+         {F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0},
+          F{18, 31, 80, 15, 13, 0, 0}, F{15, 39, 82, 15, 13, 0, 0},
+          F{9, 42, 83, 11, 0, 0, 0}, F{6, 41, 82, 11, 0, 0, 0}, F{6, 41, 82, 11, 0, 0, 0},
+          F{6, 41, 82, 11, 0, 0, 0}, F{6, 41, 82, 10, 0, 0, 0}, F{6, 41, 82, 7, 0, 0, 0},
+          F{6, 41, 82, 4, 0, 0, 0}, F{}, F{}, F{}, F{}, F{}}},
+        // Equal dominance: IY (the current record) sets both sides. AX is 2 frames long, so
+        // its incoming and outgoing amplitude transitions overlap: a rising one keeps the
+        // lower value, a falling one the higher.
+        {"IY AX",
+         {PPL{10, 0, 8}, PPL{18, 0, 2}, PPL{kPhonQ, 0, 5}},
+         {F{8, 73, 101, 15, 2, 4, 0}, F{8, 73, 101, 15, 2, 4, 0}, F{8, 73, 101, 15, 2, 4, 0},
+          F{8, 73, 101, 15, 2, 4, 0}, F{8, 71, 99, 14, 3, 4, 0}, F{9, 68, 96, 14, 4, 3, 0},
+          F{10, 65, 93, 14, 6, 3, 0}, F{11, 62, 90, 14, 7, 2, 0}, F{12, 57, 86, 14, 13, 2, 0},
+          F{14, 50, 81, 14, 13, 2, 0}, F{}, F{}, F{}, F{}, F{}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto d = build(c.records);
+        for (std::size_t f = 0; f < c.frames.size(); ++f)
+            for (int w = 0; w < 7; ++w)
+                EXPECT_EQ(d->sp[f].w[kBuiltWords[w]], c.frames[f][static_cast<std::size_t>(w)]) << "frame " << f << " word " << w;
+        int frames = 0;
+        for (const auto& r : c.records) frames += r.length;
+        ASSERT_EQ(static_cast<int>(c.frames.size()), frames);
+        // The last record's first frame carries the temporary end mark until the pitch pass.
+        EXPECT_EQ(d->sp[frames - c.records.back().length].w[kSpPitch], -1);
+    }
+}
+
+TEST(Frames, DominatedRTakesNoShareOfItsF1) {
+    // DH dominates R: the boundary F1 is DH's locus alone (170), not 170 + 490 / 2.
+    const auto d = build({PPL{kPhonR, 0, 11}, PPL{22, 0, 6}, PPL{kPhonQ, 0, 5}});
+    EXPECT_EQ(d->sp[8].w[kSpF1], 14);
+    EXPECT_EQ(d->sp[9].w[kSpF1], 10);
+    EXPECT_EQ(d->sp[10].w[kSpF1], 7);
+}
+
+TEST(Frames, StressSpreadsToThePrecedingConsonant) {
+    struct C {
+        const char* phonemes;
+        int stress_of_first;  // after setpitch, of the record before the vowel
+    };
+    const C cases[] = {
+        {"TIY2", 2},   // a consonant of the range takes the vowel's stress
+        {"EHIY2", 2},  // the range starts at EH
+        {"SIY2", 0},   // and ends before S
+        {"NIY", 0},    // an unstressed vowel gives nothing
+        {"NQIY2", 0},  // only the record right before the vowel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phonemes);
+        PPL list[kRecordRoom];
+        convert(c.phonemes, list);
+        setpitch(list);
+        EXPECT_EQ(list[0].stress, c.stress_of_first);
+    }
+}
+
+TEST(Frames, NoisePeriodsFollowTheirRecords) {
+    Line l("this is the fish shop, says Suzie.");
+    const auto recs = l.records();
+    int f = 0;
+    int noisy = 0;
+    for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
+        for (int k = 0; k < recs[i].length; ++k, ++f) {
+            ASSERT_EQ(l.sp[f].w[kSpNoisePeriod], PhonemeTable[recs[i].phoneme].noisePeriod) << "frame " << f;
+            noisy += PhonemeTable[recs[i].phoneme].noisePeriod != 0;
+        }
+    }
+    EXPECT_GT(noisy, 20);
+    // The closing Q and the end marker carry none.
+    for (int k = 0; k <= recs.back().length; ++k) EXPECT_EQ(l.sp[f + k].w[kSpNoisePeriod], 0);
+}
+
+TEST(Frames, LongLineEndsExactlyAtTheCapacity) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "seventeen ";
+    Line l(text.c_str());
+    EXPECT_EQ(l.frames(), kMaxFrames);
+    EXPECT_EQ(l.sp[kMaxFrames].w[kSpPitch], -1);
+    // The last written frames still carry the contour.
+    EXPECT_GT(l.sp[kMaxFrames - 1].w[kSpPitch], 0);
 }
