@@ -77,25 +77,38 @@ bool CMUDictReader::applySyllableDoubling(const std::string& word, int count,
     const int wordEnd = static_cast<int>(written.size());
     E.push_back(wordEnd);
 
-    // 2. Every range takes in a vowel letter.
-    auto vowelAt = [&](int t) {
-        return t >= 0 && t < wordEnd && isVowelLetter(written[static_cast<size_t>(t)]);
-    };
+    // 2. Every range takes in a vowel letter. Hyphen repeats can make thousands of ranges without
+    // one, each widened across the word, so the nearest vowels are looked up in tables rather than
+    // searched letter by letter.
+    std::vector<int> vowelsBefore(static_cast<size_t>(wordEnd) + 1, 0);    // vowels in [0, t)
+    std::vector<int> nextVowel(static_cast<size_t>(wordEnd) + 1, wordEnd); // first at or after t
+    std::vector<int> lastVowel(static_cast<size_t>(wordEnd), -1);          // last at or before t
+    for (int t = 0; t < wordEnd; ++t) {
+        const bool v = isVowelLetter(written[static_cast<size_t>(t)]);
+        vowelsBefore[static_cast<size_t>(t) + 1] =
+            vowelsBefore[static_cast<size_t>(t)] + (v ? 1 : 0);
+        lastVowel[static_cast<size_t>(t)] =
+            v ? t : (t > 0 ? lastVowel[static_cast<size_t>(t) - 1] : -1);
+    }
+    for (int t = wordEnd - 1; t >= 0; --t)
+        nextVowel[static_cast<size_t>(t)] = isVowelLetter(written[static_cast<size_t>(t)])
+                                                ? t
+                                                : nextVowel[static_cast<size_t>(t) + 1];
+    auto clampToWord = [&](int t) { return static_cast<size_t>(std::clamp(t, 0, wordEnd)); };
     for (size_t k = 0; k < E.size(); ++k) {
-        bool hasVowel = false;
-        for (int t = S[k]; t < E[k] && !hasVowel; ++t)
-            hasVowel = vowelAt(t);
-        if (hasVowel)
+        if (E[k] > S[k] && vowelsBefore[clampToWord(E[k])] > vowelsBefore[clampToWord(S[k])])
             continue;
         if (E[k] == wordEnd) {
-            while (S[k] > 0 && !vowelAt(S[k]))
-                --S[k];
-        } else {
-            while (E[k] < wordEnd) {
-                ++E[k];
-                if (vowelAt(E[k] - 1))
-                    break;
-            }
+            // Back to the nearest vowel at or before the start, or to the word's first letter.
+            if (S[k] > 0)
+                S[k] =
+                    wordEnd > 0
+                        ? std::max(lastVowel[static_cast<size_t>(std::min(S[k], wordEnd - 1))], 0)
+                        : 0;
+        } else if (E[k] < wordEnd) {
+            // On to just past the nearest vowel at or after the end, or to the word's end.
+            const int v = nextVowel[clampToWord(E[k])];
+            E[k] = v < wordEnd ? v + 1 : wordEnd;
         }
     }
 

@@ -57,6 +57,11 @@ TEST_F(EnglishLine, Cases) {
         {"no-ope", "", {}, {0}}, // found with an empty pronunciation: nothing to double
         {"'\xe3\x83\xbc", "", {}, {1}}, // a long mark after an empty syllable has nothing to repeat
         {"hello-world", "h.@ | l.o.U | w.A.r\\.l.d", {}, {3}},
+        // Ranges without a vowel letter widen: forward to just past the next vowel, or, for the
+        // last range, back to the one before it.
+        {"b-b-ba", "b.{ | { | {", {{0, 6}, {2, 6}, {4, 6}}, {3}},
+        {"ab-b", "e.I | b.i | i", {{0, 1}, {0, 3}, {0, 4}}, {3}},
+        {"b-b-b", "b | b | b", {{0, 5}, {2, 5}, {0, 5}}, {3}},
         {"ab-5", "e.I | b.i | m.A.I | n.@.s | f.A.I.v", {}, {5}},
         {"\xe3\x81\x8d\xe3\x82\x83", "k.j.a", {{0, 2}}, {1}},            // kya
         {"\xe3\x81\x97\xe3\x82\x83", "S.a", {}, {}},                     // sha
