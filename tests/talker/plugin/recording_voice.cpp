@@ -34,10 +34,12 @@ public:
         text = t;
         record(t);
     }
-    void convertEx(const std::string& t, std::vector<std::vector<zelvar::phoneme_t>>&, int,
-                   int) override {
+    void convertEx(const std::string& t, std::vector<std::vector<zelvar::phoneme_t>>& syllables,
+                   int, int count) override {
         text = t;
         record(t);
+        // The count handed over must be the number of syllables handed over.
+        voiceLog().counts[number] = count == static_cast<int>(syllables.size()) ? count : -1;
     }
     const int number;
 
@@ -48,6 +50,8 @@ private:
             log.conversions.resize(acme::kTalkerLines);
         if (log.texts.size() < acme::kTalkerLines)
             log.texts.resize(acme::kTalkerLines);
+        if (log.counts.size() < acme::kTalkerLines)
+            log.counts.resize(acme::kTalkerLines);
         ++log.conversions[number];
         log.texts[number] = t;
     }

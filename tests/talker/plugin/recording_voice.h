@@ -16,6 +16,7 @@ struct VoiceLog {
     std::vector<std::string> calls;
     std::vector<int> conversions;   // per line
     std::vector<std::string> texts; // per line, last text converted
+    std::vector<int> counts;        // per line, the syllable count of the last convertEx
     double sampleRate = 0;
     int rateCalls = 0;
     float lastCc12 = 0, lastCc111 = 0;

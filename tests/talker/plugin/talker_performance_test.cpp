@@ -2,6 +2,7 @@
 // call. The plugin is driven through the frame's dispatch and process entries, as the engine
 // drives it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -33,8 +34,11 @@ std::unique_ptr<RawBlock> newBlock(int32_t type) {
     return b;
 }
 
+// One file per process: the tests run in parallel processes, and one must not read the file while
+// another rewrites it.
 std::string dictionaryFixture() {
-    const std::string path = std::string(ZV_BUILD_DIR) + "/talker_test_dictionary.txt";
+    const std::string path = std::string(ZV_BUILD_DIR) + "/talker_test_dictionary." +
+                             std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "HELLO  HH AH0 L OW1\nWORLD  W ER1 L D\n";
     return path;
 }

@@ -2,7 +2,10 @@
 // the two snapshots behind controller 119, and the phoneme table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +25,14 @@ struct alignas(16) RawBlock {
 };
 
 struct Rig {
-    Rig() {
+    explicit Rig(const std::string& init = "Gravel|") {
         voiceLog().clear();
         plugin = std::make_unique<acme::TalkerPlugin>(nullptr, talker_test::buildRecordingVoice);
         ps = plugin->getPluginStruct();
         sdk::InitExRecord rec;
-        rec.init = "Gravel|";
+        rec.init = init.c_str();
         ps->dispatch(ps, sdk::kOpInitEx, &rec, nullptr);
+        status = static_cast<int>(rec.result);
         sdk::DSPInfo dsp = sdk::DSPInfo::make(48000, 256);
         ps->dispatch(ps, sdk::kOpSetDSPInfo, &dsp, nullptr);
     }
@@ -64,6 +68,7 @@ struct Rig {
     std::vector<std::unique_ptr<RawBlock>> owned; // destroyed after the plugin
     std::unique_ptr<acme::TalkerPlugin> plugin;
     sdk::PluginStruct* ps = nullptr;
+    int status = 0;
     std::unique_ptr<sdk::HDMIDIEvents> in = std::make_unique<sdk::HDMIDIEvents>();
     std::unique_ptr<sdk::HDMIDIEvents> out = std::make_unique<sdk::HDMIDIEvents>();
 };
@@ -100,6 +105,40 @@ TEST(TalkerText, LinkingAFreshBlockInitialisesIt) {
     EXPECT_EQ(p->header.fresh, 0);
     EXPECT_EQ(p->count, 0);
     EXPECT_EQ(p->records[0].code, 0);
+}
+
+TEST(TalkerText, OnlyAFreshBlockThatIsNotKeptIsInitialised) {
+    struct Row {
+        const char* name;
+        int32_t type;
+        bool fresh, kept;
+        bool initialised;
+    };
+    const Row rows[] = {
+        {"FreshTable", blocks::kPhonemeTableBlock, true, false, true},
+        {"KeptTable", blocks::kPhonemeTableBlock, true, true, false},
+        {"OldTable", blocks::kPhonemeTableBlock, false, false, false},
+        {"OldText", blocks::kLyricTextBlock, false, false, false},
+        {"OtherType", blocks::kPhoneticTextBlock, true, false, false},
+    };
+    for (const Row& r : rows) {
+        Rig rig;
+        RawBlock* raw = rig.own(r.type, r.fresh);
+        raw->bytes[17] = r.kept;
+        std::memcpy(raw->bytes + 32, "left\nover", 10); // text, or the first records
+        rig.link(raw);
+        int32_t version;
+        std::memcpy(&version, raw->bytes + 8, sizeof version);
+        EXPECT_EQ(version, r.initialised ? 1738 : 0) << r.name;
+        EXPECT_EQ(raw->bytes[32] == 0, r.initialised) << r.name;
+        if (r.type == blocks::kLyricTextBlock) {
+            // Held as it is, and its text converted at once.
+            ASSERT_EQ(voiceLog().texts.size(), 128u) << r.name;
+            EXPECT_EQ(voiceLog().texts[1], "over") << r.name;
+        } else if (r.type == blocks::kPhoneticTextBlock) {
+            EXPECT_EQ(raw->bytes[19], 1) << r.name; // not touched at all
+        }
+    }
 }
 
 TEST(TalkerText, KeptTextSurvivesTheInstanceAndIsConvertedAtOnce) {
@@ -270,7 +309,7 @@ zelvar::phoneme_t ph(const char* s, uint8_t subtype = 0, int8_t accent = 0) {
 }
 
 struct TableRig : Rig {
-    TableRig() {
+    explicit TableRig(const std::string& init = "Gravel|") : Rig(init) {
         table = own(blocks::kPhonemeTableBlock, true);
         link(table);
     }
@@ -325,6 +364,63 @@ TEST(TalkerTable, NeverWritesPastFourThousandRecords) {
     EXPECT_EQ(p->lineStarts[127], 3002);
     EXPECT_EQ(p->records[3002].code, 0x12345678);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(p)[32032], before);
+}
+
+// A small English dictionary; its first line is never matched by the reader's search, so it is a
+// comment. One file per process: tests run in parallel processes.
+std::string englishDictionary() {
+    const std::string path = std::string(ZV_BUILD_DIR) + "/talker_text_test_dictionary." +
+                             std::to_string(getpid()) + ".txt";
+    std::ofstream(path) << ";;; Talker test words\nHELLO  HH AH0 - L OW1\nWORLD  W ER1 L D\n";
+    return path;
+}
+
+TEST(TalkerTable, MidiTalkerParsesEveryLineAndWritesItsSyllables) {
+    TableRig rig("Midi|" + englishDictionary());
+    ASSERT_EQ(rig.status, 1);
+    RawBlock* raw = rig.own(blocks::kLyricTextBlock, true);
+    rig.link(raw);
+    Rig::text(raw)->setText("hello world\n\nworld");
+    Rig::text(raw)->postRequest(blocks::kRequestTextEdited);
+    voiceLog().calls.clear();
+    rig.process();
+
+    // Lines 0 to 2 carry the reader's syllables (each line ends in the reader's end-of-line pause,
+    // an empty line included); lines 3 to 127 are converted empty, with no syllables.
+    ASSERT_EQ(voiceLog().counts.size(), 128u);
+    EXPECT_EQ(voiceLog().texts[0], "hello world");
+    EXPECT_EQ(voiceLog().counts[0], 4);
+    EXPECT_EQ(voiceLog().counts[1], 1);
+    EXPECT_EQ(voiceLog().counts[2], 2);
+    for (int i = 3; i < 128; ++i) {
+        ASSERT_EQ(voiceLog().counts[i], 0) << i;
+        ASSERT_EQ(voiceLog().texts[i], "") << i;
+    }
+    EXPECT_EQ(voiceLog().joined(false), "text");
+
+    // Each line's records, then one pause numbered with the line's syllable count.
+    EXPECT_EQ(rig.dump(), "h0 @0 l1 o1 U1 w2 @`2 l2 d2 #3 #4 #0 #1 w0 @`0 l0 d0 #1 #2 ");
+    const blocks::LyrebindPData* p = rig.p();
+    EXPECT_EQ(p->lineStarts[0], 0);
+    EXPECT_EQ(p->lineStarts[1], 11);
+    EXPECT_EQ(p->lineStarts[2], 13);
+    for (int i = 3; i < 128; ++i)
+        ASSERT_EQ(p->lineStarts[i], 19) << i;
+    // The reader keeps the dictionary's stress in the top two bits (unstressed 0x40, primary
+    // 0x80) and marks its end-of-line pause with kind 7 in bits 3 to 5; the closing pause is bare.
+    EXPECT_EQ(p->records[0].subtype, 0x40);
+    EXPECT_EQ(p->records[2].subtype, 0x80);
+    EXPECT_EQ(p->records[9].subtype, 7 << 3);
+    EXPECT_EQ(p->records[10].subtype, 0);
+    EXPECT_EQ(p->records[10].accent, 0);
+
+    // A text that no longer has line 2 leaves no trace of it in the table.
+    Rig::text(raw)->setText("world");
+    Rig::text(raw)->postRequest(blocks::kRequestTextEdited);
+    rig.process();
+    EXPECT_EQ(rig.dump(), "w0 @`0 l0 d0 #1 #2 ");
+    EXPECT_EQ(p->lineStarts[1], 6);
+    EXPECT_EQ(p->lineStarts[127], 6);
 }
 
 TEST(TalkerTable, WithoutATableBlockNothingIsWritten) {
