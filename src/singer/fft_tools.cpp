@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace acme {
@@ -335,6 +336,7 @@ void FFTToolsCv2::complexDivTarget(const float* a, int n, float* b) {
         const float ar = a[k], ai = a[n + k], br = b[k], bi = b[n + k];
         const float m2 = ar * ar + ai * ai;
         if (m2 == 0.0f) {
+            std::fputs("1/0\n", stdout);
             b[k] = 0.0f;
             b[n + k] = 0.0f;
             continue;

@@ -39,7 +39,8 @@ struct FFTToolsCv2 {
     static void reduceRotation(int n, float amount, float* spectrum);
     static void normalize(int n, float tilt, float* spectrum);
     static void complexMulTarget(const float* a, int n, float* b);
-    // b <- b / a per bin. A bin whose divisor is 0 becomes 0 rather than inf or NaN.
+    // b <- b / a per bin. A bin whose divisor is 0 becomes 0 rather than inf or NaN; for bins
+    // 1..n-1 that also prints "1/0" on standard output.
     static void complexDivTarget(const float* a, int n, float* b);
     static void directMulTargetAmt(const float* gains, float amount, int n, float* spectrum);
     static void directMulTargetXf(const float* a, const float* c, float fade, int n,

@@ -75,6 +75,19 @@ public:
     float spliceGainMax = 10.0f, spliceGainMin = 0.1f;
     uint32_t lenghtMode = 0;
     bool useXsampaIds = false;
+    // Compiler-only settings (start values are the compiler's defaults); never stored in the
+    // voice file.
+    float noiseAngleGain = 1.0f;
+    float noiseThresholdTestGain = 4.0f;
+    struct NoiseSeparationFilter {
+        int32_t type = 0; // 0: the filter passes the signal unchanged
+        float frequency = 0.0f; // Hz
+        float q = 0.0f;
+        float gain = 0.0f; // dB
+    };
+    NoiseSeparationFilter lpcNoiseSep[4];
+    float lpcNoiseGain = 1.0f;
+    uint32_t compilerReserved = 0;
     uint32_t lpcNoise = 0;
     float voiceSampleRate = 44100.0f;
     uint32_t waveDataSize = 512;

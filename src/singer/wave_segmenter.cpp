@@ -182,8 +182,9 @@ bool WaveSegmenterCv2::getDiphone(const ContextKey& context, PlayableSegmenttCv2
         const SegmentInfoCv2* source = &best->second;
         const SegmentKey& sourceKey = best->second.sourceKey;
         if (!(sourceKey == best->first)) {
-            auto it = segments.find(sourceKey);
-            if (it == segments.end())
+            // The first record with that key: equal keys keep their insertion order.
+            auto it = segments.lower_bound(sourceKey);
+            if (it == segments.end() || !(it->first == sourceKey))
                 return false;
             source = &it->second;
         }

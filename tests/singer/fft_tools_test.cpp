@@ -78,7 +78,9 @@ TEST(FFTTools, ComplexArithmeticAndRotation) {
     zeroDivisor[n + 3] = 0.0f;
     zeroDivisor[0] = 0.0f;
     auto quotient = b;
+    testing::internal::CaptureStdout();
     FFTToolsCv2::complexDivTarget(zeroDivisor.data(), n, quotient.data());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1/0\n"); // bin 3 only; bin 0 is real
     EXPECT_EQ(quotient[3], 0.0f);
     EXPECT_EQ(quotient[n + 3], 0.0f);
     EXPECT_EQ(quotient[0], 0.0f);
@@ -236,6 +238,140 @@ TEST(FFTTools, TimeDomainHelpers) {
     const float crossing[] = {0.5f, 0.25f, -0.75f, 1.0f};
     EXPECT_DOUBLE_EQ(FFTToolsCv2::findZeroCrossing(crossing, 4, 0.0), 1.25);
     EXPECT_EQ(FFTToolsCv2::findZeroCrossing(crossing, 4, 9.0), 4.0);
+}
+
+// Resizing stretch, phase reduction, tilt normalisation and the gain curves.
+TEST(FFTTools, ResizeRotateNormalizeAndGains) {
+    const int n = 16;
+    const auto s = randomValues(2 * n, 21);
+    // A 16-bin source read into 32 bins at factor 2: output bin 2k is source bin k.
+    std::vector<float> wide(64, 99.0f);
+    FFTToolsCv2::stretchWaveResize(s.data(), n, 32, 2.0f, wide.data());
+    for (int k = 0; k <= n; ++k) {
+        EXPECT_EQ(wide[2 * k], s[k]) << k;
+        if (k > 0 && k < n) {
+            EXPECT_EQ(wide[32 + 2 * k], s[n + k]) << k;
+        }
+    }
+    // Into 8 bins at factor 0.5: output bin k is source bin 2k.
+    std::vector<float> narrow(16, 99.0f);
+    FFTToolsCv2::stretchWaveResize(s.data(), n, 8, 0.5f, narrow.data());
+    for (int k = 0; k <= 8; ++k)
+        EXPECT_EQ(narrow[k], s[2 * k]) << k;
+    for (int k = 1; k < 8; ++k)
+        EXPECT_EQ(narrow[8 + k], s[n + 2 * k]) << k;
+
+    // An empty or reversed output range writes nothing.
+    std::vector<float> untouched(2 * n, 7.0f);
+    FFTToolsCv2::stretchWaveSegment(s.data(), n, 5.0f, 5.0f, 0.0f, 3.0f, untouched.data());
+    FFTToolsCv2::stretchWaveSegment(s.data(), n, 6.0f, 2.0f, 0.0f, 3.0f, untouched.data());
+    EXPECT_EQ(untouched, std::vector<float>(2 * n, 7.0f));
+
+    // Phase reduction by a quarter turn: towards 0 from either side, and past it.
+    const struct {
+        float re, im, wantRe, wantIm;
+    } turns[] = {{0, 1, 1, 0}, {0, -1, 1, 0}, {1, 0, 0, -1}, {-1, 0, 0, 1}};
+    for (const auto& c : turns) {
+        float bins[4] = {5.0f, c.re, 6.0f, c.im}; // n = 2: bin 1 is (value 1, value 3)
+        FFTToolsCv2::reduceRotation(2, 0.25f, bins);
+        EXPECT_NEAR(bins[1], c.wantRe, 1e-6f) << c.re << "," << c.im;
+        EXPECT_NEAR(bins[3], c.wantIm, 1e-6f) << c.re << "," << c.im;
+        EXPECT_EQ(bins[0], 5.0f);
+        EXPECT_EQ(bins[2], 6.0f);
+    }
+
+    // Normalisation keeps phases and sets magnitudes k^-tilt; a silent bin becomes real.
+    float tilted[8] = {3.0f, 0.0f, 3.0f, 0.0f, 9.0f, 0.0f, 4.0f, 0.0f}; // n = 4
+    FFTToolsCv2::normalize(4, 1.0f, tilted);
+    EXPECT_EQ(tilted[0], 1.0f);
+    EXPECT_FLOAT_EQ(tilted[4], 0.25f);
+    EXPECT_FLOAT_EQ(tilted[1], 1.0f); // bin 1 silent: (1, 0)
+    EXPECT_EQ(tilted[5], 0.0f);
+    EXPECT_FLOAT_EQ(tilted[2], 0.3f); // bin 2 = (3, 4): magnitude 1/2, same phase
+    EXPECT_FLOAT_EQ(tilted[6], 0.4f);
+
+    // The harmonic spin negates the real parts of odd bins only.
+    std::vector<float> spun = s;
+    FFTToolsCv2::applyHarmonicSpin(n, spun.data());
+    for (int i = 0; i < 2 * n; ++i)
+        EXPECT_EQ(spun[i], (i < n && i % 2 == 1) ? -s[i] : s[i]) << i;
+    float single[2] = {1.0f, 2.0f};
+    FFTToolsCv2::applyHarmonicSpin(1, single);
+    EXPECT_EQ(single[1], 2.0f);
+
+    // Gain curves, value by value over all 2n values.
+    const float gains[4] = {2.0f, 4.0f, 0.0f, 1.0f}, other[4] = {6.0f, 0.0f, 2.0f, 3.0f};
+    const struct {
+        float amount;
+        float want[4];
+    } amounts[] = {{0.0f, {1, 1, 1, 1}}, {1.0f, {2, 4, 0, 1}}, {0.5f, {1.5f, 2.5f, 0.5f, 1}}};
+    for (const auto& c : amounts) {
+        float v[4] = {1, 1, 1, 1};
+        FFTToolsCv2::directMulTargetAmt(gains, c.amount, 2, v);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(v[i], c.want[i]) << c.amount << " " << i;
+    }
+    const struct {
+        float fade;
+        float want[4];
+    } fades[] = {{0.0f, {2, 4, 0, 1}}, {1.0f, {6, 0, 2, 3}}, {0.25f, {3, 3, 0.5f, 1.5f}}};
+    for (const auto& c : fades) {
+        float v[4] = {1, 1, 1, 1};
+        FFTToolsCv2::directMulTargetXf(gains, other, c.fade, 2, v);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(v[i], c.want[i]) << c.fade << " " << i;
+    }
+
+    // Windowing and folding a windowed two-period chunk onto one period.
+    const float window[4] = {0.0f, 0.5f, 1.0f, 0.25f};
+    float buffer[4] = {8.0f, 8.0f, 8.0f, 8.0f};
+    FFTToolsCv2::windowSampleBuffer(window, 3, buffer);
+    EXPECT_EQ(buffer[0], 0.0f);
+    EXPECT_EQ(buffer[2], 8.0f);
+    EXPECT_EQ(buffer[3], 8.0f); // beyond n
+    float chunk[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    FFTToolsCv2::overlapSampleBuffer(window, 2, chunk);
+    EXPECT_EQ(chunk[0], 1.0f * 0.0f + 3.0f * 1.0f);
+    EXPECT_EQ(chunk[1], 2.0f * 0.5f + 4.0f * 0.25f);
+}
+
+// The cubic fade over sources of different sizes: a part only some sources have is their
+// weighted sum, a part none has is 0, and every output value is written.
+TEST(FFTTools, CubicFadeAcrossSizes) {
+    const auto a = randomValues(32, 31), b = randomValues(16, 32), c = randomValues(32, 33),
+               d = randomValues(8, 34);
+    const float* spectra[4] = {a.data(), b.data(), c.data(), d.data()};
+    const int sizes[4] = {16, 8, 16, 4};
+    std::vector<float> out(32, 99.0f);
+    // At t = 0 only the second source (8 bins) counts: above its bins the output is silent.
+    FFTToolsCv2::cubicFadeWaves(spectra, sizes, 16, 0.0f, out.data());
+    for (int k = 0; k <= 16; ++k)
+        EXPECT_EQ(out[k], k <= 8 ? b[k] : 0.0f) << k;
+    for (int k = 1; k < 16; ++k)
+        EXPECT_EQ(out[16 + k], k < 8 ? b[8 + k] : 0.0f) << k;
+    // At t = 1 the third source, which covers every output bin.
+    FFTToolsCv2::cubicFadeWaves(spectra, sizes, 16, 1.0f, out.data());
+    EXPECT_EQ(out, c);
+
+    // The 8-bit form reads bytes times block scales and fades exactly like the float form.
+    std::vector<std::vector<int8_t>> bytes(4, std::vector<int8_t>(64 + 8));
+    std::vector<std::vector<float>> floats(4, std::vector<float>(64));
+    for (int s = 0; s < 4; ++s) {
+        const float scales[2] = {0.5f + s, 0.125f * (s + 1)};
+        std::memcpy(bytes[s].data() + 64, scales, 8);
+        for (int i = 0; i < 64; ++i) {
+            bytes[s][i] = static_cast<int8_t>((i * 37 + s * 11) % 255 - 127);
+            floats[s][i] = bytes[s][i] * scales[i / 32];
+        }
+    }
+    const int8_t* byteSpectra[4] = {bytes[0].data(), bytes[1].data(), bytes[2].data(), bytes[3].data()};
+    const float* floatSpectra[4] = {floats[0].data(), floats[1].data(), floats[2].data(),
+                                    floats[3].data()};
+    const int equal[4] = {32, 32, 32, 32};
+    std::vector<float> fromBytes(64), fromFloats(64);
+    FFTToolsCv2::cubicFadeWaves8bit(byteSpectra, equal, 32, 0.4f, fromBytes.data());
+    FFTToolsCv2::cubicFadeWaves(floatSpectra, equal, 32, 0.4f, fromFloats.data());
+    EXPECT_EQ(fromBytes, fromFloats);
 }
 
 } // namespace

@@ -299,6 +299,28 @@ const ShapeCase kShapes[] = {
          return b;
      },
      false, ""},
+    {"32-bit size at its top is padded without wrapping",
+     [] {
+         auto b = riff("TEST", leafLE("data", {1, 2}));
+         for (int i = 16; i < 20; ++i)
+             b[i] = 0xFF;
+         return b;
+     },
+     true, "RIFF(TEST)@0+14{data@12+4294967296;};"},
+    {"64-bit size near its top wraps nothing",
+     [] {
+         std::vector<unsigned char> b;
+         putId(b, "IF64");
+         for (uint64_t v = 4 + 12 + 2, i = 0; i < 8; ++i)
+             b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+         putId(b, "TEST");
+         putId(b, "abcd");
+         for (int i = 0; i < 8; ++i)
+             b.push_back(i == 0 ? 0xF1 : 0xFF); // odd: padding would carry past 2^64
+         b.insert(b.end(), {1, 2});
+         return b;
+     },
+     true, "IF64(TEST)@0+18{abcd@16+18446744073709551602;};"},
     {"nesting at the depth limit parses", [] { return nestedLists(IFFTree::kMaxDepth - 2); }, true,
      nullptr},
     {"nesting beyond the depth limit fails", [] { return nestedLists(5000); }, false, ""},
@@ -405,6 +427,52 @@ TEST(RiffWriter, FailedWriteReportsFailureAndLeavesNoFile) {
     fs::create_directories(scratchDir() / "blocked.bin.part"); // temporary name taken by a folder
     EXPECT_FALSE(leaf.writeFile((scratchDir() / "blocked.bin").string()));
     EXPECT_FALSE(fs::exists(scratchDir() / "blocked.bin"));
+}
+
+// Chunks whose stated sizes reach the top of their size field get nodes, but never a pointer.
+TEST(IFFTree, HugeStatedSizesGiveNoChunkPointer) {
+    for (const ShapeCase& c : kShapes) {
+        const std::string what = c.what;
+        if (what.find("near its top") == std::string::npos && what.find("at its top") == std::string::npos)
+            continue;
+        SCOPED_TRACE(what);
+        const auto bytes = c.make();
+        IFFTree tree(bytes.data(), bytes.size());
+        ASSERT_TRUE(tree.process(zelvar::IFF_LOAD_MEMORY));
+        const IFFTreeNode* leaf = tree.root()->children[0]->children[0].get();
+        EXPECT_EQ(tree.GetChunkPtr(leaf, false), nullptr);
+        EXPECT_EQ(tree.GetChunkPtr(leaf, true), nullptr);
+        EXPECT_NE(tree.GetChunkPtr(tree.root()->children[0].get(), false), nullptr);
+    }
+}
+
+// What a failed parse says on standard output.
+TEST(IFFTree, ParseFailuresPrintTheirMessage) {
+    std::vector<unsigned char> truncated64 = {'I', 'F', '6', '4', 8, 0, 0};
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        const char* message;
+    } cases[] = {
+        {"unknown first bytes", {'J', 'U', 'N', 'K', 0, 0, 0, 0}, "Not an IFF-like file\n"},
+        {"4-byte size cut short", {'R', 'I', 'F', 'F', 8, 0}, "Tree Error2\n"},
+        {"8-byte size cut short", truncated64, "Tree Error3\n"},
+        {"form type missing", {'R', 'I', 'F', 'F', 2, 0, 0, 0, 'a', 'b'}, "Tree Error4\n"},
+        {"chunks promised but missing",
+         [] {
+             auto b = riff("TEST", leafLE("data", {1, 2}));
+             b[4] = 200;
+             return b;
+         }(),
+         "Not enough space in real file for new chunks!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IFFTree tree(c.bytes.data(), c.bytes.size());
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(tree.process(zelvar::IFF_LOAD_MEMORY));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    }
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -457,6 +460,185 @@ TEST(VoiceFile, FlippedAndTruncatedFilesLoadOrFailCleanly) {
     }
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);
+}
+
+// ---- frame lookups at the edges of the timeline ----
+
+// Four float frames of 16 bins; frame j holds the value j + 1 everywhere. Frames 1 and 2 share
+// one time.
+SpectralAnalysisCv2 steppedVoice() {
+    SpectralAnalysisCv2 voice;
+    voice.floatFrames = true;
+    voice.waveDataSize = 32;
+    const double times[4] = {0.0, 0.1, 0.1, 0.3};
+    for (int j = 0; j < 4; ++j) {
+        acme::SpectralWaveCv2 frame;
+        frame.time = times[j];
+        frame.dataOffset = static_cast<uint32_t>(32 * j);
+        frame.pitch = 100.0f * static_cast<float>(j + 1);
+        voice.frames.push_back(frame);
+        const std::vector<float> values(32, static_cast<float>(j + 1));
+        const size_t at = voice.waveData.size();
+        voice.waveData.resize(at + 128);
+        std::memcpy(voice.waveData.data() + at, values.data(), 128);
+    }
+    return voice;
+}
+
+TEST(VoiceFrames, SliceIndexAtTheEdges) {
+    const SpectralAnalysisCv2 voice = steppedVoice();
+    const struct {
+        const char* what;
+        double t;
+        int hint;
+        int index;
+        float fraction;
+    } cases[] = {
+        {"before the first frame", -1.0, 0, 0, 0.0f},
+        {"after the last frame", 5.0, 0, 2, 1.0f},
+        {"between frames 0 and 1", 0.05, 0, 0, 0.5f},
+        {"past the equal pair", 0.2, 0, 2, 0.5f},
+        {"two frames with equal times around t", 0.1, 1, 1, 1.0f},
+        {"a hint past the last pair is pulled back", 0.05, 3, 0, 0.5f},
+        {"a negative hint", 0.25, -7, 2, 0.75f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int hint = c.hint;
+        float fraction = -1.0f;
+        voice.getSliceIndex(c.t, hint, fraction);
+        EXPECT_EQ(hint, c.index);
+        EXPECT_FLOAT_EQ(fraction, c.fraction);
+    }
+    int hint = 0;
+    EXPECT_FLOAT_EQ(voice.getPitch(0.25, hint), 375.0f); // 300 + (400 - 300) * 0.75
+}
+
+// The coarse steps of 4096 and 64 frames find the same pair as a plain search, from any hint.
+TEST(VoiceFrames, SliceIndexFromAnyHintInALongVoice) {
+    SpectralAnalysisCv2 voice;
+    const int n = 20000;
+    for (int j = 0; j < n; ++j) {
+        acme::SpectralWaveCv2 frame;
+        frame.time = 0.001 * j;
+        voice.frames.push_back(frame);
+    }
+    std::mt19937 rng(7u);
+    for (int round = 0; round < 300; ++round) {
+        // Between frame times: on an exact frame time either neighbouring pair is right.
+        const double t = 0.001 * (static_cast<double>(rng() % (n + 200)) - 100.0 + 0.37);
+        const int start = static_cast<int>(rng() % n);
+        int expected = 0;
+        while (expected < n - 2 && voice.frames[expected + 1].time < t)
+            ++expected;
+        int hint = start;
+        float fraction;
+        voice.getSliceIndex(t, hint, fraction);
+        ASSERT_EQ(hint, expected) << "t " << t << " from " << start;
+    }
+}
+
+TEST(VoiceFrames, InterpolationModesOfGetWave) {
+    SpectralAnalysisCv2 voice = steppedVoice();
+    voice.interpolationMode = 0;
+    voice.noiseInterpolationMode = 1;
+    const struct {
+        const char* what;
+        uint32_t mode; // interpolationMode
+        bool noise;
+        double t;
+        float value;
+    } cases[] = {
+        {"mode 0: frame i unblended", 0, false, 0.05, 1.0f},
+        {"noise phonemes use their own mode (linear)", 0, true, 0.05, 1.5f},
+        {"mode 1: linear", 1, false, 0.05, 1.5f},
+        {"any other mode is linear", 7, false, 0.05, 1.5f},
+        // Cubic at i = 0 blends frames 0, 0, 1, 2 with weights -1/16, 9/16, 9/16, -1/16.
+        {"mode 2 at the first pair: frame 0 stands in for frame -1", 2, false, 0.05, 1.4375f},
+        // Frames 1, 2, 3, 3 with the same weights.
+        {"mode 2 at the last pair: the last frame stands in for the one after", 2, false, 0.2,
+         3.5625f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        voice.interpolationMode = c.mode;
+        std::vector<float> out(32, 99.0f);
+        int hint = 0;
+        voice.getWave(c.t, 16, out.data(), hint, c.noise);
+        for (int i = 0; i < 32; ++i)
+            ASSERT_FLOAT_EQ(out[i], c.value) << i;
+    }
+}
+
+// ---- chunk order, repeated chunks and records without optional parts ----
+
+TEST(VoiceFile, ChunksInAnyOrderLoadTheSameVoice) {
+    const auto original = fixtureFile();
+    auto chunks = chunksOf(original);
+    std::reverse(chunks.begin(), chunks.end()); // "data" first, "info" last
+    Chunk secondInfo = *first(chunks, "info");
+    secondInfo.data[0] = 'X'; // would be refused if it were read
+    chunks.push_back(secondInfo);
+    chunks.push_back({"data", std::vector<unsigned char>(8, 0)}); // a second, too small "data"
+    std::reverse(chunks.begin() + 1, chunks.end() - 2); // frames back in time order
+    SpectralAnalysisCv2 voice;
+    ASSERT_EQ(loadBytes(fileOf(chunks), voice), 1);
+    // Saved again, the voice is the original file: records are written in their own order.
+    const fs::path again = scratch("reordered.qvrfmt");
+    ASSERT_TRUE(voice.saveSpectrumFile(again.string()));
+    EXPECT_EQ(readAll(again), original);
+}
+
+TEST(VoiceFile, RecordsWithoutOptionalParts) {
+    auto chunks = chunksOf(fixtureFile());
+    Chunk* phon = first(chunks, "phon");
+    const PhonemeKey flagless{static_cast<int32_t>(phon->data[0] | phon->data[1] << 8 |
+                                                   phon->data[2] << 16 | phon->data[3] << 24),
+                              0};
+    poke<uint32_t>(phon->data, 8, 0x10); // formants not given; label flag b kept
+    poke<float>(phon->data, 16, 9.0f);   // ignored without the flag
+    Chunk* diph = first(chunks, "diph");
+    diph->data.resize(48); // no contexts, no pitch folder
+    SpectralAnalysisCv2 voice;
+    ASSERT_EQ(loadBytes(fileOf(chunks), voice), 1);
+
+    const acme::PhonemeInfoCv2& info = voice.segmenter.phonemes.at(flagless);
+    const acme::SFormants neutral = acme::SFormants::neutral();
+    EXPECT_EQ(info.formants.given, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(info.formants.formants[i], neutral.formants[i]) << i;
+    EXPECT_EQ(info.labelFlags[3], 1);
+    EXPECT_EQ(info.labelFlags[0], 0);
+
+    // The first "diph" chunk is the first record in key order.
+    const acme::SegmentInfoCv2& segment = voice.segmenter.segments.begin()->second;
+    for (const PhonemeKey& context :
+         {segment.leftContext, segment.rightContext, segment.secondRightContext})
+        EXPECT_EQ(context, (PhonemeKey{-1, 0}));
+    EXPECT_EQ(segment.pitchFolderIndex, 0);
+}
+
+// A save that runs out of room (here: the process's file size limit) reports failure and
+// leaves the voice file that was there before untouched.
+TEST(VoiceFile, SaveThatRunsOutOfRoomFailsAndKeepsTheOldFile) {
+    SpectralAnalysisCv2 voice;
+    fixture::buildVoice(voice);
+    const fs::path path = scratch("no-room.qvrfmt");
+    writeAll(path, {1, 2, 3, 4});
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved_ok = voice.saveSpectrumFile(path.string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(readAll(path), (std::vector<unsigned char>{1, 2, 3, 4}));
+    EXPECT_FALSE(fs::exists(path.string() + ".part"));
 }
 
 } // namespace

@@ -290,6 +290,13 @@ TEST(WaveSegmenter, AliasesRepeatsAndLoops) {
     ASSERT_TRUE(inv.w.getLoopForPitch(key("A"), 5, loop)); // no such folder: the first loop
     EXPECT_EQ(loop.startTime, 20.0);
     EXPECT_FALSE(inv.w.getLoopForPitch(key("i"), 0, loop));
+
+    // An alias plays the first record of its source key, even when the key was recorded again.
+    inv.segment(key("s"), key("A"), 50.0);
+    PlayableSegmenttCv2 again;
+    ASSERT_TRUE(inv.w.getDiphone(context(key("s"), key("i")), again, false, 100.0f));
+    ASSERT_NE(again.source, nullptr);
+    EXPECT_EQ(again.source->startTime, 1.0);
 }
 
 TEST(WaveSegmenter, NotesAndPitchGroups) {
