@@ -127,6 +127,24 @@ bool parseOptions(const std::vector<std::string>& args, SpeakOptions& o, std::st
     return true;
 }
 
+// Lines with something to say, ended as the Talker ends them: by LF, CR or CR LF. The Talker
+// skips empty lines, so each of these takes one note.
+size_t countSpokenLines(const std::string& text) {
+    size_t spoken = 0, length = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') {
+            ++length;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        spoken += length > 0;
+        length = 0;
+    }
+    return spoken + (length > 0);
+}
+
 // Collects the output, holding back silence so that long pauses shrink to kKeptSilence.
 class Recording {
 public:
@@ -195,15 +213,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     std::string text;
     for (const std::string& l : o.lines)
         text += l + "\n";
-    size_t spoken = 0; // lines with something to say: one note each
-    {
-        std::istringstream split(text);
-        std::string l;
-        while (std::getline(split, l)) {
-            if (!l.empty() && l != "\r")
-                ++spoken;
-        }
-    }
+    const size_t spoken = countSpokenLines(text); // one note each
     if (spoken == 0)
         return ctx.fail("nothing to speak: give text lines or --file");
     if (spoken > blocks::LyrebindPData::kMaxLines)

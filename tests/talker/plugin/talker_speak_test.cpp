@@ -59,6 +59,9 @@ TEST(VimoSpeak, WritesTheSpokenLinesAtTheAskedRate) {
     std::system(("mkdir -p " + kDir).c_str());
     const std::string text = kDir + "/lines.txt";
     std::ofstream(text) << "Hello there.\r\n\nHow are you today?\n";
+    // Old Mac line ends: every line is spoken, not just the first.
+    const std::string crText = kDir + "/cr_lines.txt";
+    std::ofstream(crText) << "Hello there.\rHow are you today?\r\rFine.";
     struct Row {
         std::vector<std::string> args;
         std::string path;
@@ -74,6 +77,10 @@ TEST(VimoSpeak, WritesTheSpokenLinesAtTheAskedRate) {
          kDir + "/args.wav",
          48000,
          "1 line"},
+        {{"--file", crText, "--rate", "44100", "--out", kDir + "/cr.wav"},
+         kDir + "/cr.wav",
+         44100,
+         "3 lines"},
     };
     for (const Row& r : rows) {
         const SpeakRun run = vimo(r.args);
