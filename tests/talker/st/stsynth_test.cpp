@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "talker/st/stsynth.h"
@@ -166,34 +167,67 @@ TEST(Stsynth, NoiseStartsOneFrameLateAndNeedsAPeriod) {
 }
 
 TEST(Stsynth, SteadyVowelSpectrumPeaksAtTheFormants) {
-    struct V {
-        const char* name;
-        int f[3];
-    };
-    const V vowels[] = {{"IY", {250, 2320, 3220}}, {"AE", {790, 1780, 2500}}, {"EH", {640, 2020, 2500}}, {"AA", {610, 880, 2500}}};
-    const double rate = 48000;
+    // Every vowel and glide of the phoneme table, at the host rates the voice serves. The
+    // oscillators run 2.6 % flat against the table (F / 8192 cycles per tick).
     const double f0 = 7979.2207 / 33.0;
-    for (const auto& v : vowels) {
-        SCOPED_TRACE(v.name);
-        std::vector<SP> frames(120, frame(33, v.f[0], 15, v.f[1], 13, v.f[2], 11));
-        stsynth s;
-        s.set_outfs(static_cast<float>(rate));
-        s.setsp(frames.data(), frames.data() + frames.size(), false);
-        auto out = render(s, 3000);
-        out.erase(out.begin(), out.begin() + 4800);
-        out.resize(16384);
-        for (int i = 0; i < 3; ++i) {
-            const double target = 0.974 * v.f[i];
-            // The strongest harmonic within a band around the formant, bounded by its neighbours.
-            const double lo = i == 0 ? 100 : std::max(target - 400, 0.5 * (target + 0.974 * v.f[i - 1]));
-            const double hi = i == 2 ? target + 400 : std::min(target + 400, 0.5 * (target + 0.974 * v.f[i + 1]));
+    for (const double rate : {22050.0, 48000.0, 96000.0}) {
+        for (int e = 0; e <= kLastVowel; ++e) {
+            const Phoneme& p = PhonemeTable[e];
+            SCOPED_TRACE(std::string(p.code, 2) + " at " + std::to_string(rate));
+            const int f[3] = {p.f1, p.f2, p.f3};
+            std::vector<SP> frames(120, frame(33, f[0], 15, f[1], 13, f[2], 11));
+            stsynth s;
+            s.set_outfs(static_cast<float>(rate));
+            s.setsp(frames.data(), frames.data() + frames.size(), false);
+            auto out = render(s, 100000);
+            const auto skip = static_cast<std::ptrdiff_t>(rate / 10);
+            out.erase(out.begin(), out.begin() + skip);
+            out.resize(static_cast<std::size_t>(rate / 3));
+            for (int i = 0; i < 3; ++i) {
+                const double target = 0.974 * f[i];
+                // The strongest harmonic within a band around the formant, bounded by its neighbours.
+                const double lo = i == 0 ? 100 : std::max(target - 400, 0.5 * (target + 0.974 * f[i - 1]));
+                const double hi = i == 2 ? target + 400 : std::min(target + 400, 0.5 * (target + 0.974 * f[i + 1]));
+                double best_hz = 0, best = -1;
+                for (int k = 1; k * f0 < hi; ++k) {
+                    if (k * f0 < lo) continue;
+                    const double m = magnitude_at(out, k * f0, rate);
+                    if (m > best) best = m, best_hz = k * f0;
+                }
+                EXPECT_NEAR(best_hz, target, f0 + 1) << "formant " << i + 1;
+            }
+        }
+    }
+}
+
+TEST(Stsynth, EachOscillatorRunsAtItsFrameWord) {
+    // One oscillator at a time, under a low pitch (40 Hz harmonics) so the peak resolves the
+    // oscillator's own frequency: word / 256 cycles per tick, 2.6 % below word x 32 Hz.
+    const double rate = 48000;
+    const int pitch = 200;
+    const double f0 = 7979.2207 / pitch;
+    for (int slot = 0; slot < 3; ++slot) {
+        for (const int word : {40, 70, 100}) {
+            SCOPED_TRACE("oscillator " + std::to_string(slot + 1) + " word " + std::to_string(word));
+            SP one{};
+            one.w[kSpPitch] = static_cast<std::int16_t>(pitch);
+            one.w[kSpF1 + 2 * slot] = static_cast<std::int16_t>(word);
+            one.w[kSpA1 + 2 * slot] = 15;
+            std::vector<SP> frames(300, one);
+            stsynth s;
+            s.set_outfs(static_cast<float>(rate));
+            s.setsp(frames.data(), frames.data() + frames.size(), false);
+            auto out = render(s, 4000);
+            out.erase(out.begin(), out.begin() + 4800);
+            out.resize(48000);
+            const double expected = word * 7979.2207 / 256.0;
             double best_hz = 0, best = -1;
-            for (int k = 1; k * f0 < hi; ++k) {
-                if (k * f0 < lo) continue;
+            for (int k = 1; k * f0 < expected + 300; ++k) {
+                if (k * f0 < expected - 300) continue;
                 const double m = magnitude_at(out, k * f0, rate);
                 if (m > best) best = m, best_hz = k * f0;
             }
-            EXPECT_NEAR(best_hz, target, f0 + 1) << "formant " << i + 1;
+            EXPECT_NEAR(best_hz, expected, f0 / 2 + 1);
         }
     }
 }
