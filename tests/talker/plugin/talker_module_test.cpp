@@ -259,6 +259,103 @@ TEST(TalkerModule, KeyTransposesTheVoice) {
     EXPECT_NEAR(static_cast<double>(low) / high, 2.0, 0.1) << low << " " << high;
 }
 
+TEST(TalkerModule, PitchBendMovesByTheSlotSettingRange) {
+    // Key 48 unbent is the reference; each row bends another key onto the same pitch.
+    struct Row {
+        int key;
+        float bend;
+        double rangeSetting; // cents; -1 the default of 200; NaN: no setting sent
+    };
+    const Row rows[] = {
+        {50, -1.0f, -1.0},
+        {50, -1.0f, std::nan("")},
+        {60, -1.0f, 1200.0},
+        {55, -0.5f, 1400.0},
+    };
+    auto periodFor = [](const Row& r) {
+        Session s("Ooooooo.");
+        if (!std::isnan(r.rangeSetting)) {
+            sdk::InstrumentSlotSetting setting;
+            setting.type = sdk::InstrumentSlotSetting::kPitchBendRange;
+            setting.value = r.rangeSetting;
+            s.talker->dispatch(sdk::kOpSetInstrumentSlotSetting, &setting, nullptr);
+        }
+        const std::vector<float> a = s.play(60, {{sdk::kPitchBend, 0, r.bend, 0}, on(r.key)});
+        return period(a, 4000, 2048, 40, 700);
+    };
+    const int reference = periodFor({48, 0.0f, std::nan("")});
+    for (const Row& r : rows) {
+        EXPECT_NEAR(periodFor(r), reference, 2) << r.key << " " << r.bend << " " << r.rangeSetting;
+    }
+}
+
+TEST(TalkerModule, LineSelectionSeenInTheEditorFields) {
+    // What the engine's editor sees: the current-line field shows the line the next phrase speaks,
+    // the highlight the line being spoken.
+    struct Step {
+        std::vector<sdk::HDMIDIEvent> events;
+        int request = -1; // a line the editor asks for (bit 1), before the block
+        bool startLine = false;
+        bool playing = false;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        int currentLineField, highlightLine;
+    };
+    std::string text;
+    for (int i = 0; i < 70; ++i)
+        text += "Line " + std::to_string(i) + ".\n";
+    const Row rows[] = {
+        {"PhrasesAdvance", {{{on(48)}}, {{off(48), on(48, 10)}}}, 1, 1},
+        {"ProgramChangeSelects", {{{{sdk::kProgramChange, 5, 0.0f, 0}}}}, 5, 0},
+        {"ProgramChangeThenPhrase",
+         {{{{sdk::kProgramChange, 5, 0.0f, 0}, on(48, 1)}}, {{off(48), on(48, 10)}}},
+         6,
+         6},
+        {"HoldRepeats", {{{cc(79, 1.0f), on(48)}}, {{off(48), on(48, 10)}}}, 0, 0},
+        {"LowNoteSelects", {{{on(3, 0)}}, {{on(48)}}}, 3, 3},
+        {"ControllerTwoAtHalf", {{{cc(2, 0.5f), on(48, 1)}}}, 64, 64},
+        {"EditorGoesToLine", {{{}, 9}, {{on(48)}}}, 9, 9},
+        {"TransportStartReturnsToStartLine",
+         {{{}, 4, true}, {{on(48), off(48, 1)}}, {{on(48), off(48, 1)}}, {{on(48)}, -1, false, true}},
+         4,
+         4},
+    };
+    for (const Row& r : rows) {
+        Session s(text);
+        s.play(1); // the text is converted before the editor asks for a line
+        for (const Step& step : r.steps) {
+            std::string error;
+            if (step.request >= 0) {
+                ASSERT_TRUE(s.store.requestLine(blocks::kLyricTextBlock, step.request,
+                                                step.startLine, error))
+                    << error;
+            }
+            s.sync.playing = step.playing;
+            s.play(1, step.events);
+        }
+        EXPECT_EQ(s.text()->currentLine, r.currentLineField) << r.name;
+        EXPECT_EQ(s.text()->highlightLine, r.highlightLine) << r.name;
+    }
+}
+
+TEST(TalkerModule, ControllerOneNineteenRestoresThePreviousText) {
+    Session s("First text.");
+    std::string error;
+    s.play(1);
+    ASSERT_TRUE(s.store.editText(blocks::kLyricTextBlock, "Second text, longer.", error));
+    s.play(1);
+    s.store.takeReload(blocks::kLyricTextBlock);
+    s.play(1, {cc(119, 1.0f)});
+    EXPECT_STREQ(s.text()->text, "First text.");
+    EXPECT_TRUE(s.store.takeReload(blocks::kLyricTextBlock));
+    s.play(2, {on(48)});
+    EXPECT_EQ(s.text()->highlightEnd, 11); // the restored line is the one spoken
+    s.play(1, {off(48), cc(119, 0.9f, 5)});
+    EXPECT_STREQ(s.text()->text, "Second text, longer.");
+}
+
 TEST(TalkerModule, ControllerTwelveSetsTheSpeakingRate) {
     auto lengthFor = [](float rate) {
         Session s("Speak this line.");
