@@ -68,12 +68,40 @@ void BM_TosTalkerConvert(benchmark::State& state) {
     acme::TosTalkerData line;
     const std::string texts[2] = {kSentence, std::string(kSentence) + " again"};
     int i = 0;
+    const long before = g_allocations.load();
     for (auto _ : state) {
         line.convert(texts[i]);  // alternating texts: every call converts
         i ^= 1;
     }
+    // The Talker converts lines inside its audio callback.
+    if (g_allocations.load() != before) state.SkipWithError("converting a line allocated memory");
 }
 BENCHMARK(BM_TosTalkerConvert)->Unit(benchmark::kMicrosecond);
+
+// Seconds of audio per second of wall clock for the Atari ST voice speaking kSentence at 48 kHz.
+double tos_realtime_factor() {
+    acme::TosTalkerData line;
+    line.convert(kSentence);
+    acme::TosTalker talker;
+    talker.setSampleRate(48000);
+    const acme::TalkerCCs ccs;
+    std::vector<float> block(256);
+    long samples = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int round = 0; round < 20; ++round) {
+        talker.setLine(&line);
+        talker.key(true);
+        long n = 0;
+        while (!talker.synthesiser().done() && n < 48000 * 30) {
+            talker.generate(block.data(), nullptr, 256, 0, ccs);
+            n += 256;
+        }
+        samples += n;
+        benchmark::DoNotOptimize(block.data());
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return wall > 0 ? samples / 48000.0 / wall : 0;
+}
 
 void BM_EspeakNgWholeProcess(benchmark::State& state) {
     const std::string wav = "/tmp/zv_talker_st_bench_espeak.wav";
@@ -94,6 +122,9 @@ void BM_EspeakNgWholeProcess(benchmark::State& state) {
     std::remove(wav.c_str());
     state.counters["audio_s"] = benchmark::Counter(audio, benchmark::Counter::kAvgIterations);
     if (wall > 0) state.counters["realtime_x"] = audio / wall;
+    // Our voice on the same sentence, timed the same way (wall clock), for the ratio.
+    const double ours = tos_realtime_factor();
+    if (wall > 0 && audio > 0 && ours > 0) state.counters["st_over_espeak"] = ours / (audio / wall);
 }
 BENCHMARK(BM_EspeakNgWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

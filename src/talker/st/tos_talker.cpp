@@ -6,6 +6,9 @@
 namespace acme {
 
 TosTalkerData::TosTalkerData() : frameData(new tos::stspdata()) {
+    // Lines are reconverted on the audio thread: room for a line longer than the phoneme
+    // buffer keeps the copy of a changed text from allocating there.
+    convertedText.reserve(kReservedTextBytes);
     firstFrame = endFrame = frameData->txt2sp("");
 }
 

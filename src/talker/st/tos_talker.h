@@ -2,6 +2,7 @@
 
 // The Atari ST voice ("Gravel") behind the Talker's voice interfaces.
 
+#include <cstddef>
 #include <string>
 
 #include "talker/common/talker_base.h"
@@ -18,6 +19,9 @@ public:
 
     void convert(const std::string& text) override;
     int getNbChars() override { return static_cast<int>(convertedText.size()); }
+
+    // Text length a reconversion copies without allocating.
+    static constexpr std::size_t kReservedTextBytes = 1024;
 
     const tos::SP* first() const { return firstFrame; }
     const tos::SP* end() const { return endFrame; }
