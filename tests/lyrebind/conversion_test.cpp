@@ -163,6 +163,46 @@ TEST(EditorRequests, JumpsStartLineAndConversion) {
     }
 }
 
+// A phonetic edit that arrives with a jump is converted too, and the jump is taken.
+TEST(EditorRequests, PhoneticEditWithAJump) {
+    for (int32_t jump : {2, 4}) {
+        SCOPED_TRACE(jump);
+        SequencerHost h;
+        h.open();
+        h.edit(kLyric, "[a]\n[b]\n[c]");
+        h.run();
+        ASSERT_TRUE(h.block(kPhonetic).setText("a\nx\nc"));
+        h.requestBits(kPhonetic, 2, 1 | jump);
+        h.run();
+        EXPECT_EQ(h.text(kLyric), "[a]\n[x]\n[c]\n");
+        EXPECT_EQ(h.block(kPhonetic).request, 0);
+        EXPECT_EQ(h.block(kPhonetic).currentLine, 2);
+        h.run({noteOn(60)});
+        EXPECT_EQ(h.last(1203), 512.0f);
+    }
+}
+
+// Every call that handles requests counts one change of the lyric block, once all three blocks
+// are linked; a block without requests counts none.
+TEST(EditorRequests, ChangeCounterCountsEveryConversionStep) {
+    SequencerHost h;
+    h.open();
+    const int32_t linked = h.block(kLyric).header.changeCounter;
+    EXPECT_EQ(linked, 1); // only the link that completed the three
+    h.run();
+    EXPECT_EQ(h.block(kLyric).header.changeCounter, linked);
+    h.edit(kLyric, "[a]");
+    h.run();
+    EXPECT_EQ(h.block(kLyric).header.changeCounter, linked + 1);
+    h.requestBits(kPhonetic, 0, 2);
+    h.run();
+    EXPECT_EQ(h.block(kLyric).header.changeCounter, linked + 2);
+    h.edit(kLyric, "");
+    h.run();
+    EXPECT_EQ(h.block(kLyric).header.changeCounter, linked + 3);
+    EXPECT_EQ(h.block(kPhonetic).header.changeCounter, 0);
+}
+
 TEST(Undo, ToggleBetweenTheLastTwoStates) {
     SequencerHost h;
     h.open();

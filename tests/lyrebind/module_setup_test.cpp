@@ -185,5 +185,65 @@ TEST(LyrebindLinks, StopMakesTheNextNoteStartANewNote60) {
     EXPECT_EQ(h.count(144, 60), 1);
 }
 
+// A link to a block of any other type changes nothing: no block is replaced, nothing converts.
+TEST(LyrebindLinks, OtherBlockTypesAreIgnored) {
+    SequencerHost h;
+    h.open();
+    h.edit(kLyric, "[lA]");
+    h.run();
+    const int32_t counter = h.block(kLyric).header.changeCounter;
+    for (int32_t type : {0, 36978, 36982, -36979}) {
+        SCOPED_TRACE(type);
+        auto foreign = std::make_unique<LyrebindTData>();
+        foreign->init();
+        foreign->clear();
+        foreign->header.type = type;
+        foreign->header.fresh = 1;
+        ASSERT_TRUE(foreign->setText("[mi]"));
+        zelvar::VIMOPluginSDK::CustomDataLink link;
+        link.setBlock(foreign.get());
+        h.instance().dispatch(zelvar::VIMOPluginSDK::kOpSetCustomDataLink, &link, nullptr);
+        EXPECT_EQ(h.block(kLyric).header.changeCounter, counter);
+        EXPECT_EQ(foreign->textView(), "[mi]");
+        EXPECT_EQ(foreign->header.fresh, 1);
+        h.run({noteOn(60), noteOff(60, 10)});
+        EXPECT_EQ(foreign->highlightCounter(), 0);
+    }
+    h.edit(kLyric, "[nu]");
+    h.run();
+    EXPECT_EQ(h.text(kPhonetic), "nu");
+}
+
+// A second initialisation starts again from the start values, whatever the controllers and the
+// string before said; the blocks stay linked.
+TEST(LyrebindInit, InitialisingAgainRestoresTheStartValues) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool keyMapped;
+    };
+    const Case cases[] = {
+        {"|1", "", false},
+        {"", "|1", true},
+        {"|1", "|0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << " then " << c.second);
+        SequencerHost h;
+        h.open(c.first);
+        h.edit(kLyric, "[a b]\n[c]");
+        h.run({cc(1, 1), cc(80, 0.2f), cc(82, 0.2f), cc(79, 1), cc(25, 0), noteOn(2)});
+        ASSERT_EQ(h.init((tinyDictionary() + c.second).c_str()), 1);
+        h.run({noteOn(37)});
+        EXPECT_EQ(h.last(1203) == -32768.0f, c.keyMapped);
+        if (!c.keyMapped) {
+            EXPECT_EQ(h.last(1203), 0.0f); // line 0, not the jump to line 2 asked before
+        }
+        EXPECT_EQ(h.last(1204), 3.5f);
+        EXPECT_EQ(h.last(1211), 1.0f);
+        EXPECT_EQ(h.last(1205), 0.0f);
+    }
+}
+
 } // namespace
 } // namespace lyrebind_test

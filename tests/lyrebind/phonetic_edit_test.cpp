@@ -40,6 +40,10 @@ TEST(PhoneticEdit, RewritesOnlyTheChangedLyricLines) {
         {"trailing lines without phonemes", "hello\nworld\n!!\n\n??", "h@ loU\nwVld",
          "hello\n[wVld]\n!!\n\n??\n"},
         {"no change", "hello\n\nworld", "h@ loU\n\nw@`ld", "hello\n\nworld"},
+        // Same phonemes, other syllables: the line counts as changed.
+        {"syllable boundary moved", "hello world", "h@l oU w@`ld", "[h@l oU] world\n"},
+        {"accent only", "hello world", "h@ loU w@`$7ld", "hello [w@`$7ld]\n"},
+        {"subtype only", "[lA lA]\nworld", "lA lA*2\nw@`ld", "[lA lA*2]\nworld\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
