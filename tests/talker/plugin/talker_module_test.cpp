@@ -94,6 +94,10 @@ TEST(TalkerModule, ExportsAndInfoRecord) {
     int32_t capable = -1;
     ps->dispatch(ps, sdk::kOpCapableOf, &capable, reinterpret_cast<int32_t*>(&request));
     EXPECT_EQ(capable, 1);
+    auto defaults = std::make_unique<sdk::HDMIDIEvents>();
+    defaults->count = 7;
+    ps->dispatch(ps, sdk::kOpGetDefaults, defaults.get(), nullptr);
+    EXPECT_EQ(defaults->count, 0u); // the Talker has no default events
     destroy(ps);
     destroy(nullptr);
     sdk::PluginStruct empty;

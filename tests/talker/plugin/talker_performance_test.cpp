@@ -323,6 +323,46 @@ TEST(Talker, DisplayFieldsFollowTheLines) {
     EXPECT_EQ(t->highlightCounter(), highlightCounter + 1); // unchanged fields are not rewritten
 }
 
+TEST(Talker, FailedInitialisationResetsThePerformanceAndLeavesNoVoice) {
+    struct Row {
+        const char* first; // a successful initialisation before, or null
+        const char* init;
+        int status;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, 6},
+        {"Gravel|", "Gravel", 6},
+        {"Gravel|", "Amber|", 6}, // the recording voice builds no MacinTalk
+        {"Gravel|", "Midi|/no/such/dictionary", 11},
+    };
+    for (const Row& r : rows) {
+        Rig rig(r.first ? r.first : "Gravel|");
+        rig.edit("a\nb");
+        sdk::InstrumentSlotSetting range;
+        range.type = sdk::InstrumentSlotSetting::kPitchBendRange;
+        range.value = 700;
+        rig.ps->dispatch(rig.ps, sdk::kOpSetInstrumentSlotSetting, &range, nullptr);
+        rig.block(64, {on(60), on(62), program(1)});
+        sdk::InitExRecord rec;
+        rec.init = r.init;
+        rig.ps->dispatch(rig.ps, sdk::kOpInitEx, &rec, nullptr);
+        EXPECT_EQ(static_cast<int>(rec.result), r.status) << (r.init ? r.init : "(null)");
+        EXPECT_FALSE(rig.plugin->hasVoice());
+        EXPECT_EQ(rig.plugin->bendRangeCents(), 200.0f);
+        EXPECT_EQ(rig.plugin->heldKey(0), 255);
+        EXPECT_TRUE(rig.plugin->linePending());
+        EXPECT_EQ(rig.plugin->pendingLine(), 0);
+        // Without a voice a block is silence and nothing more.
+        voiceLog().calls.clear();
+        rig.out->count = 5;
+        rig.block(64, {on(60), cc(7, 0.5f)});
+        EXPECT_EQ(rig.out->count, 0u);
+        EXPECT_EQ(rig.audio[0], 0.0f);
+        EXPECT_EQ(rig.audio[63], 0.0f);
+        EXPECT_TRUE(voiceLog().calls.empty());
+    }
+}
+
 // --- the MIDI talker's side of the performance
 // ----------------------------------------------------
 
