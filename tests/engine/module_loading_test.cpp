@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -53,6 +54,31 @@ TEST(VimoInfo, PrintsTheInfoRecordOfEachKind) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, c.expected);
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// The modules that ship, where they are built: each one's record follows the frame's rules.
+TEST(VimoInfo, EveryDeliverableHasAConsistentInfoRecord) {
+    const std::filesystem::path deliverables = std::string(ZV_BUILD_DIR) + "/plugins";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(deliverables, ec)) {
+        if (entry.path().extension() != ".so")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        const VimoRun r = vimo({"info", entry.path().string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::map<std::string, std::string> fields;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(": ");
+            fields[line.substr(0, colon == std::string::npos ? line.size() - 1 : colon)] =
+                colon == std::string::npos ? "" : line.substr(colon + 2);
+        }
+        EXPECT_EQ(fields["sdk"], "1906");
+        EXPECT_FALSE(fields["name"].empty());
+        EXPECT_EQ(fields["menu"], "Zelvar\t" + fields["name"]);
+        EXPECT_EQ(fields["flags"], fields["kind"] == "source" ? "65536" : "0");
+        EXPECT_EQ(fields.count("block types"), 1u);
     }
 }
 
