@@ -1,5 +1,6 @@
 // English reader: opening the converted CMU dictionary, reading lyric lines, memory held.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <fstream>
 #include <random>
@@ -51,19 +52,30 @@ const std::vector<std::string>& lyricLines() {
     return lines;
 }
 
+// Bytes the allocator has handed out, mapped blocks included.
+double heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
 void BM_OpenDictionary(benchmark::State& state) {
     unsigned long held = 0;
+    double heapHeld = 0;
     for (auto _ : state) {
+        const double heapBefore = heapInUse();
         zelvar::CMUDictReader reader;
         if (!reader.open(kDictionary)) {
             state.SkipWithError("the converted dictionary is missing");
             return;
         }
         held = reader.size;
+        heapHeld = heapInUse() - heapBefore;
         benchmark::DoNotOptimize(reader.image);
     }
-    // The reader builds no index: what it holds is the file image (plus at most 16 bytes).
+    // The reader builds no index: what it holds is the file image (plus at most 16 bytes), and
+    // heap_held_bytes is what the allocator counts as still handed out once open returned.
     state.counters["held_bytes"] = static_cast<double>(held);
+    state.counters["heap_held_bytes"] = heapHeld;
 }
 BENCHMARK(BM_OpenDictionary)->Unit(benchmark::kMillisecond);
 
@@ -104,6 +116,26 @@ void BM_LongWordLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LongWordLine)->Unit(benchmark::kMillisecond);
+
+// Lines as long as a lyric block can hold (32,768 bytes), each aimed at one costly path: hyphen
+// repeats of a consonant (thousands of letter ranges without a vowel), a number, kana.
+void BM_FullBlockLine(benchmark::State& state) {
+    const std::string pieces[] = {"-b", "7", "\xe3\x81\x8b\xe3\x81\xa3"};
+    const std::string& piece = pieces[state.range(0)];
+    std::string line = state.range(0) == 0 ? "b" : "";
+    while (line.size() + piece.size() <= 32768)
+        line += piece;
+    zelvar::CMUDictReader reader;
+    reader.open(kDictionary);
+    for (auto _ : state) {
+        zelvar::PhonemeSyllables out;
+        zelvar::LineSyllableInfo info;
+        reader.parseLine(line.c_str(), out, nullptr, &info);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(state.range(0) == 0 ? "b-b-b..." : state.range(0) == 1 ? "digits" : "kana");
+}
+BENCHMARK(BM_FullBlockLine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

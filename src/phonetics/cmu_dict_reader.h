@@ -55,6 +55,11 @@ public:
     unsigned long size = 0;
 
 private:
+    // getNumber and getDecimals that stop once the list holds stopAt syllables: parseLine cuts a
+    // line's syllables past 127 anyway, and a line-long number would otherwise read every group.
+    bool readNumber(const std::string& digits, PhonemeSyllables& syllables, size_t stopAt);
+    bool readDecimals(const std::string& digits, PhonemeSyllables& syllables, size_t stopAt);
+
     LetterSoundFn letterSounds_ = nullptr;
 };
 

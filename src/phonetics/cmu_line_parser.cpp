@@ -82,9 +82,20 @@ bool CMUDictReader::parseLine(const char* line, PhonemeSyllables& syllables,
     std::vector<std::string> tokens;
     PSimpleStringTokenizer(text, " ", tokens);
 
+    // Once the line holds two syllables more than it keeps, nothing further can reach the kept
+    // ones (a character appends syllables, changes the last one, or after a small tsu the one
+    // before it; a word's doubling stays within its own), so reading stops there.
+    const size_t stopAt = start + kMaxLineSyllables + 2;
+    auto full = [&] { return syllables.size() >= stopAt; };
+
     for (const std::string& token : tokens) {
         if (token.empty()) {
             ++pos;
+            continue;
+        }
+        if (full()) {
+            if (wordSyllableCounts)
+                wordSyllableCounts->push_back(0);
             continue;
         }
         const int tokenFirst = produced();
@@ -95,6 +106,8 @@ bool CMUDictReader::parseLine(const char* line, PhonemeSyllables& syllables,
 
         const std::vector<TokenChar> chars = decodeTokenUtf8(token);
         for (const TokenChar& ch : chars) {
+            if (full())
+                break;
             const uint32_t c = ch.code;
             const uint32_t next = ch.end < token.size() ? static_cast<uint8_t>(token[ch.end]) : 0;
             bool endedWord = false;
@@ -145,9 +158,9 @@ bool CMUDictReader::parseLine(const char* line, PhonemeSyllables& syllables,
                     word.push_back(static_cast<char>(c));
                     if (!isDigit(next)) {
                         if (decimal)
-                            getDecimals(word, syllables);
+                            readDecimals(word, syllables, stopAt);
                         else
-                            getNumber(word, syllables);
+                            readNumber(word, syllables, stopAt);
                         word.clear();
                         decimal = false;
                     }

@@ -1,4 +1,5 @@
 // Digit strings read as English number words, each looked up like any other word.
+#include <cstdint>
 #include <string>
 
 #include "phonetics/cmu_dict_reader.h"
@@ -42,19 +43,32 @@ bool CMUDictReader::getDigit(int value, PhonemeSyllables& syllables) {
 }
 
 bool CMUDictReader::getDecimals(const std::string& digits, PhonemeSyllables& syllables) {
-    for (char d : digits)
-        getDigit(d - '0', syllables);
-    return true;
+    return readDecimals(digits, syllables, SIZE_MAX);
 }
 
 bool CMUDictReader::getNumber(const std::string& digits, PhonemeSyllables& syllables) {
+    return readNumber(digits, syllables, SIZE_MAX);
+}
+
+bool CMUDictReader::readDecimals(const std::string& digits, PhonemeSyllables& syllables,
+                                 size_t stopAt) {
+    for (char d : digits) {
+        if (syllables.size() >= stopAt)
+            break;
+        getDigit(d - '0', syllables);
+    }
+    return true;
+}
+
+bool CMUDictReader::readNumber(const std::string& digits, PhonemeSyllables& syllables,
+                               size_t stopAt) {
     const size_t n = digits.size();
     size_t groups = (n + 2) / 3;
     int len = static_cast<int>((n + 2) % 3) + 1;
     bool any = false;
     size_t i = 0;
     auto digitAt = [&](size_t k) { return k < n ? digits[k] - '0' : 0; };
-    while (groups > 0) {
+    while (groups > 0 && syllables.size() < stopAt) {
         bool spoken = false;
         if (len > 2) {
             if (digitAt(i) != 0) {

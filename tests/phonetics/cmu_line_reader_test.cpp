@@ -185,5 +185,23 @@ TEST_F(EnglishLine, AtMost127SyllablesAndTheWordCountsFollow) {
     }
 }
 
+TEST_F(EnglishLine, TheCutKeepsChangesMadeByLaterCharacters) {
+    // Syllable 128 is cut, but a small kana after a small tsu still doubles its consonant onto
+    // syllable 127, which is kept; whatever follows later reaches nothing that is kept.
+    std::string line;
+    for (int i = 0; i < 127; ++i)
+        line += "a ";
+    line += "\xe3\x81\x8b\xe3\x81\xa3\xe3\x82\x83"; // ka, small tsu, small ya
+    for (const char* tail : {"", " love love", " 123456789 3.14159 \xe3\x81\xa3\xe3\x82\x83"}) {
+        PhonemeSyllables out;
+        std::vector<int> words;
+        reader.parseLine((line + tail).c_str(), out, &words, nullptr);
+        ASSERT_EQ(out.size(), 127u) << tail;
+        EXPECT_EQ(show(out, 125), "@ | @.k") << tail;
+        EXPECT_EQ(words[126], 1) << tail;
+        EXPECT_EQ(words[127], 0) << tail;
+    }
+}
+
 } // namespace
 } // namespace zelvar
