@@ -126,8 +126,7 @@ namespace {
 bool closesSyllable(bool vowelSeen, bool previousWasVowel, int32_t previous, const phoneme_t& x) {
     if (!isAVowel(x))
         return false;
-    return (!previousWasVowel && vowelSeen) ||
-           (previousWasVowel && !isDiphthong(previous, x.code));
+    return (!previousWasVowel && vowelSeen) || (previousWasVowel && !isDiphthong(previous, x.code));
 }
 
 } // namespace
@@ -154,15 +153,19 @@ std::vector<int> suffixSyllableCounts(const std::string& lowerWord) {
     // after[t][seen]: syllables closed after phoneme t, given that t was read and a vowel was
     // (seen = 1) or was not (seen = 0) met up to and including it.
     const size_t total = whole.size();
+    std::vector<char> vowel(total); // looked up once: the vowel test searches a table
+    for (size_t t = 0; t < total; ++t)
+        vowel[t] = isAVowel(whole[t]) ? 1 : 0;
+    auto closes = [&](bool seen, bool previousWasVowel, int32_t previous, size_t t) {
+        return vowel[t] && ((!previousWasVowel && seen) ||
+                            (previousWasVowel && !isDiphthong(previous, whole[t].code)));
+    };
     std::vector<std::array<int, 2>> after(total, {0, 0});
     for (size_t t = total; t-- > 1;) {
-        const phoneme_t& prev = whole[t - 1];
-        const phoneme_t& x = whole[t];
         for (int seen = 0; seen < 2; ++seen) {
-            const int nextSeen = seen || isAVowel(x);
+            const int nextSeen = seen || vowel[t];
             const int tail = t + 1 < total ? after[t][nextSeen] : 0;
-            after[t - 1][seen] =
-                (closesSyllable(seen, isAVowel(prev), prev.code, x) ? 1 : 0) + tail;
+            after[t - 1][seen] = (closes(seen, vowel[t - 1], whole[t - 1].code, t) ? 1 : 0) + tail;
         }
     }
     for (size_t i = 0; i < n; ++i) {
@@ -180,9 +183,8 @@ std::vector<int> suffixSyllableCounts(const std::string& lowerWord) {
         }
         const size_t t0 = letterStart[i + headLetters];
         if (t0 < total) {
-            const phoneme_t& x = whole[t0];
-            count += closesSyllable(seen, previousWasVowel, previous, x) ? 1 : 0;
-            count += after[t0][seen || isAVowel(x)];
+            count += closes(seen, previousWasVowel, previous, t0) ? 1 : 0;
+            count += after[t0][seen || vowel[t0]];
         }
         counts[i] = count;
     }
