@@ -124,13 +124,17 @@ double FFTToolsCv2::getSampleChunk(const float* samples, int count, double start
 }
 
 double FFTToolsCv2::findZeroCrossing(const float* samples, int count, double start) {
-    // Truncation toward zero, and never before sample 1 so that a previous sample exists.
+    // Truncation toward zero, and never before sample 1. Sample pairs (i, i + 1) are tested
+    // from there; a crossing is placed linearly between them and must not lie before start.
     const double truncated = std::trunc(start);
-    int i = truncated < 1.0 ? 1 : (truncated >= count ? count : static_cast<int>(truncated));
-    for (; i < count; ++i) {
-        const float before = samples[i - 1], here = samples[i];
-        if (before >= 0.0f && here < 0.0f)
-            return (i - 1) + static_cast<double>(before) / (static_cast<double>(before) - here);
+    int i = !(truncated >= 1.0) ? 1 : (truncated >= count ? count : static_cast<int>(truncated));
+    for (; i + 1 < count; ++i) {
+        const float here = samples[i], next = samples[i + 1];
+        if (here >= 0.0f && next < 0.0f) {
+            const double position = i + static_cast<double>(here) / (static_cast<double>(here) - next);
+            if (!(position < start))
+                return position;
+        }
     }
     return count;
 }

@@ -6,7 +6,12 @@ namespace acme {
 
 int noteForPitch(float hz) {
     const float x = hz < 8.175799f ? 0.03125f : hz * 0.003822256f;
-    return static_cast<int>(std::floor(std::log(x) * 1.442695f * 12.0f + 60.0f + 0.5f));
+    const float note = std::floor(std::log(x) * 1.442695f * 12.0f + 60.0f + 0.5f);
+    // The pitch comes from the host's control stream: a value that is not a number counts as
+    // a low note and an infinite one stays representable.
+    if (!(note >= 0.0f))
+        return 0;
+    return note > 1.0e6f ? 1000000 : static_cast<int>(note);
 }
 
 bool PitchSelectorCv2::addPitchGroup(const unsigned char* chunk, int size) {

@@ -16,7 +16,7 @@ struct PitchGroupCv2 {
     bool operator==(const PitchGroupCv2&) const = default;
 };
 
-// The MIDI note of a pitch, rounded; pitches below 8.175799 Hz give note 0.
+// The MIDI note of a pitch, rounded; pitches below 8.175799 Hz (and NaN) give note 0.
 int noteForPitch(float hz);
 
 class PitchSelectorCv2 {

@@ -235,9 +235,13 @@ TEST(FFTTools, TimeDomainHelpers) {
     EXPECT_NEAR(window[0], 0.00006f, 1e-6f);
     EXPECT_NEAR(window[4], 1.0f, 1e-6f); // periodic form: the peak sits at n/2
 
-    const float crossing[] = {0.5f, 0.25f, -0.75f, 1.0f};
-    EXPECT_DOUBLE_EQ(FFTToolsCv2::findZeroCrossing(crossing, 4, 0.0), 1.25);
-    EXPECT_EQ(FFTToolsCv2::findZeroCrossing(crossing, 4, 9.0), 4.0);
+    const float crossing[] = {0.5f, 0.25f, -0.75f, 1.0f, -1.0f};
+    const struct {
+        double start, position;
+    } crossings[] = {{0.0, 1.25}, {NAN, 1.25}, {1.25, 1.25}, {1.5, 3.5}, {2.0, 3.5},
+                     {3.6, 5.0}, {9.0, 5.0}};
+    for (const auto& c : crossings)
+        EXPECT_DOUBLE_EQ(FFTToolsCv2::findZeroCrossing(crossing, 5, c.start), c.position) << c.start;
 }
 
 // Resizing stretch, phase reduction, tilt normalisation and the gain curves.

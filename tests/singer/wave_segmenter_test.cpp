@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -303,7 +304,8 @@ TEST(WaveSegmenter, NotesAndPitchGroups) {
     const struct {
         float hz;
         int note;
-    } notes[] = {{8.0f, 0}, {1.0f, 0}, {261.6256f, 60}, {440.0f, 69}, {880.0f, 81}};
+    } notes[] = {{8.0f, 0},       {1.0f, 0},   {261.6256f, 60}, {440.0f, 69}, {880.0f, 81},
+                 {-440.0f, 0},    {NAN, 0},    {INFINITY, 1000000}};
     for (const auto& n : notes)
         EXPECT_EQ(acme::noteForPitch(n.hz), n.note) << n.hz;
 
