@@ -169,8 +169,9 @@ bool PluginInstance::process(int frames, const HDMIDIEvent* events, size_t count
             in.events[i] = staged.events[order_[i]];
     }
     out_->count = 0;
-    ps_->process(ps_, channels_.empty() ? nullptr : channels_.data(), frames, in_.get(), out_.get(),
-                 &sync);
+    // A plugin without audio ports still gets a valid (empty) channel array, never a null one.
+    ps_->process(ps_, channels_.empty() ? noChannels_ : channels_.data(), frames, in_.get(),
+                 out_.get(), &sync);
     if (out_->count > HDMIDIEvents::kCapacity)
         out_->count = HDMIDIEvents::kCapacity;
     return true;

@@ -83,6 +83,7 @@ private:
     std::vector<uint16_t> order_;
     std::vector<float> audio_;
     std::vector<float*> channels_;
+    float* noChannels_[1] = {nullptr};
     size_t dropped_ = 0;
 };
 

@@ -210,6 +210,30 @@ TEST(BlockStore, RefusesWhatTheBlocksCannotHold) {
     EXPECT_EQ(store.text(kLyricTextBlock)->request, kRequestTextEdited | kRequestGotoLine);
 }
 
+// The sequencer's shape: MIDI in and out, no audio ports; it still gets a channel array.
+TEST(MidiEffectEngine, GetsAnEmptyChannelArrayAndPassesEvents) {
+    ScratchDir dir;
+    std::string error;
+    EngineHost host;
+    BlockStore store;
+    auto module = PluginModule::load(testModule("spy_midi_effect"), error);
+    ASSERT_TRUE(module) << error;
+    EXPECT_TRUE(module->info().blockTypes.empty());
+    auto p = PluginInstance::create(*module, host, error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->initialize(dir.file("m.log").c_str()), 1);
+    ASSERT_TRUE(p->setDSPInfo(DSPInfo::make(44100.0, 64), error));
+    ASSERT_TRUE(p->linkBlocks(store, error));
+    ASSERT_TRUE(p->start(error));
+    EXPECT_EQ(p->audioChannels(), 0);
+    const HDMIDIEvent events[] = {{kNoteOn, 60, 1.0f, 9}, {kNoteOff, 60, 0, 2}};
+    ASSERT_TRUE(p->process(64, events, 2, SyncInfo()));
+    ASSERT_EQ(p->output().count, 2u);
+    EXPECT_EQ(p->output().events[0].status, kNoteOff);
+    const auto lines = readLines(dir.file("m.log"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "audio=array"), lines.end());
+}
+
 TEST(InstrumentEngine, ReceivesSlotSettingsAndFillsItsOutputs) {
     ScratchDir dir;
     std::string error;

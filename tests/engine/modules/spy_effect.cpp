@@ -14,16 +14,23 @@ using namespace zelvar::Vimo::effect_plugin;
 
 namespace {
 
+#ifdef SPY_MIDI_ONLY
+// Built a second time as a MIDI-only effect, the sequencer's shape: no audio ports, no blocks.
+const ModuleDescription kDescription{"com.zelvar.test.spy-midi", "Spy MIDI", kEffectPlugin};
+constexpr int32_t kAudioPorts = 0;
+#else
 const int32_t kTypes[] = {kLyricTextBlock, kPhoneticTextBlock, kPhonemeTableBlock};
 const ModuleDescription kDescription{"com.zelvar.test.spy-effect", "Spy Effect", kEffectPlugin,
                                      kTypes, 3};
+constexpr int32_t kAudioPorts = 1;
+#endif
 
 class SpyEffect : public EffectPlugin {
 public:
     explicit SpyEffect(Host* h) : EffectPlugin(h) {
         capabilityMask = 4;
-        numAudioIns = 1;
-        numAudioOuts = 1;
+        numAudioIns = kAudioPorts;
+        numAudioOuts = kAudioPorts;
         numMIDIIns = 1;
         numMIDIOuts = 1;
         firstLatency = 11;
@@ -79,7 +86,9 @@ public:
     }
     void process(float** audio, int32_t frames, const HDMIDIEvents* in, HDMIDIEvents* out,
                  const SyncInfo* sync) override {
-        if (audio && audio[0]) {
+        if (kAudioPorts == 0)
+            log_.line("audio=%s", audio ? "array" : "null");
+        if (kAudioPorts > 0 && audio && audio[0]) {
             for (int32_t i = 0; i < frames; ++i)
                 audio[0][i] *= 0.5f;
         }
