@@ -128,6 +128,10 @@ TEST(DictionaryReader, BadFilesReadEveryWordByRule) {
         EXPECT_TRUE(reader.parseLine("love", out, nullptr, nullptr));
         EXPECT_EQ(show(out), "l.A.v") << r.name; // by rule
     }
+    CMUDictReader folder;
+    EXPECT_FALSE(folder.open(std::filesystem::temp_directory_path().string()));
+    EXPECT_EQ(folder.image, nullptr);
+    EXPECT_EQ(folder.size, 0u);
 }
 
 } // namespace

@@ -98,6 +98,8 @@ TEST_F(EnglishLine, ProsodyModeMarksStressAndPauses) {
         std::vector<std::vector<int>> subtypes; // per syllable, per phoneme
     } rows[] = {
         {"", "#", {{56}}},
+        {"   ", "#", {{56}}},
+        {".", "# | #", {{8}, {56}}},
         {"Hi, you?", "h.A.I | # | j.u | # | #", {{128, 128, 128}, {16}, {64, 64}, {48}, {56}}},
         {"this hello", "D.I.s | h.@ | l.o.U | #", {{64, 64, 64}, {64, 64}, {128, 128, 128}, {56}}},
         {"Hi. ok: cat; no!",
