@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace zelvar {
@@ -117,6 +120,51 @@ TEST(FixFilePermission, CopiesTheFolderMode) {
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     fixFilePermission(dir.path(), "missing"); // nothing happens
     ::chmod(dir.path().c_str(), 0700);
+}
+
+// The desktop's opener gets the text as one argument, never through a shell, and never as
+// an option; a URL that is not plain ASCII is not handed on at all.
+TEST(StartBrowserAndEditor, HandTheTextToTheOpenerAsItIs) {
+    TempFolder dir;
+    const std::string log = dir / "opened";
+    const std::string opener =
+        dir.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    const char* saved = std::getenv("PATH");
+    const std::string savedPath = saved ? saved : "";
+    ::setenv("PATH", (dir.path() + ":" + savedPath).c_str(), 1);
+
+    const struct {
+        bool browser;
+        std::string text;
+        const char* opened; // nullptr: nothing is started
+    } cases[] = {
+        {true, "https://example.org/a?b=1&c=$(id)", "https://example.org/a?b=1&c=$(id)"},
+        {true, "https://example.org/caf\xC3\xA9", nullptr},
+        {true, "", nullptr},
+        {false, "/tmp/some file;rm -rf x", "/tmp/some file;rm -rf x"},
+        {false, "-n", "./-n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ::unlink(log.c_str());
+        if (c.browser)
+            startBrowser(c.text);
+        else
+            startEditor(c.text);
+        // The opener runs detached: wait a little for what it writes.
+        std::string got;
+        for (int i = 0; i < 200 && got.empty(); ++i) {
+            std::ifstream in(log);
+            std::getline(in, got);
+            if (got.empty() && !c.opened && i >= 20)
+                break;
+            if (got.empty())
+                ::usleep(10000);
+        }
+        EXPECT_EQ(got, c.opened ? c.opened : "");
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST(FileUtils, Stubs) {
