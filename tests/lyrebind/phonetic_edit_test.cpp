@@ -1,6 +1,10 @@
 // Edits of the phonetic text rewrite the lyric lines that produce them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
+#include "phonetics/dict_reader.h"
 #include "sequencer_host.h"
 
 namespace lyrebind_test {
@@ -97,6 +101,56 @@ TEST(PhoneticEdit, AnEditWithoutTextConvertsNothing) {
     h.run();
     EXPECT_EQ(h.text(kLyric), "hello");
     EXPECT_EQ(h.table().count, 5);
+}
+
+} // namespace
+} // namespace lyrebind_test
+
+namespace lyrebind_test {
+namespace {
+
+// Edits over lyrics read through the whole converted CMU dictionary: several-syllable words and a
+// number that reads as many words keep their places.
+TEST(PhoneticEdit, WithTheRealDictionary) {
+    const std::string dict = ZV_CMUDICT;
+    if (!std::filesystem::exists(dict))
+        GTEST_SKIP() << "no converted dictionary at " << dict;
+    const std::string lyric = "Amazing grace how sweet the sound\nWas blind but now I see 1999";
+    struct Case {
+        int line;
+        const char* from; // one syllable of the phonetic text ...
+        const char* to;   // ... and what the user makes of it
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "swit", "swEt", "Amazing grace how [swEt] the sound\nWas blind but now I see 1999\n"},
+        {0, "meI", "mAI", "[@ mAI zIN] grace how sweet the sound\nWas blind but now I see 1999\n"},
+        {1, "si", "sO", "Amazing grace how sweet the sound\nWas blind but now I [sO] 1999\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        SequencerHost h;
+        ASSERT_EQ(h.init(dict.c_str()), 1);
+        h.link();
+        h.edit(kLyric, lyric);
+        h.run();
+        std::vector<std::string> lines;
+        zelvar::UTF8ToStringVec(h.text(kPhonetic).c_str(), lines);
+        ASSERT_EQ(lines.size(), 2u);
+        std::string& line = lines[static_cast<size_t>(c.line)];
+        const std::string word = std::string(" ") + c.from + " ";
+        const size_t at = (" " + line + " ").find(word);
+        ASSERT_NE(at, std::string::npos) << line;
+        line.replace(at, std::strlen(c.from), c.to);
+        const std::string edited = lines[0] + "\n" + lines[1];
+        h.edit(kPhonetic, edited);
+        h.run();
+        EXPECT_EQ(h.text(kLyric), c.expected);
+        // Converting the rewritten lyrics gives the edited phonemes back.
+        h.edit(kLyric, h.text(kLyric));
+        h.run();
+        EXPECT_EQ(h.text(kPhonetic), edited);
+    }
 }
 
 } // namespace
