@@ -6,6 +6,8 @@
 #include "platform/cf/text_encoding.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -68,6 +70,19 @@ bool copyRegularFile(const std::string& from, const std::string& to, mode_t mode
     return ok;
 }
 
+// True when path is folder itself or lies somewhere below it (both resolved).
+bool isInside(const std::string& path, const std::string& folder) {
+    char resolvedPath[PATH_MAX];
+    char resolvedFolder[PATH_MAX];
+    if (!::realpath(path.c_str(), resolvedPath) || !::realpath(folder.c_str(), resolvedFolder))
+        return false;
+    const std::string p = resolvedPath;
+    const std::string f = resolvedFolder;
+    if (f == "/")
+        return true;
+    return p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == '/');
+}
+
 } // namespace
 
 uint64_t PCopyFile(const std::string& source, const std::string& destination, bool overwrite) {
@@ -88,6 +103,10 @@ uint64_t PCopyFile(const std::string& source, const std::string& destination, bo
         return failure(errno);
     if (!S_ISDIR(into.st_mode))
         return failure(ENOTDIR);
+    // A folder copied into itself would copy its own growing copy again and again until the
+    // names grow too long or the disk is full.
+    if (S_ISDIR(from.st_mode) && isInside(folder, source))
+        return failure(EINVAL);
 
     const std::string target = folder + "/" + name;
     struct stat existing {};

@@ -64,6 +64,10 @@ TEST(PCopyFile, Results) {
         {dir / "src.txt", dir / "out/bad\xFFname", false, kPCopyBadName, 999999},
         {dir / "src.txt", dir / "out/..", true, kPCopyBadName, 999999},
         {dir / "tree", dir / "out/tree-copy", false, kPCopyDone, 0},
+        // A folder never goes into itself.
+        {dir / "tree", dir / "tree/sub/copy", false, kPCopyOtherError, EINVAL},
+        {dir / "tree", dir / "tree/copy", false, kPCopyOtherError, EINVAL},
+        {dir / "tree/", dir / "tree/./sub/../copy", false, kPCopyOtherError, EINVAL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -75,6 +79,8 @@ TEST(PCopyFile, Results) {
     EXPECT_EQ(readAll(dir / "out/existing.txt"), "old contents");
     EXPECT_EQ(readAll(dir / "out/tree-copy/sub/leaf"), "leaf");
     EXPECT_EQ(entries(dir / "out"), 3u);
+    EXPECT_EQ(entries(dir / "tree"), 1u);
+    EXPECT_EQ(entries(dir / "tree/sub"), 1u);
 }
 
 TEST(PCopyFile, OverwriteReplacesFilesAndFolders) {
