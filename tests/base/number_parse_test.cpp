@@ -1,5 +1,8 @@
 #include "base/number_parse.h"
 
+#include "comma_locale.h"
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace zelvar {
 namespace {
@@ -150,6 +154,37 @@ std::string makeNumber(std::mt19937& rng) {
         s += std::to_string(std::uniform_int_distribution<int>(0, 20)(rng));
     }
     return s;
+}
+
+// The same texts give the same values, bit for bit, whatever decimal mark the process's
+// locale uses.
+TEST(PStrtod, IndependentOfTheProcessLocale) {
+    std::mt19937 rng(77);
+    std::vector<std::string> texts{"1.5", "1,5", "-2,5e1", "1.000,5", " 3.25d-2"};
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back(makeNumber(rng));
+    std::setlocale(LC_NUMERIC, "C");
+    std::vector<double> values;
+    std::vector<long> ends;
+    for (const std::string& t : texts) {
+        const char* end = nullptr;
+        values.push_back(PStrtod(t.c_str(), &end));
+        ends.push_back(end - t.c_str());
+    }
+    testing::TempFolder locales;
+    if (!testing::setCommaLocale(locales.path()))
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const char* end = nullptr;
+        const double v = PStrtod(texts[i].c_str(), &end);
+        EXPECT_EQ(std::memcmp(&v, &values[i], sizeof v), 0) << texts[i];
+        EXPECT_EQ(end - texts[i].c_str(), ends[i]) << texts[i];
+    }
+    EXPECT_EQ(values[0], 1.5);
+    EXPECT_EQ(values[1], 1.5);
+    EXPECT_EQ(values[2], -25.0);
+    EXPECT_EQ(ends[3], 5); // the second mark ends the number
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 // The parser scales by one multiplication per unit of the exponent, and each step may round,

@@ -1,5 +1,6 @@
 #include "base/text_format.h"
 
+#include "comma_locale.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +44,11 @@ TEST(PDoubleToString, FormatsByRange) {
 }
 
 TEST(PDoubleToString, CommaToPointUnderACommaLocale) {
-    const char* locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
     const char* saved = std::setlocale(LC_NUMERIC, nullptr);
     const std::string restore = saved ? saved : "C";
-    const char* used = nullptr;
-    for (const char* l : locales)
-        if ((used = std::setlocale(LC_NUMERIC, l)))
-            break;
-    if (!used)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    testing::TempFolder locales;
+    if (!testing::setCommaLocale(locales.path()))
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
     std::string out;
     PDoubleToString(out, 0.5, true);
     EXPECT_EQ(out, "0.500000");
