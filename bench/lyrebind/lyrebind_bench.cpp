@@ -93,6 +93,38 @@ void BM_ConvertFullBracketedBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertFullBracketedBlock)->Unit(benchmark::kMicrosecond);
 
+// The worst the editor can hand over: a full text block (32,255 bytes, 128 lines) of words no
+// dictionary holds, so that every word goes through the letter-to-sound rules, and one line of
+// 32,255 letters without a blank.
+std::string unknownWords(bool oneWord) {
+    uint32_t seed = 12345;
+    auto letter = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<char>('a' + (seed >> 16) % 26);
+    };
+    std::string text;
+    while (text.size() < 32255) {
+        text += letter();
+        if (!oneWord && seed % 9 == 0)
+            text += (seed >> 8) % 23 == 0 ? '\n' : ' ';
+    }
+    text.resize(32255);
+    return text;
+}
+
+void BM_ConvertFullBlockOfUnknownWords(benchmark::State& state) {
+    Rig rig(dictionary());
+    const std::string lyrics = unknownWords(state.range(0) != 0);
+    std::string error;
+    for (auto _ : state) {
+        rig.blocks.editText(kLyricTextBlock, lyrics, error);
+        rig.plugin->process(256, nullptr, 0, rig.sync);
+    }
+    state.counters["records"] = rig.blocks.table()->count;
+    state.SetLabel(state.range(0) ? "one word" : "many words");
+}
+BENCHMARK(BM_ConvertFullBlockOfUnknownWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Every block: 64 incoming events (notes on and off, controllers, a program change) over 256
 // frames, and the 36 controllers of the stream going out.
 void BM_ProcessBusyNoteStream(benchmark::State& state) {
