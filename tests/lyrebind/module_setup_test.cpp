@@ -1,6 +1,8 @@
 // The module's info record, initialisation strings, block links and what survives an instance.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +27,26 @@ TEST(LyrebindModule, InfoRecordNamesTheThreeBlocksAndAnEffect) {
     EXPECT_EQ(info.menu, "Zelvar\tLyrebind");
     EXPECT_EQ(info.flags, 0);
     EXPECT_EQ(info.blockTypes, (std::vector<int32_t>{36979, 36980, 36981}));
+}
+
+// The module shows the engine its four entries and nothing else, and makes an instance only for
+// its own id.
+TEST(LyrebindModule, ExportsOnlyItsEntries) {
+    void* so = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(so, nullptr) << dlerror();
+    auto count = reinterpret_cast<int64_t (*)()>(dlsym(so, "getNumVimoPlugins"));
+    auto fill = reinterpret_cast<int32_t (*)(int64_t, void*)>(dlsym(so, "fillVimoPluginInfo"));
+    auto create = reinterpret_cast<zelvar::VIMOPluginSDK::NewInstanceFn>(dlsym(so, "newInstance"));
+    ASSERT_TRUE(count && fill && create && dlsym(so, "deleteInstance"));
+    EXPECT_EQ(count(), 1);
+    std::vector<uint8_t> record(2048, 0xAB);
+    const std::vector<uint8_t> untouched = record;
+    EXPECT_EQ(fill(1, record.data()), 1);
+    EXPECT_EQ(record, untouched);
+    for (const char* id : {"com.zelvar.lyrebin", "com.zelvar.lyrebind2", "", "Lyrebind"})
+        EXPECT_EQ(create(id, nullptr), nullptr) << id;
+    EXPECT_EQ(dlsym(so, "_ZN4acme14LyrebindPlugin6initExEPKcS2_"), nullptr);
+    dlclose(so);
 }
 
 TEST(LyrebindModule, PortsCapabilityAndEmptyDefaults) {
