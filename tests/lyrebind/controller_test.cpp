@@ -52,7 +52,8 @@ TEST(Controllers, ShapeTheStream) {
         // Level: (velocity^2 - 1) x velocity to level + 1, times the swell factor (1 at
         // expression 0.5); smoothing 0 follows at once.
         {"velocity to level", {{cc(11, 0.5f), cc(110, 0), noteOn(60, 0.5f)}}, {{1200, 0.25f}}},
-        {"velocity ignored", {{cc(11, 0.5f), cc(110, 0), cc(104, 0), noteOn(60, 0.5f)}},
+        {"velocity ignored",
+         {{cc(11, 0.5f), cc(110, 0), cc(104, 0), noteOn(60, 0.5f)}},
          {{1200, 1}}},
         // Idle mode sends the raw controls.
         {"idle: expression and swell", {{cc(23, 1), cc(11, 0.75f)}}, {{1200, 1.5f}, {1201, 0}}},
@@ -69,9 +70,7 @@ TEST(Controllers, ShapeTheStream) {
         {"idle: slow release", {{cc(23, 1), cc(25, 1)}}, {{1208, 4}}},
         // Level smoothing: a step of the swell factor from 1 to 2 gives 1 + w^2 in the first
         // slice, w = 1 - exp(-2 pi 20000 x 0.1^p x 128 / 44100).
-        {"smoothing 0 (p 0)",
-         {{cc(11, 0.5f), cc(110, 0), noteOn(60)}, {cc(11, 1)}},
-         {{1200, 2}}},
+        {"smoothing 0 (p 0)", {{cc(11, 0.5f), cc(110, 0), noteOn(60)}, {cc(11, 1)}}, {{1200, 2}}},
         {"smoothing 0.1 (p 1)",
          {{cc(11, 0.5f), cc(110, 0.1f), noteOn(60)}, {cc(11, 1)}},
          {{1200, 2}}},

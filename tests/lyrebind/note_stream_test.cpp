@@ -139,6 +139,38 @@ TEST(NoteScripts, WhatIsPassedOn) {
     }
 }
 
+// In idle mode the keys go on to the singer as they came, each once, and no note 60 is made.
+TEST(NoteScripts, IdleModePassesKeysOn) {
+    struct Case {
+        HDMIDIEvent event;
+        int copies;
+    };
+    const Case cases[] = {
+        {noteOn(61, 0.8f), 1}, {noteOff(61), 1},    {noteOn(61, 0.0f), 1},
+        {cc(120, 0.0f), 1},    {cc(123, 0.0f), 1},  {noteOn(10), 0}, // a line jump
+        {cc(64, 1.0f), 0},     {cc(1250, 0.7f), 0},                  // the sequencer's own 64 is 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.event.status << "/" << c.event.number);
+        SequencerHost h;
+        h.open();
+        h.edit(kLyric, kLyrics);
+        h.run({cc(23, 1.0f)});
+        h.run({noteOn(62)});
+        ASSERT_EQ(h.count(144, 62), 1);
+        const HDMIDIEvents& out = h.run({c.event});
+        int copies = 0;
+        for (uint64_t k = 0; k < out.size(); ++k) {
+            const HDMIDIEvent& e = out.events[k];
+            copies += e.status == c.event.status && e.number == c.event.number &&
+                      e.value == c.event.value;
+        }
+        EXPECT_EQ(copies, c.copies);
+        EXPECT_EQ(h.count(144, 60), 0);
+        EXPECT_EQ(h.count(128, 60), 0);
+    }
+}
+
 TEST(NoteScripts, ControllerTwoPicksLineByNearestValue) {
     SequencerHost h;
     h.open();
