@@ -50,10 +50,14 @@ const WindowCase kWindows[] = {
     {"sperry#", 0}, {"#carry#", 0},
     // s
     {"cats#00", 56}, {"less#00", 56},
-    // i
-    {"0#siege", 1}, {"0#virgi", 0},
+    // i: 'g' two letters on, or the end of the word after 'm' 'e'
+    {"0#siege", 1}, {"0#virgi", 0}, {"#bliege", 1}, {"#mei#00", 5},
+    // p before h with h two letters back: 'p' when 'r' is three letters on, 'f' otherwise
+    {"ahophar", 46}, {"ahophe#", 52},
     // v
-    {"00#v#00", 53}, {"#novs#0", 52}, {"#savvy#", 0}, {"savvy#0", 53},
+    {"00#v#00", 53}, {"#novs#0", 52}, {"#savvy#", 0}, {"savvy#0", 53}, {"#tav#00", 52},
+    // w before r after a letter other than o, e, a
+    {"#unwrap", 0},
     // x
     {"00#x#00", 57}, {"00#xylo", 57}, {"0#examp", 72},
     // o, t, u
@@ -126,6 +130,59 @@ const Rule kRules[] = {
      [](const acme::cmuLts&, int c) { return c == 57; }},
     {"q is k", [](const acme::cmuLts& w) { return w.ltr == 'q'; },
      [](const acme::cmuLts&, int c) { return c == 50; }},
+    {"p not before h is p or silent",
+     [](const acme::cmuLts& w) { return w.ltr == 'p' && w.nl1 != 'h'; },
+     [](const acme::cmuLts&, int c) { return c == 46 || c == 0; }},
+    {"c before h after t is tS",
+     [](const acme::cmuLts& w) { return w.ltr == 'c' && w.nl1 == 'h' && w.pl1 == 't'; },
+     [](const acme::cmuLts&, int c) { return c == 58; }},
+    {"b after m at the end or before s is silent",
+     [](const acme::cmuLts& w) {
+         return w.ltr == 'b' && w.pl1 == 'm' && (w.nl1 == '#' || w.nl1 == 's');
+     },
+     [](const acme::cmuLts&, int c) { return c == 0; }},
+    {"final s after t is s",
+     [](const acme::cmuLts& w) { return w.ltr == 's' && w.nl1 == '#' && w.pl1 == 't'; },
+     [](const acme::cmuLts&, int c) { return c == 56; }},
+    {"t before a final h is T",
+     [](const acme::cmuLts& w) { return w.ltr == 't' && w.nl1 == 'h' && w.nl2 == '#'; },
+     [](const acme::cmuLts&, int c) { return c == 54; }},
+    {"x between u and u is gZ",
+     [](const acme::cmuLts& w) { return w.ltr == 'x' && w.pl1 == 'u' && w.nl1 == 'u'; },
+     [](const acme::cmuLts&, int c) { return c == 74; }},
+    {"x after e with m two on is gz",
+     [](const acme::cmuLts& w) { return w.ltr == 'x' && w.pl1 == 'e' && w.nl2 == 'm'; },
+     [](const acme::cmuLts&, int c) { return c == 72; }},
+    {"final v with t two back is f",
+     [](const acme::cmuLts& w) { return w.ltr == 'v' && w.nl1 == '#' && w.pl2 == 't'; },
+     [](const acme::cmuLts&, int c) { return c == 52; }},
+    {"v before s with n two back is f",
+     [](const acme::cmuLts& w) { return w.ltr == 'v' && w.nl1 == 's' && w.pl2 == 'n'; },
+     [](const acme::cmuLts&, int c) { return c == 52; }},
+    {"w before r, not after o, e or a, is silent",
+     [](const acme::cmuLts& w) {
+         return w.ltr == 'w' && w.nl1 == 'r' && w.pl1 != 'o' && w.pl1 != 'e' && w.pl1 != 'a';
+     },
+     [](const acme::cmuLts&, int c) { return c == 0; }},
+    {"final y after o is silent",
+     [](const acme::cmuLts& w) { return w.ltr == 'y' && w.nl1 == '#' && w.pl1 == 'o'; },
+     [](const acme::cmuLts&, int c) { return c == 0; }},
+    {"initial y before v is I",
+     [](const acme::cmuLts& w) { return w.ltr == 'y' && w.pl1 == '#' && w.nl1 == 'v'; },
+     [](const acme::cmuLts&, int c) { return c == 4; }},
+    {"initial y, e three on, not before v, is j",
+     [](const acme::cmuLts& w) {
+         return w.ltr == 'y' && w.pl1 == '#' && w.nl1 != 'v' && w.nl3 == 'e';
+     },
+     [](const acme::cmuLts&, int c) { return c == 69; }},
+    {"final z after t is s",
+     [](const acme::cmuLts& w) { return w.ltr == 'z' && w.nl1 == '#' && w.pl1 == 't'; },
+     [](const acme::cmuLts&, int c) { return c == 56; }},
+    {"z before z, not after t, is silent",
+     [](const acme::cmuLts& w) { return w.ltr == 'z' && w.nl1 == 'z' && w.pl1 != 't'; },
+     [](const acme::cmuLts&, int c) { return c == 0; }},
+    {"z after c is silent", [](const acme::cmuLts& w) { return w.ltr == 'z' && w.pl1 == 'c'; },
+     [](const acme::cmuLts&, int c) { return c == 0; }},
 };
 
 TEST(CmuLtsRules, QuantifiedRulesHoldOverGeneratedWords) {

@@ -147,4 +147,51 @@ TEST(TreeTrainer, ValidationRefusesTreesThatLeaveTheFixedLevelsOrTheirSets) {
     }
 }
 
+// One window per next letter, 'b' and silent in turn: a tree for them is a chain that singles out
+// the twelve sounding ones one question at a time.
+std::vector<LetterSample> chainSamples() {
+    std::vector<LetterSample> samples;
+    for (char c = 'c'; c <= 'z'; ++c) {
+        const char seven[8] = {'0', '#', 'a', 'b', c, '#', '0', 0};
+        samples.push_back(sample(seven, (c - 'c') % 2 ? 0 : 47));
+    }
+    return samples;
+}
+
+TEST(TreeTrainer, GrowthStopsAtTheDepthLimitCountingTheFixedLevels) {
+    const Skeleton s = skeletonWithB("? nl1 b\n = 0\n * 0 47\n");
+    struct Case {
+        int maxDepth;
+        int wantDepth; // the chain needs 12 questions below the fixed one
+    };
+    for (const Case& c : {Case{kMaxTreeDepth, 13}, Case{4, 4}, Case{1, 1}}) {
+        TrainOptions options;
+        options.maxDepth = c.maxDepth;
+        TrainStats st;
+        const Tree t = trainLetterTree(s, 1, chainSamples(), options, st);
+        EXPECT_EQ(treeShape(t).depth, c.wantDepth) << c.maxDepth;
+        std::string error;
+        EXPECT_TRUE(validateTree(s, 1, t, error)) << c.maxDepth << ": " << error;
+        EXPECT_EQ(eval(t, "00#bbx#"), 0) << c.maxDepth; // the fixed leaf stays
+    }
+}
+
+TEST(TreeTrainer, ValidationRefusesPathsLongerThanTheLimit) {
+    const Skeleton s = skeletonWithB("* 0 47\n");
+    for (const int questions : {kMaxTreeDepth, kMaxTreeDepth + 1}) {
+        Tree t;
+        for (int i = 0; i < questions; ++i) {
+            const int self = static_cast<int>(t.size());
+            t.push_back({kNl1, 'a' + i % 26, self + 1, self + 2, 0, false});
+            t.push_back({-1, 0, -1, -1, 47, false});
+        }
+        t.push_back({-1, 0, -1, -1, 0, false});
+        std::string error;
+        EXPECT_EQ(validateTree(s, 1, t, error), questions <= kMaxTreeDepth) << questions;
+        if (questions > kMaxTreeDepth) {
+            EXPECT_NE(error.find("more than"), std::string::npos) << error;
+        }
+    }
+}
+
 } // namespace

@@ -14,8 +14,9 @@ public:
            const TrainOptions& options, Tree& tree)
         : samples_(samples), letterCounts_(letterCounts), options_(options), tree_(tree) {}
 
-    // Grows a subtree over the samples `idx` answering only `allowed`; returns its node index.
-    int grow(std::vector<int>& idx, const std::vector<int>& allowed) {
+    // Grows a subtree over the samples `idx` answering only `allowed`, its root `depth` questions
+    // below the top of the tree; returns its node index.
+    int grow(std::vector<int>& idx, const std::vector<int>& allowed, int depth) {
         std::vector<int> hist(kClassesUsed, 0);
         for (int i : idx)
             ++hist[static_cast<size_t>(samples_[static_cast<size_t>(i)].cls)];
@@ -23,7 +24,7 @@ public:
         const int n = static_cast<int>(idx.size());
         const int distinct =
             static_cast<int>(std::count_if(hist.begin(), hist.end(), [](int c) { return c > 0; }));
-        if (n < options_.minSplit || distinct <= 1)
+        if (n < options_.minSplit || distinct <= 1 || depth >= options_.maxDepth)
             return leaf(majority);
 
         // Counts per question and class in one pass: each window names one character per slot.
@@ -86,8 +87,8 @@ public:
         idx.shrink_to_fit();
         const int self = static_cast<int>(tree_.size());
         tree_.push_back({bestSlot, bestChar, -1, -1, 0, false});
-        const int y = grow(yesIdx, allowed);
-        const int o = grow(noIdx, allowed);
+        const int y = grow(yesIdx, allowed, depth + 1);
+        const int o = grow(noIdx, allowed, depth + 1);
         const TreeNode& a = tree_[static_cast<size_t>(y)];
         const TreeNode& b = tree_[static_cast<size_t>(o)];
         if (a.slot < 0 && b.slot < 0 && a.cls == b.cls) {
@@ -138,20 +139,22 @@ private:
     Tree& tree_;
 };
 
-// Copies the fixed levels, calling `open` for each open branch to build its subtree.
+// Copies the fixed levels, calling `open` with each open branch and its depth to build its
+// subtree.
 template <typename Open>
-int copyFixed(const std::vector<SkeletonNode>& skel, int s, Tree& tree, Open&& open) {
+int copyFixed(const std::vector<SkeletonNode>& skel, int s, Tree& tree, Open&& open,
+              int depth = 0) {
     const SkeletonNode& n = skel[static_cast<size_t>(s)];
     if (n.kind == SkeletonNode::kOpen)
-        return open(s);
+        return open(s, depth);
     const int self = static_cast<int>(tree.size());
     if (n.kind == SkeletonNode::kLeaf) {
         tree.push_back({-1, 0, -1, -1, n.cls, true});
         return self;
     }
     tree.push_back({n.slot, n.ch, -1, -1, 0, true});
-    const int y = copyFixed(skel, n.yes, tree, open);
-    const int o = copyFixed(skel, n.no, tree, open);
+    const int y = copyFixed(skel, n.yes, tree, open, depth + 1);
+    const int o = copyFixed(skel, n.no, tree, open, depth + 1);
     tree[static_cast<size_t>(self)].yes = y;
     tree[static_cast<size_t>(self)].no = o;
     return self;
@@ -193,11 +196,11 @@ Tree trainLetterTree(const Skeleton& skeleton, int l, const std::vector<LetterSa
     const std::vector<int> letterCounts = classCounts(samples, l);
     Tree tree;
     Grower grower(samples, letterCounts, options, tree);
-    copyFixed(skel, 0, tree, [&](int s) {
+    copyFixed(skel, 0, tree, [&](int s, int depth) {
         auto& idx = atNode[static_cast<size_t>(s)];
         if (idx.empty())
             ++stats.emptyBranches;
-        return grower.grow(idx, skel[static_cast<size_t>(s)].classes);
+        return grower.grow(idx, skel[static_cast<size_t>(s)].classes, depth);
     });
     return tree;
 }
@@ -209,7 +212,7 @@ Tree untrainedLetterTree(const Skeleton& skeleton, int l,
     Tree tree;
     const TrainOptions options;
     Grower grower(samples, letterCounts, options, tree);
-    copyFixed(skel, 0, tree, [&](int s) {
+    copyFixed(skel, 0, tree, [&](int s, int) {
         const std::vector<int> none(kClassesUsed, 0);
         return grower.leaf(grower.pickClass(none, skel[static_cast<size_t>(s)].classes));
     });
@@ -275,8 +278,14 @@ bool validateTree(const Skeleton& skeleton, int l, const Tree& tree, std::string
         error = "empty tree";
         return false;
     }
+    const std::string name = std::string("tree ") + static_cast<char>('a' + l) + ": ";
     if (!validateFixed(skeleton, l, 0, tree, 0, error)) {
-        error = std::string("tree ") + static_cast<char>('a' + l) + ": " + error;
+        error = name + error;
+        return false;
+    }
+    if (const int depth = treeShape(tree).depth; depth > kMaxTreeDepth) {
+        error = name + "a path asks " + std::to_string(depth) + " questions, more than " +
+                std::to_string(kMaxTreeDepth);
         return false;
     }
     return true;

@@ -25,9 +25,14 @@ struct LetterSample {
     int cls;
 };
 
+// The most questions any path of a letter's tree may ask, fixed levels included: it bounds the
+// comparisons one letter costs the reader.
+inline constexpr int kMaxTreeDepth = 61;
+
 struct TrainOptions {
-    int minSplit = 2; // a branch with fewer windows becomes a leaf
-    int minLeaf = 1;  // each side of a question keeps at least this many windows
+    int minSplit = 2;             // a branch with fewer windows becomes a leaf
+    int minLeaf = 1;              // each side of a question keeps at least this many windows
+    int maxDepth = kMaxTreeDepth; // a branch this many questions deep becomes a leaf
 };
 
 struct TrainStats {
@@ -47,8 +52,8 @@ Tree untrainedLetterTree(const Skeleton& skeleton, int l, const std::vector<Lett
 int evaluateTree(const Tree& tree, const Window& w);
 
 // Checks a letter's tree before it is written: the fixed levels exactly as the skeleton has them,
-// every other question one its slot may ask, and every leaf below an open branch a class of that
-// branch's set. False with the reason otherwise.
+// every other question one its slot may ask, every leaf below an open branch a class of that
+// branch's set, and no path longer than kMaxTreeDepth questions. False with the reason otherwise.
 bool validateTree(const Skeleton& skeleton, int l, const Tree& tree, std::string& error);
 
 struct TreeShape {
