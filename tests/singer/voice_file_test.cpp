@@ -269,6 +269,11 @@ TEST(VoiceFile, LoadRefusesFilesThatAreNotVoices) {
     SpectralAnalysisCv2 voice;
     EXPECT_EQ(voice.loadSpectrumFile(scratch("absent.qvrfmt").string()), 11);
     EXPECT_EQ(loadBytes({'n', 'o', 'p', 'e', 0, 0, 0, 0}, voice), 8);
+    EXPECT_EQ(loadBytes({}, voice), 8); // cannot be mapped, and the stream finds no header
+    fs::create_directories(scratch("folder.qvrfmt"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(voice.loadSpectrumFile(scratch("folder.qvrfmt").string()), 8);
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(loadBytes(fileOf(chunksOf(fixtureFile()), "WAVE"), voice), 6);
 
     // A "data" chunk stating more than 0x3FFFFFFF bytes as the last leaf.
