@@ -57,5 +57,3 @@ BENCHMARK(ForwardFFTReal)->RangeMultiplier(2)->Range(256, 4096);
 BENCHMARK(ForwardBareFFTW)->RangeMultiplier(2)->Range(256, 4096);
 
 } // namespace
-
-

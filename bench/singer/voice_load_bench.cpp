@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 // Built once: float frames of 2 KiB, repeated until the file holds about 50 MB.
 const std::string& largeVoicePath() {
     static const std::string path = [] {
-        const fs::path file =
-            fs::temp_directory_path() / ("zv_bench_voice_" + std::to_string(::getpid()) + ".qvrfmt");
+        const fs::path file = fs::temp_directory_path() /
+                              ("zv_bench_voice_" + std::to_string(::getpid()) + ".qvrfmt");
         acme::SpectralAnalysisCv2 voice;
         fixture::VoiceOptions options;
         options.repeats = 320; // 78 frames per repeat -> about 25,000 frames

@@ -50,9 +50,13 @@ FFTReal::FFTReal(long length) : length_(roundedLength(length)) {
     scratch_.assign(static_cast<size_t>(length_), 0.0f);
 }
 
-void FFTReal::do_fft(float* f, const float* x) { do_fft_ext_buffer(f, x, scratch_.data()); }
+void FFTReal::do_fft(float* f, const float* x) {
+    do_fft_ext_buffer(f, x, scratch_.data());
+}
 
-void FFTReal::do_ifft(const float* f, float* x) { do_ifft_ext_buffer(f, x, scratch_.data()); }
+void FFTReal::do_ifft(const float* f, float* x) {
+    do_ifft_ext_buffer(f, x, scratch_.data());
+}
 
 void FFTReal::do_fft_ext_buffer(float* f, const float* x, float* buffer) const {
     const long n = length_;

@@ -53,10 +53,10 @@ void crossfade(const Source& a, const Source& b, int nOut, float x, float* out) 
     }
 }
 
-template <typename Source>
-void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
+template <typename Source> void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
     const float u = 1.0f - t;
-    const float w[4] = {-t * u * u / 2.0f, 1.0f - (3.0f - 2.0f * t) * t * t - (t - 1.0f) * t * t / 2.0f,
+    const float w[4] = {-t * u * u / 2.0f,
+                        1.0f - (3.0f - 2.0f * t) * t * t - (t - 1.0f) * t * t / 2.0f,
                         t * u * u / 2.0f + (3.0f - 2.0f * t) * t * t, (t - 1.0f) * t * t / 2.0f};
     for (int k = 0; k <= nOut; ++k) {
         float v = 0.0f;
@@ -74,8 +74,12 @@ void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
     }
 }
 
-float realPart(const float* s, int n, int k) { return (k < 0 || k > n) ? 0.0f : s[k]; }
-float imagPart(const float* s, int n, int k) { return (k < 1 || k > n - 1) ? 0.0f : s[n + k]; }
+float realPart(const float* s, int n, int k) {
+    return (k < 0 || k > n) ? 0.0f : s[k];
+}
+float imagPart(const float* s, int n, int k) {
+    return (k < 1 || k > n - 1) ? 0.0f : s[n + k];
+}
 
 float catmullRom(float pm1, float p0, float p1, float p2, float t) {
     const float t2 = t * t, t3 = t2 * t;
@@ -131,7 +135,8 @@ double FFTToolsCv2::findZeroCrossing(const float* samples, int count, double sta
     for (; i + 1 < count; ++i) {
         const float here = samples[i], next = samples[i + 1];
         if (here >= 0.0f && next < 0.0f) {
-            const double position = i + static_cast<double>(here) / (static_cast<double>(here) - next);
+            const double position =
+                i + static_cast<double>(here) / (static_cast<double>(here) - next);
             if (!(position < start))
                 return position;
         }
@@ -419,8 +424,8 @@ void FFTToolsCv2::applyPowerNorm(int n, float power, float* spectrum) {
         spectrum[n + k] = 0.0f;
 }
 
-void FFTToolsCv2::crossfadeWaves(const float* a, int na, const float* b, int nb, int nOut,
-                                 float x, float* out) {
+void FFTToolsCv2::crossfadeWaves(const float* a, int na, const float* b, int nb, int nOut, float x,
+                                 float* out) {
     crossfade(FloatSpectrum{a, na}, FloatSpectrum{b, nb}, nOut, x, out);
 }
 

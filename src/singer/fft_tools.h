@@ -51,12 +51,12 @@ struct FFTToolsCv2 {
     static void applyPowerNorm(int n, float power, float* spectrum);
 
     // Fades between spectra of any sizes into nOut bins.
-    static void crossfadeWaves(const float* a, int na, const float* b, int nb, int nOut,
-                               float x, float* out);
+    static void crossfadeWaves(const float* a, int na, const float* b, int nb, int nOut, float x,
+                               float* out);
     static void crossfadeWaves8bit(const int8_t* a, int na, const int8_t* b, int nb, int nOut,
                                    float x, float* out);
-    static void cubicFadeWaves(const float* const spectra[4], const int sizes[4], int nOut,
-                               float t, float* out);
+    static void cubicFadeWaves(const float* const spectra[4], const int sizes[4], int nOut, float t,
+                               float* out);
     static void cubicFadeWaves8bit(const int8_t* const spectra[4], const int sizes[4], int nOut,
                                    float t, float* out);
 };

@@ -15,7 +15,9 @@ void message(const char* text) {
     std::fputc('\n', stdout);
 }
 
-bool sameId(const char* id, const char* want) { return std::memcmp(id, want, 4) == 0; }
+bool sameId(const char* id, const char* want) {
+    return std::memcmp(id, want, 4) == 0;
+}
 
 bool isListId(const char* id) {
     static const char* const kLists[] = {"FORM", "LIST", "CAT ", "PROP", "RIFF",
@@ -313,9 +315,9 @@ bool IFFTree::parseLevel(IFFTreeNode* parent, uint64_t remaining, int depth) {
         const bool overruns = remaining < header || remaining - header < size;
         remaining = overruns ? 0 : remaining - header - size;
         const uint64_t dataStart = chunkStart + header;
-        const uint64_t chunkEnd =
-            size > std::numeric_limits<uint64_t>::max() - dataStart ? std::numeric_limits<uint64_t>::max()
-                                                                    : dataStart + size;
+        const uint64_t chunkEnd = size > std::numeric_limits<uint64_t>::max() - dataStart
+                                      ? std::numeric_limits<uint64_t>::max()
+                                      : dataStart + size;
 
         const char* id = reinterpret_cast<const char*>(idBytes);
         if (isListId(id)) {

@@ -55,6 +55,8 @@ void FreeMemFile(const void* base) {
     registry.erase(it);
 }
 
-size_t MemFileCount() { return g_memMapHandle().size(); }
+size_t MemFileCount() {
+    return g_memMapHandle().size();
+}
 
 } // namespace zelvar

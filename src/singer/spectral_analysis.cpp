@@ -128,8 +128,8 @@ int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
         // Every frame needs a record of at least 40 file bytes, so the count is only believed
         // as far as the file can hold.
         try {
-            frames.reserve(frames.size() +
-                           static_cast<size_t>(std::min<uint64_t>(uint64_t(frameCount), tree.dataSize() / 40)));
+            frames.reserve(frames.size() + static_cast<size_t>(std::min<uint64_t>(
+                                               uint64_t(frameCount), tree.dataSize() / 40)));
         } catch (const std::exception&) {
             return kUnreadable;
         }
@@ -174,7 +174,8 @@ int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
         children.push_back(child.get());
     for (const zelvar::IFFTreeNode* child : children) {
         const std::string& id = child->name;
-        const bool known = id == "phon" || id == "diph" || id == "pfrm" || id == "wave" || id == "pgrp";
+        const bool known =
+            id == "phon" || id == "diph" || id == "pfrm" || id == "wave" || id == "pgrp";
         if (!known)
             continue;
         if (child->size > static_cast<uint64_t>(INT_MAX))

@@ -80,7 +80,7 @@ public:
     float noiseAngleGain = 1.0f;
     float noiseThresholdTestGain = 4.0f;
     struct NoiseSeparationFilter {
-        int32_t type = 0; // 0: the filter passes the signal unchanged
+        int32_t type = 0;       // 0: the filter passes the signal unchanged
         float frequency = 0.0f; // Hz
         float q = 0.0f;
         float gain = 0.0f; // dB

@@ -73,7 +73,8 @@ void SpectralAnalysisCv2::getWave(double t, unsigned count, float* out, int& hin
     }
     const int next = std::min(i + 1, last);
     if (floatFrames)
-        FFTToolsCv2::crossfadeWaves(floatFrame(i), bins, floatFrame(next), bins, nOut, fraction, out);
+        FFTToolsCv2::crossfadeWaves(floatFrame(i), bins, floatFrame(next), bins, nOut, fraction,
+                                    out);
     else
         FFTToolsCv2::crossfadeWaves8bit(byteFrame(i), bins, byteFrame(next), bins, nOut, fraction,
                                         out);

@@ -61,21 +61,24 @@ bool WaveSegmenterCv2::addDiphone(const unsigned char* chunk, int size, bool use
     const SegmentKey key{{readId(record.firstId, useXsampaIds), record.firstAlt},
                          {readId(record.secondId, useXsampaIds), record.secondAlt}};
     SegmentInfoCv2 info;
-    info.sourceKey = SegmentKey{{readId(record.sourceFirstId, useXsampaIds), record.sourceFirstAlt},
-                                {readId(record.sourceSecondId, useXsampaIds), record.sourceSecondAlt}};
+    info.sourceKey =
+        SegmentKey{{readId(record.sourceFirstId, useXsampaIds), record.sourceFirstAlt},
+                   {readId(record.sourceSecondId, useXsampaIds), record.sourceSecondAlt}};
     info.startTime = record.startTime;
     info.endTime = record.endTime;
     if (size >= kDiphoneContextSize) {
         PhonemeKey* contexts[3] = {&info.leftContext, &info.rightContext, &info.secondRightContext};
         for (int i = 0; i < 3; ++i)
-            *contexts[i] = PhonemeKey{readId(record.context[i].id, useXsampaIds), record.context[i].alt};
+            *contexts[i] =
+                PhonemeKey{readId(record.context[i].id, useXsampaIds), record.context[i].alt};
     }
     info.pitchFolderIndex = static_cast<int32_t>(record.pitchFolderIndex);
     segments.emplace(key, std::move(info));
     return true;
 }
 
-void WaveSegmenterCv2::writePhonemes(std::vector<zelvar::RiffWriter>& out, bool useXsampaIds) const {
+void WaveSegmenterCv2::writePhonemes(std::vector<zelvar::RiffWriter>& out,
+                                     bool useXsampaIds) const {
     for (const auto& [key, info] : phonemes) {
         VoiceDbPhoneme record{};
         record.id = writeId(key.id, useXsampaIds);
@@ -93,7 +96,8 @@ void WaveSegmenterCv2::writePhonemes(std::vector<zelvar::RiffWriter>& out, bool 
     }
 }
 
-void WaveSegmenterCv2::writeDiphones(std::vector<zelvar::RiffWriter>& out, bool useXsampaIds) const {
+void WaveSegmenterCv2::writeDiphones(std::vector<zelvar::RiffWriter>& out,
+                                     bool useXsampaIds) const {
     for (const auto& [key, info] : segments) {
         VoiceDbDiphone record{};
         record.firstId = writeId(key.first.id, useXsampaIds);
@@ -106,7 +110,8 @@ void WaveSegmenterCv2::writeDiphones(std::vector<zelvar::RiffWriter>& out, bool 
         record.sourceSecondAlt = info.sourceKey.second.alt;
         record.startTime = info.startTime;
         record.endTime = info.endTime;
-        const PhonemeKey contexts[3] = {info.leftContext, info.rightContext, info.secondRightContext};
+        const PhonemeKey contexts[3] = {info.leftContext, info.rightContext,
+                                        info.secondRightContext};
         for (int i = 0; i < 3; ++i) {
             record.context[i].id = writeId(contexts[i].id, useXsampaIds);
             record.context[i].alt = contexts[i].alt;

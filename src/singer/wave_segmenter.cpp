@@ -35,14 +35,23 @@ void approximatePair(int32_t& p, int32_t& c) {
     if (c == code("N") && p != code("#") && !pIsVowel) {
         c = code("n");
     } else if (c == code("U")) {
-        apply({{code("I"), code("j")}, {code("e"), code("j")}, {code("i"), code("j")},
-               {code("A"), code("{")}, {code("E"), code("{")}, {code("V"), code("{")},
-               {code("@"), code("o")}, {code("O"), code("o")}, {code("u"), code("w")},
+        apply({{code("I"), code("j")},
+               {code("e"), code("j")},
+               {code("i"), code("j")},
+               {code("A"), code("{")},
+               {code("E"), code("{")},
+               {code("V"), code("{")},
+               {code("@"), code("o")},
+               {code("O"), code("o")},
+               {code("u"), code("w")},
                {code("@`"), code("r\\")}});
         return;
     }
-    apply({{code("e"), code("I")}, {code("h"), code("T")}, {code("j"), code("i")},
-           {code("w"), code("u")}, {code("o"), code("U")}});
+    apply({{code("e"), code("I")},
+           {code("h"), code("T")},
+           {code("j"), code("i")},
+           {code("w"), code("u")},
+           {code("o"), code("U")}});
 }
 
 // Context terms of a candidate record.

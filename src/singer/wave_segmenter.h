@@ -16,19 +16,19 @@ namespace acme {
 
 struct PhonemeInfoCv2 {
     SFormants formants;
-    PhonemeKey soundKey;      // the phoneme whose recorded material is played for this one
-    double loopStart = 0.0;   // seconds on the frame timeline
+    PhonemeKey soundKey;    // the phoneme whose recorded material is played for this one
+    double loopStart = 0.0; // seconds on the frame timeline
     double loopEnd = 0.0;
     uint8_t labelFlags[4] = {}; // r, i, p, b
-    uint32_t loopFolder = 0;  // set only in the copies getDiphone hands out
+    uint32_t loopFolder = 0;    // set only in the copies getDiphone hands out
 };
 
 struct SegmentInfoCv2 {
-    PhonemeKey leftContext{-1, 0};        // id -1: any phoneme
+    PhonemeKey leftContext{-1, 0}; // id -1: any phoneme
     PhonemeKey rightContext{-1, 0};
     PhonemeKey secondRightContext{-1, 0};
     int32_t pitchFolderIndex = 0;
-    SegmentKey sourceKey;                 // whose recorded frames this record plays
+    SegmentKey sourceKey; // whose recorded frames this record plays
     double startTime = 0.0;
     double endTime = 0.0;
     // Gain curves (512 values) per pitch group, owned by the voice's equalisation slices.

@@ -100,7 +100,8 @@ TEST(FFTTools, ComplexArithmeticAndRotation) {
     auto turned = b;
     FFTToolsCv2::complexMulTarget(rotation.data(), n, turned.data());
     for (int k = 1; k < n; ++k) {
-        const float phaseA = std::atan2(a[n + k], a[k]), phaseT = std::atan2(turned[n + k], turned[k]);
+        const float phaseA = std::atan2(a[n + k], a[k]),
+                    phaseT = std::atan2(turned[n + k], turned[k]);
         EXPECT_NEAR(std::remainder(phaseA - phaseT, 2 * M_PI), 0.0, 1e-3) << k;
     }
 }
@@ -195,7 +196,8 @@ TEST(FFTTools, FadesAcrossSizes) {
         floatB[i] = bytesB[i] * scalesB[i / 32];
     }
     std::vector<float> fromBytes(64), fromFloats(64);
-    FFTToolsCv2::crossfadeWaves8bit(bytesA.data(), 32, bytesB.data(), 32, 32, 0.3f, fromBytes.data());
+    FFTToolsCv2::crossfadeWaves8bit(bytesA.data(), 32, bytesB.data(), 32, 32, 0.3f,
+                                    fromBytes.data());
     FFTToolsCv2::crossfadeWaves(floatA.data(), 32, floatB.data(), 32, 32, 0.3f, fromFloats.data());
     EXPECT_EQ(fromBytes, fromFloats);
 }
@@ -238,10 +240,11 @@ TEST(FFTTools, TimeDomainHelpers) {
     const float crossing[] = {0.5f, 0.25f, -0.75f, 1.0f, -1.0f};
     const struct {
         double start, position;
-    } crossings[] = {{0.0, 1.25}, {NAN, 1.25}, {1.25, 1.25}, {1.5, 3.5}, {2.0, 3.5},
-                     {3.6, 5.0}, {9.0, 5.0}};
+    } crossings[] = {{0.0, 1.25}, {NAN, 1.25}, {1.25, 1.25}, {1.5, 3.5},
+                     {2.0, 3.5},  {3.6, 5.0},  {9.0, 5.0}};
     for (const auto& c : crossings)
-        EXPECT_DOUBLE_EQ(FFTToolsCv2::findZeroCrossing(crossing, 5, c.start), c.position) << c.start;
+        EXPECT_DOUBLE_EQ(FFTToolsCv2::findZeroCrossing(crossing, 5, c.start), c.position)
+            << c.start;
 }
 
 // Resizing stretch, phase reduction, tilt normalisation and the gain curves.
@@ -368,7 +371,8 @@ TEST(FFTTools, CubicFadeAcrossSizes) {
             floats[s][i] = bytes[s][i] * scales[i / 32];
         }
     }
-    const int8_t* byteSpectra[4] = {bytes[0].data(), bytes[1].data(), bytes[2].data(), bytes[3].data()};
+    const int8_t* byteSpectra[4] = {bytes[0].data(), bytes[1].data(), bytes[2].data(),
+                                    bytes[3].data()};
     const float* floatSpectra[4] = {floats[0].data(), floats[1].data(), floats[2].data(),
                                     floats[3].data()};
     const int equal[4] = {32, 32, 32, 32};

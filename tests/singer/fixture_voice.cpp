@@ -14,7 +14,9 @@ namespace {
 using acme::PhonemeKey;
 using acme::SegmentKey;
 
-int32_t code(const std::string& symbol) { return zelvar::makePhonemeCode(symbol); }
+int32_t code(const std::string& symbol) {
+    return zelvar::makePhonemeCode(symbol);
+}
 
 // Appends one frame's packed spectrum: harmonic k of the pitch at bin k, zero phase, the
 // envelope a blend of two phonemes.
@@ -59,7 +61,8 @@ void appendFrame(acme::SpectralAnalysisCv2& voice, int idA, int idB, float blend
         acme::SpectralLpcDataCv2 lpc;
         lpc.gain = 0.01f * static_cast<float>(lpcSeed % 50);
         for (int i = 0; i < 32; ++i)
-            lpc.coefficients[i] = static_cast<int8_t>(static_cast<int>((lpcSeed * 7 + static_cast<uint32_t>(i) * 13) % 200) - 100);
+            lpc.coefficients[i] = static_cast<int8_t>(
+                static_cast<int>((lpcSeed * 7 + static_cast<uint32_t>(i) * 13) % 200) - 100);
         voice.lpcData.push_back(lpc);
     }
 }
@@ -134,11 +137,12 @@ void buildVoice(acme::SpectralAnalysisCv2& voice, const VoiceOptions& options) {
             diphone.sourceKey = SegmentKey{key, next};
             diphone.startTime = time;
             diphone.leftContext = p > 0 ? PhonemeKey{code(symbols[p - 1]), 0} : PhonemeKey{-1, 0};
-            diphone.rightContext = p + 2 < symbols.size() ? PhonemeKey{code(symbols[p + 2]), 0}
-                                                          : PhonemeKey{-1, 0};
+            diphone.rightContext =
+                p + 2 < symbols.size() ? PhonemeKey{code(symbols[p + 2]), 0} : PhonemeKey{-1, 0};
             for (int f = 0; f < options.transitionFrames; ++f, time += period)
                 appendFrame(voice, id, nextId,
-                            static_cast<float>(f + 1) / static_cast<float>(options.transitionFrames + 1),
+                            static_cast<float>(f + 1) /
+                                static_cast<float>(options.transitionFrames + 1),
                             options.pitch, time, seed++);
             diphone.endTime = time - period;
             voice.segmenter.segments.emplace(SegmentKey{key, next}, diphone);

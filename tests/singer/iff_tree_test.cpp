@@ -43,14 +43,16 @@ std::vector<unsigned char> readAll(const fs::path& path) {
 
 void writeAll(const fs::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // "name@offset+size{children}" for the whole tree below the root.
 std::string dump(const IFFTreeNode* node) {
     std::string text;
     for (const auto& child : node->children) {
-        text += child->name + "@" + std::to_string(child->offset) + "+" + std::to_string(child->size);
+        text +=
+            child->name + "@" + std::to_string(child->offset) + "+" + std::to_string(child->size);
         if (!child->children.empty())
             text += "{" + dump(child.get()) + "}";
         text += ";";
@@ -120,7 +122,8 @@ TEST_P(SoxFiles, TreeLocatesTheSamplesLibsndfileDecodes) {
     const std::vector<unsigned char> bytes = readAll(file);
     std::string reference;
     const zelvar::IFF_LOAD_METHOD methods[] = {zelvar::IFF_LOAD_MAPPED, zelvar::IFF_LOAD_STREAM,
-                                               zelvar::IFF_LOAD_WHOLE_FILE, zelvar::IFF_LOAD_MEMORY};
+                                               zelvar::IFF_LOAD_WHOLE_FILE,
+                                               zelvar::IFF_LOAD_MEMORY};
     for (auto method : methods) {
         SCOPED_TRACE(method);
         std::unique_ptr<IFFTree> tree = method == zelvar::IFF_LOAD_MEMORY
@@ -144,7 +147,8 @@ TEST_P(SoxFiles, TreeLocatesTheSamplesLibsndfileDecodes) {
         ASSERT_NE(p, nullptr);
         for (size_t i = 0; i < expected.size(); ++i) {
             const unsigned char* s = p + c.dataPrefix + 2 * i;
-            const int16_t v = static_cast<int16_t>(c.bigEndian ? (s[0] << 8) | s[1] : (s[1] << 8) | s[0]);
+            const int16_t v =
+                static_cast<int16_t>(c.bigEndian ? (s[0] << 8) | s[1] : (s[1] << 8) | s[0]);
             ASSERT_EQ(v, expected[i]) << "sample " << i;
         }
         const unsigned char* whole = tree->GetChunkPtr(data, true);
@@ -157,13 +161,12 @@ TEST_P(SoxFiles, TreeLocatesTheSamplesLibsndfileDecodes) {
     EXPECT_EQ(zelvar::MemFileCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, SoxFiles,
-    ::testing::Values(SoxCase{"wav", "RIFF(WAVE)", "data", 0, false},
-                      SoxCase{"aiff", "FORM(AIFF)", "SSND", 8, true},
-                      SoxCase{"w64", "riff(wave)", "data", 0, false},
-                      SoxCase{"caf", "caff", "data", 4, true}),
-    [](const auto& info) { return std::string(info.param.extension); });
+INSTANTIATE_TEST_SUITE_P(Formats, SoxFiles,
+                         ::testing::Values(SoxCase{"wav", "RIFF(WAVE)", "data", 0, false},
+                                           SoxCase{"aiff", "FORM(AIFF)", "SSND", 8, true},
+                                           SoxCase{"w64", "riff(wave)", "data", 0, false},
+                                           SoxCase{"caf", "caff", "data", 4, true}),
+                         [](const auto& info) { return std::string(info.param.extension); });
 
 // ---- hand-made files: the parse rules and their edges ----
 
@@ -267,12 +270,15 @@ const ShapeCase kShapes[] = {
          return riff("TEST", list);
      },
      true, "RIFF(TEST)@0+36{LIST(frm1)@12+14{big @24+100;};tail@34+2;};"},
-    {"file shorter than four bytes", [] { return std::vector<unsigned char>{'R', 'I', 'F'}; },
+    {"file shorter than four bytes",
+     [] {
+         return std::vector<unsigned char>{'R', 'I', 'F'};
+     },
      false, ""},
     {"unknown first bytes",
      [] { return std::vector<unsigned char>{'J', 'U', 'N', 'K', 0, 0, 0, 0}; }, false, ""},
-    {"header cut short", [] { return std::vector<unsigned char>{'R', 'I', 'F', 'F', 8, 0}; },
-     false, ""},
+    {"header cut short", [] { return std::vector<unsigned char>{'R', 'I', 'F', 'F', 8, 0}; }, false,
+     ""},
     {"chunks promised but missing",
      [] {
          auto b = riff("TEST", leafLE("data", {1, 2}));
@@ -332,11 +338,13 @@ TEST(IFFTree, HandMadeFilesParseAsExpected) {
         const auto bytes = c.make();
         const fs::path file = scratchDir() / "shape.bin";
         writeAll(file, bytes);
-        for (auto method : {zelvar::IFF_LOAD_MAPPED, zelvar::IFF_LOAD_STREAM, zelvar::IFF_LOAD_MEMORY}) {
+        for (auto method :
+             {zelvar::IFF_LOAD_MAPPED, zelvar::IFF_LOAD_STREAM, zelvar::IFF_LOAD_MEMORY}) {
             SCOPED_TRACE(method);
             std::unique_ptr<IFFTree> tree =
-                method == zelvar::IFF_LOAD_MEMORY ? std::make_unique<IFFTree>(bytes.data(), bytes.size())
-                                                  : std::make_unique<IFFTree>(file.string(), nullptr);
+                method == zelvar::IFF_LOAD_MEMORY
+                    ? std::make_unique<IFFTree>(bytes.data(), bytes.size())
+                    : std::make_unique<IFFTree>(file.string(), nullptr);
             testing::internal::CaptureStdout();
             const bool ok = tree->process(method);
             testing::internal::GetCapturedStdout();
@@ -374,7 +382,8 @@ TEST(IFFTree, ChunkPointersFollowTheLoadMethod) {
 
     IFFTree mapped(file.string(), nullptr);
     ASSERT_TRUE(mapped.process(zelvar::IFF_LOAD_MAPPED));
-    const unsigned char* a = mapped.GetChunkPtr(mapped.root()->children[0]->children[0].get(), false);
+    const unsigned char* a =
+        mapped.GetChunkPtr(mapped.root()->children[0]->children[0].get(), false);
     const unsigned char* whole = mapped.GetChunkPtr(mapped.root()->children[0].get(), true);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, whole + 20); // both point into the mapping
@@ -433,7 +442,8 @@ TEST(RiffWriter, FailedWriteReportsFailureAndLeavesNoFile) {
 TEST(IFFTree, HugeStatedSizesGiveNoChunkPointer) {
     for (const ShapeCase& c : kShapes) {
         const std::string what = c.what;
-        if (what.find("near its top") == std::string::npos && what.find("at its top") == std::string::npos)
+        if (what.find("near its top") == std::string::npos &&
+            what.find("at its top") == std::string::npos)
             continue;
         SCOPED_TRACE(what);
         const auto bytes = c.make();

@@ -50,10 +50,13 @@ std::vector<unsigned char> readAll(const fs::path& path) {
 
 void writeAll(const fs::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-int32_t code(const char* s) { return zelvar::makePhonemeCode(s); }
+int32_t code(const char* s) {
+    return zelvar::makePhonemeCode(s);
+}
 
 // The chunks of a voice file, to edit and write back.
 struct Chunk {
@@ -98,8 +101,7 @@ int loadBytes(const std::vector<unsigned char>& bytes, SpectralAnalysisCv2& voic
     return result;
 }
 
-template <typename T>
-void poke(std::vector<unsigned char>& bytes, size_t offset, T value) {
+template <typename T> void poke(std::vector<unsigned char>& bytes, size_t offset, T value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
@@ -197,12 +199,12 @@ TEST_P(VoiceRoundTrip, SavedVoiceLoadsBackIdenticallyThroughEveryGetter) {
     EXPECT_EQ(segment.sourceSecondFormants.formants[0], 0.71f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, VoiceRoundTrip,
-    ::testing::Values(Variant{"float", {}},
-                      Variant{"bytesWithLpc", {.floatFrames = false, .lpc = true}},
-                      Variant{"baseIds", {.useXsampaIds = false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, VoiceRoundTrip,
+                         ::testing::Values(Variant{"float", {}},
+                                           Variant{"bytesWithLpc",
+                                                   {.floatFrames = false, .lpc = true}},
+                                           Variant{"baseIds", {.useXsampaIds = false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what a load refuses ----
 
@@ -236,22 +238,54 @@ const Rejection kRejections[] = {
     {"pitch group too short", [](auto& c) { first(c, "pgrp")->data.resize(10); }, 7},
     {"frame record too short", [](auto& c) { first(c, "pfrm")->data.resize(30); }, 7},
     {"frames of different sizes",
-     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 3) poke<uint32_t>(f.data, 16, 256); }); }, 7},
+     [](auto& c) {
+         forFrames(c, [](Chunk& f, int i) {
+             if (i == 3)
+                 poke<uint32_t>(f.data, 16, 256);
+         });
+     },
+     7},
     {"no data chunk", [](auto& c) { c.pop_back(); }, 7},
     {"negative frame count", [](auto& c) { poke<int32_t>(first(c, "info")->data, 28, -1); }, 8},
     // Offsets, sizes, pitches and times that would be read out of bounds or divide by zero.
     {"frame data past the end",
-     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 2) poke<uint32_t>(f.data, 8, 0x7FFFFFF0u); }); }, 6},
+     [](auto& c) {
+         forFrames(c, [](Chunk& f, int i) {
+             if (i == 2)
+                 poke<uint32_t>(f.data, 8, 0x7FFFFFF0u);
+         });
+     },
+     6},
     {"last frame one value short",
      [](auto& c) { first(c, "data")->data.resize(first(c, "data")->data.size() - 4); }, 6},
     {"frame size not a multiple of 32",
      [](auto& c) { forFrames(c, [](Chunk& f, int) { poke<uint32_t>(f.data, 16, 500); }); }, 6},
-    {"frame size zero", [](auto& c) { forFrames(c, [](Chunk& f, int) { poke<uint32_t>(f.data, 16, 0); }); }, 6},
-    {"pitch zero", [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 4) poke<float>(f.data, 20, 0.0f); }); }, 6},
+    {"frame size zero",
+     [](auto& c) { forFrames(c, [](Chunk& f, int) { poke<uint32_t>(f.data, 16, 0); }); }, 6},
+    {"pitch zero",
+     [](auto& c) {
+         forFrames(c, [](Chunk& f, int i) {
+             if (i == 4)
+                 poke<float>(f.data, 20, 0.0f);
+         });
+     },
+     6},
     {"pitch not a number",
-     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 4) poke<float>(f.data, 20, NAN); }); }, 6},
+     [](auto& c) {
+         forFrames(c, [](Chunk& f, int i) {
+             if (i == 4)
+                 poke<float>(f.data, 20, NAN);
+         });
+     },
+     6},
     {"frame times descend",
-     [](auto& c) { forFrames(c, [](Chunk& f, int i) { if (i == 5) poke<double>(f.data, 0, -1.0); }); }, 6},
+     [](auto& c) {
+         forFrames(c, [](Chunk& f, int i) {
+             if (i == 5)
+                 poke<double>(f.data, 0, -1.0);
+         });
+     },
+     6},
 };
 
 TEST(VoiceFile, LoadRefusesDamagedFiles) {
@@ -308,7 +342,8 @@ TEST(VoiceFile, ShorterRecordsKeepDefaults) {
         }
         SpectralAnalysisCv2 voice;
         ASSERT_EQ(loadBytes(fileOf(kept), voice), 1);
-        EXPECT_EQ(voice.segmenter.pitchSelector.groups, (std::vector<acme::PitchGroupCv2>{{0, 0, 0}}));
+        EXPECT_EQ(voice.segmenter.pitchSelector.groups,
+                  (std::vector<acme::PitchGroupCv2>{{0, 0, 0}}));
         EXPECT_EQ(voice.formantMode, 0u);
         EXPECT_EQ(voice.windowKeytrack, 1.0f);
         EXPECT_FALSE(voice.segmenter.pitchGroupSwitch);
@@ -397,9 +432,10 @@ TEST(VoiceFile, SpliceEqualisersCoverEveryJoin) {
             ASSERT_TRUE(g >= 0.0f && g <= voice.spliceGainMax) << g;
     }
     // A join out of the silent pause: its loop side is the quieter, so the gain is below 1.
-    const auto pauseToM = std::find_if(voice.eqSlices.begin(), voice.eqSlices.end(), [](const auto& s) {
-        return s.first == PhonemeKey{code("#"), 0} && s.second == PhonemeKey{code("m"), 0};
-    });
+    const auto pauseToM =
+        std::find_if(voice.eqSlices.begin(), voice.eqSlices.end(), [](const auto& s) {
+            return s.first == PhonemeKey{code("#"), 0} && s.second == PhonemeKey{code("m"), 0};
+        });
     ASSERT_NE(pauseToM, voice.eqSlices.end());
     EXPECT_LT(pauseToM->startGains[3], 1.0f);
     EXPECT_EQ(pauseToM->startGains[3], pauseToM->startGains[256 + 3]);
@@ -408,7 +444,8 @@ TEST(VoiceFile, SpliceEqualisersCoverEveryJoin) {
         EXPECT_NE(record.endEqualisers[0], nullptr);
         EXPECT_EQ(record.endEqualisers[1], nullptr);
     }
-    const auto& mToA = voice.segmenter.segments.find(SegmentKey{{code("m"), 0}, {code("A"), 0}})->second;
+    const auto& mToA =
+        voice.segmenter.segments.find(SegmentKey{{code("m"), 0}, {code("A"), 0}})->second;
     EXPECT_NE(mToA.startEqualisers[2], mToA.startEqualisers[0]);
 }
 
@@ -425,8 +462,8 @@ TEST(VoiceFile, FlippedAndTruncatedFilesLoadOrFailCleanly) {
     options.framesPerPhoneme = 3;
     options.transitionFrames = 2;
     const auto good = fixtureFile(options);
-    std::vector<unsigned char> lpcGood = fixtureFile({.floatFrames = false, .lpc = true,
-                                                      .framesPerPhoneme = 3, .transitionFrames = 2});
+    std::vector<unsigned char> lpcGood = fixtureFile(
+        {.floatFrames = false, .lpc = true, .framesPerPhoneme = 3, .transitionFrames = 2});
     std::mt19937 rng(20240611u);
     int loaded = 0, refused = 0;
     for (int round = 0; round < 600; ++round) {
@@ -435,7 +472,8 @@ TEST(VoiceFile, FlippedAndTruncatedFilesLoadOrFailCleanly) {
         if (kind != 1) { // flip a few bytes, often in headers and counts
             const int flips = 1 + static_cast<int>(rng() % 4);
             for (int f = 0; f < flips; ++f) {
-                const size_t at = rng() % (rng() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400));
+                const size_t at =
+                    rng() % (rng() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400));
                 bytes[at] ^= static_cast<unsigned char>(1u << (rng() % 8));
                 if (rng() % 4 == 0)
                     bytes[at] = static_cast<unsigned char>(rng());
@@ -585,7 +623,7 @@ TEST(VoiceFile, ChunksInAnyOrderLoadTheSameVoice) {
     secondInfo.data[0] = 'X'; // would be refused if it were read
     chunks.push_back(secondInfo);
     chunks.push_back({"data", std::vector<unsigned char>(8, 0)}); // a second, too small "data"
-    std::reverse(chunks.begin() + 1, chunks.end() - 2); // frames back in time order
+    std::reverse(chunks.begin() + 1, chunks.end() - 2);           // frames back in time order
     SpectralAnalysisCv2 voice;
     ASSERT_EQ(loadBytes(fileOf(chunks), voice), 1);
     // Saved again, the voice is the original file: records are written in their own order.

@@ -21,8 +21,12 @@ using acme::WaveSegmenterCv2;
 
 namespace {
 
-int32_t code(const char* s) { return zelvar::makePhonemeCode(s); }
-PhonemeKey key(const char* s, int alt = 0) { return {code(s), alt}; }
+int32_t code(const char* s) {
+    return zelvar::makePhonemeCode(s);
+}
+PhonemeKey key(const char* s, int alt = 0) {
+    return {code(s), alt};
+}
 
 // The substitution order, nearest first, per base identifier.
 const int kSubstitutes[36][36] = {
@@ -36,7 +40,8 @@ TEST(PhonemeTables, ProximityTableReadsAsItsIdentifierTable) {
         std::vector<int> column;
         for (int r = 0; r < 36; ++r) {
             ASSERT_EQ(std::strlen(acme::fallbackProximityArray[r]), 36u);
-            column.push_back(static_cast<int>(std::strchr(row0, acme::fallbackProximityArray[r][b]) - row0));
+            column.push_back(
+                static_cast<int>(std::strchr(row0, acme::fallbackProximityArray[r][b]) - row0));
         }
         EXPECT_EQ(column, std::vector<int>(kSubstitutes[b], kSubstitutes[b] + 36)) << b;
         std::vector<int> sorted = column;
@@ -52,7 +57,7 @@ TEST(PhonemeTables, DefaultFormants) {
         int id;
         float f1, f4, noise;
         bool given;
-    } cases[] = {{0, 0.4f, 4.4f, 0, false}, {1, 0.2f, 3.6f, 1, true}, {14, 0.2f, 4.0f, 0, true},
+    } cases[] = {{0, 0.4f, 4.4f, 0, false}, {1, 0.2f, 3.6f, 1, true},   {14, 0.2f, 4.0f, 0, true},
                  {28, 0.2f, 3.8f, 0, true}, {35, 0.54f, 3.6f, 0, true}, {36, 0.4f, 4.4f, 0, false},
                  {-3, 0.4f, 4.4f, 0, false}};
     for (const auto& c : cases) {
@@ -115,13 +120,13 @@ TEST(WaveSegmenter, FallbacksFollowTheProximityColumns) {
         int alt;
         PhonemeKey expected;
     } cases[] = {
-        {"z", 0, key("D")},   // column z: z D s ... -> D first
-        {"Z", 0, key("s")},   // Z S z s ... -> s
-        {"A", 0, key("A")},   // present
+        {"z", 0, key("D")},    // column z: z D s ... -> D first
+        {"Z", 0, key("s")},    // Z S z s ... -> s
+        {"A", 0, key("A")},    // present
         {"E", 0, key("e", 3)}, // column E: E e ... -> the only e entry, alternate 3
-        {"p", 0, key("#")},   // p b t # -> #
-        {"3`", 0, key("A")},  // "3`" folds into "@`": @` r\ @ V A -> A
-        {"Q", 0, key("A")},   // subtype of base A (no alternate 1 recorded) -> fallback A
+        {"p", 0, key("#")},    // p b t # -> #
+        {"3`", 0, key("A")},   // "3`" folds into "@`": @` r\ @ V A -> A
+        {"Q", 0, key("A")},    // subtype of base A (no alternate 1 recorded) -> fallback A
     };
     for (const auto& c : cases) {
         PhonemeKey k{code(c.requested), c.alt};
@@ -180,7 +185,10 @@ TEST(WaveSegmenter, DiphoneScoring) {
     };
     const Case cases[] = {
         {"exact key in the folder",
-         [&](Inventory& inv) { base(inv); inv.segment(key("s"), key("A"), 1.0, 1); },
+         [&](Inventory& inv) {
+             base(inv);
+             inv.segment(key("s"), key("A"), 1.0, 1);
+         },
          context(key("s"), key("A")), 261.6256f, 1.0},
         {"folder beats better context",
          [&](Inventory& inv) {
@@ -211,13 +219,22 @@ TEST(WaveSegmenter, DiphoneScoring) {
          },
          context(key("e"), key("p")), 100.0f, 1.0},
         {"N after s looks for n",
-         [&](Inventory& inv) { base(inv); inv.segment(key("s"), key("n"), 3.0, 0); },
+         [&](Inventory& inv) {
+             base(inv);
+             inv.segment(key("s"), key("n"), 3.0, 0);
+         },
          context(key("s"), key("N")), 100.0f, 3.0},
         {"N after a vowel stays N",
-         [&](Inventory& inv) { base(inv); inv.segment(key("A"), key("n"), 3.0, 0); },
+         [&](Inventory& inv) {
+             base(inv);
+             inv.segment(key("A"), key("n"), 3.0, 0);
+         },
          context(key("A"), key("N")), 100.0f, -1},
         {"subtype folds in the approximate pass",
-         [&](Inventory& inv) { base(inv); inv.segment(key("s"), key("A"), 4.0, 0); },
+         [&](Inventory& inv) {
+             base(inv);
+             inv.segment(key("s"), key("A"), 4.0, 0);
+         },
          context(key("s"), key("Q")), 100.0f, 4.0},
         {"context: right with any second right beats any right",
          [&](Inventory& inv) {
@@ -226,8 +243,7 @@ TEST(WaveSegmenter, DiphoneScoring) {
              inv.segment(key("s"), key("A"), 2.0, 0, {-1, 0}, key("p"));
          },
          context(key("s"), key("A"), key("#"), key("p")), 100.0f, 2.0},
-        {"no record is not a failure",
-         [&](Inventory& inv) { base(inv); },
+        {"no record is not a failure", [&](Inventory& inv) { base(inv); },
          context(key("s"), key("A")), 100.0f, -1},
     };
     for (const auto& c : cases) {
@@ -304,8 +320,8 @@ TEST(WaveSegmenter, NotesAndPitchGroups) {
     const struct {
         float hz;
         int note;
-    } notes[] = {{8.0f, 0},       {1.0f, 0},   {261.6256f, 60}, {440.0f, 69}, {880.0f, 81},
-                 {-440.0f, 0},    {NAN, 0},    {INFINITY, 1000000}};
+    } notes[] = {{8.0f, 0},    {1.0f, 0},    {261.6256f, 60}, {440.0f, 69},
+                 {880.0f, 81}, {-440.0f, 0}, {NAN, 0},        {INFINITY, 1000000}};
     for (const auto& n : notes)
         EXPECT_EQ(acme::noteForPitch(n.hz), n.note) << n.hz;
 
