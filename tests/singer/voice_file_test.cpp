@@ -449,6 +449,43 @@ TEST(VoiceFile, SpliceEqualisersCoverEveryJoin) {
     EXPECT_NE(mToA.startEqualisers[2], mToA.startEqualisers[0]);
 }
 
+// A segment side without pitch joins unstretched: its gains are those of a voice whose pitch
+// never changes.
+TEST(VoiceFile, SpliceEqualiserWithoutPitchUsesRatioOne) {
+    SpectralAnalysisCv2 steady, unpitched;
+    fixture::buildVoice(steady);
+    fixture::buildVoice(unpitched);
+    for (auto& frame : unpitched.frames)
+        frame.pitch = 0.0f;
+    steady.generateSpectrumEq();
+    unpitched.generateSpectrumEq();
+    ASSERT_EQ(unpitched.eqSlices.size(), steady.eqSlices.size());
+    for (size_t i = 0; i < steady.eqSlices.size(); ++i) {
+        EXPECT_EQ(unpitched.eqSlices[i].startGains, steady.eqSlices[i].startGains) << i;
+        EXPECT_EQ(unpitched.eqSlices[i].endGains, steady.eqSlices[i].endGains) << i;
+    }
+}
+
+// Flags of the information chunk: the id form counts any non-zero value, the pitch-group
+// switch only a stored 1.
+TEST(VoiceFile, InfoFlagsReadAsStored) {
+    const struct {
+        uint32_t xsampa, pitchGroups;
+        bool wantXsampa, wantPitchGroups;
+    } cases[] = {{1, 1, true, true}, {5, 2, true, false}, {0xFFFFFFFF, 0, true, false}};
+    const auto chunks = chunksOf(fixtureFile());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pitchGroups);
+        auto edited = chunks;
+        poke<uint32_t>(first(edited, "info")->data, 108, c.xsampa);
+        poke<uint32_t>(first(edited, "info")->data, 140, c.pitchGroups);
+        SpectralAnalysisCv2 voice;
+        ASSERT_EQ(loadBytes(fileOf(edited), voice), 1);
+        EXPECT_EQ(voice.useXsampaIds, c.wantXsampa);
+        EXPECT_EQ(voice.segmenter.pitchGroupSwitch, c.wantPitchGroups);
+    }
+}
+
 TEST(VoiceFile, FailedSaveReportsFailure) {
     SpectralAnalysisCv2 voice;
     fixture::buildVoice(voice);
