@@ -391,6 +391,30 @@ TEST(IFFTree, ChunkPointersFollowTheLoadMethod) {
     EXPECT_EQ(mapped.GetChunkPtrOffset(~0ull - 2, 8), nullptr); // no wrap-around
 }
 
+// A stream the caller hands in is read but stays the caller's: open after the tree is gone.
+TEST(IFFTree, GivenStreamIsNotClosed) {
+    const auto bytes = riff("TEST", leafLE("abcd", {1, 2, 3, 4}));
+    const fs::path file = scratchDir() / "given.bin";
+    writeAll(file, bytes);
+    FILE* stream = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    {
+        IFFTree tree(file.string(), stream);
+        ASSERT_TRUE(tree.process(zelvar::IFF_LOAD_STREAM));
+        EXPECT_EQ(tree.getFileHandle(), stream);
+        const unsigned char* p =
+            tree.GetChunkPtr(tree.root()->children[0]->children[0].get(), false);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[0], 1);
+        EXPECT_TRUE(tree.ReleaseChunkPtr(p));
+    }
+    ASSERT_EQ(std::fseek(stream, 8, SEEK_SET), 0);
+    char type[4];
+    ASSERT_EQ(std::fread(type, 1, 4, stream), 4u);
+    EXPECT_EQ(std::memcmp(type, "TEST", 4), 0);
+    std::fclose(stream);
+}
+
 TEST(IFFTree, EmptyAndMissingFilesFailEveryMethod) {
     const fs::path empty = scratchDir() / "empty.bin";
     writeAll(empty, {});
