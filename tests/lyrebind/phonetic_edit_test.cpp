@@ -47,6 +47,7 @@ TEST(PhoneticEdit, RewritesOnlyTheChangedLyricLines) {
         // Same phonemes, other syllables: the line counts as changed.
         {"syllable boundary moved", "hello world", "h@l oU w@`ld", "[h@l oU] world\n"},
         {"accent only", "hello world", "h@ loU w@`$7ld", "hello [w@`$7ld]\n"},
+        {"phonetics typed before any lyrics", "", "lA lA\n\nmi", "[lA lA]\n\n[mi]\n"},
         {"subtype only", "[lA lA]\nworld", "lA lA*2\nw@`ld", "[lA lA*2]\nworld\n"},
     };
     for (const Case& c : cases) {
