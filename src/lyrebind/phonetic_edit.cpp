@@ -276,8 +276,13 @@ void LyrebindPlugin::convertPhoneticEdit() {
         for (const std::string& t : tail)
             text += t + '\n';
 
-        // At most 32,255 bytes and a NUL; nothing of the old text remains behind it.
-        const size_t len = std::min(text.size(), LyrebindTData::kTextSize - 1);
+        // At most 32,255 bytes and a NUL; nothing of the old text remains behind it. A text cut
+        // short ends before the character the cut would split.
+        size_t len = std::min(text.size(), LyrebindTData::kTextSize - 1);
+        if (len < text.size()) {
+            while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80)
+                --len;
+        }
         std::memcpy(lyricBlock->text, text.data(), len);
         std::memset(lyricBlock->text + len, 0, LyrebindTData::kTextSize - len);
         regenPhonemeDB(edited);

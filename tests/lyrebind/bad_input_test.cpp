@@ -244,3 +244,33 @@ TEST(BadInput, MoreKeysHeldThanTheListHolds) {
 
 } // namespace
 } // namespace lyrebind_test
+
+namespace lyrebind_test {
+namespace {
+
+// A phonetic edit that makes a full lyric text longer: the text is cut at the block's size, but
+// never inside a character.
+TEST(BadInput, RewrittenLyricsCutAtTheBlockKeepWholeCharacters) {
+    std::string lyric = "hello\nx";
+    while (lyric.size() + 2 <= 32255)
+        lyric += "\xC3\xA9"; // é
+    ASSERT_EQ(lyric.size(), 32255u);
+    SequencerHost h;
+    h.open();
+    h.edit(kLyric, lyric);
+    h.run();
+    std::string phonetic = h.text(kPhonetic);
+    ASSERT_EQ(phonetic.substr(0, 7), "h@ loU\n");
+    phonetic[1] = 'E';
+    h.edit(kPhonetic, phonetic);
+    h.run();
+    const std::string text = h.text(kLyric);
+    EXPECT_EQ(text.substr(0, 12), "[hE loU]\nx\xC3\xA9");
+    EXPECT_GE(text.size(), 32254u);
+    EXPECT_LE(text.size(), 32255u);
+    // Ends on a whole character: no lead byte without its continuation.
+    EXPECT_EQ(text.substr(text.size() - 2), "\xC3\xA9");
+}
+
+} // namespace
+} // namespace lyrebind_test
