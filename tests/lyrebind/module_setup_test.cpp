@@ -60,6 +60,18 @@ TEST(LyrebindModule, PortsCapabilityAndEmptyDefaults) {
     uint32_t request = 4;
     h.instance().dispatch(kOpCapableOf, &capable, reinterpret_cast<int32_t*>(&request));
     EXPECT_EQ(capable, 1);
+    for (uint32_t other : {1u, 2u, 8u, 5u, 0x80000000u}) {
+        capable = -1;
+        h.instance().dispatch(kOpCapableOf, &capable, reinterpret_cast<int32_t*>(&other));
+        EXPECT_EQ(capable, 0) << other;
+    }
+    LatencyInfo latency;
+    latency.firstLatency = latency.secondLatency = 77;
+    int32_t latencies = 0;
+    h.instance().dispatch(kOpGetLatency, &latency, &latencies);
+    EXPECT_EQ(latencies, 1);
+    EXPECT_EQ(latency.firstLatency, 0);
+    EXPECT_EQ(latency.secondLatency, 0);
     auto defaults = std::make_unique<HDMIDIEvents>();
     defaults->count = 99;
     h.instance().dispatch(kOpGetDefaults, defaults.get(), nullptr);
