@@ -274,3 +274,37 @@ TEST(BadInput, RewrittenLyricsCutAtTheBlockKeepWholeCharacters) {
 
 } // namespace
 } // namespace lyrebind_test
+
+namespace lyrebind_test {
+namespace {
+
+// Lines past the 4,000 records the table holds never show in the phonetic text; a phonetic edit
+// keeps them in the lyrics.
+TEST(BadInput, PhoneticEditKeepsLinesPastAFullTable) {
+    std::string line = "[";
+    for (int k = 0; k < 125; ++k)
+        line += k ? " a" : "a";
+    line += "]";
+    std::string lyric;
+    for (int i = 0; i < 40; ++i)
+        lyric += line + "\n";
+    lyric += "[mi]";
+    SequencerHost h;
+    h.open();
+    h.edit(kLyric, lyric);
+    h.run();
+    ASSERT_EQ(h.table().count, 4000);
+    std::string phonetic = h.text(kPhonetic);
+    ASSERT_EQ(lineCount(phonetic), 32);
+    phonetic[0] = 'o';
+    h.edit(kPhonetic, phonetic);
+    h.run();
+    const std::string text = h.text(kLyric);
+    EXPECT_EQ(lineCount(text), 41);
+    EXPECT_EQ(text.substr(0, 4), "[o a");
+    EXPECT_EQ(text.substr(text.size() - 6), "\n[mi]\n");
+    expectSaneTable(h.table());
+}
+
+} // namespace
+} // namespace lyrebind_test
