@@ -322,7 +322,10 @@ TEST(TalkerModule, LineSelectionSeenInTheEditorFields) {
         {"ControllerTwoAtHalf", {{{cc(2, 0.5f), on(48, 1)}}}, 64, 64},
         {"EditorGoesToLine", {{{}, 9}, {{on(48)}}}, 9, 9},
         {"TransportStartReturnsToStartLine",
-         {{{}, 4, true}, {{on(48), off(48, 1)}}, {{on(48), off(48, 1)}}, {{on(48)}, -1, false, true}},
+         {{{}, 4, true},
+          {{on(48), off(48, 1)}},
+          {{on(48), off(48, 1)}},
+          {{on(48)}, -1, false, true}},
          4,
          4},
     };

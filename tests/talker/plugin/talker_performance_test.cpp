@@ -37,8 +37,8 @@ std::unique_ptr<RawBlock> newBlock(int32_t type) {
 // One file per process: the tests run in parallel processes, and one must not read the file while
 // another rewrites it.
 std::string dictionaryFixture() {
-    const std::string path = std::string(ZV_BUILD_DIR) + "/talker_test_dictionary." +
-                             std::to_string(getpid()) + ".txt";
+    const std::string path =
+        std::string(ZV_BUILD_DIR) + "/talker_test_dictionary." + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "HELLO  HH AH0 L OW1\nWORLD  W ER1 L D\n";
     return path;
 }
