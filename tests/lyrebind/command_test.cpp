@@ -22,7 +22,7 @@ TEST(VimoLyrebind, PrintsTableTextAndEvents) {
         const char* name;
         const char* script;
         int status;
-        std::vector<const char*> expected; // in the output (standard output, or the error line)
+        std::vector<const char*> expected; // in this order in the output (or the error line)
     };
     const Case cases[] = {
         {"notes and an edit",
@@ -33,6 +33,12 @@ TEST(VimoLyrebind, PrintsTableTextAndEvents) {
          {"init: 1", "line 0 [0, 9): h @ | l o U | w @` l d", "line 1 [9, 13): l A | l A",
           "h@ loU w@`ld\nlA lA", "0.0000 s  note-on 60 1", "0.4000 s  cc 1203 0.5",
           "0.5000 s  cc 1203 1", "hello [wVld]\n[lA lA]", "1.6000 s  cc 1203 2\n"}},
+        {"lyric edit, undo and a line request",
+         "0.05 lyric [mi]\n0.1 cc 1250 1\n0.2 line 1\n0.3 on 60\n0.5 end\n",
+         0,
+         {"lyric text:\n[mi]\nphoneme table: 2 records", "phonetic text:\nmi\n",
+          "lyric text:\nhello world\n[lA lA]\n\nphoneme table: 13 records",
+          "0.3000 s  cc 1203 256\n"}},
         {"empty script converts", "", 0, {"phonetic text:\nh@ loU w@`ld\nlA lA"}},
         {"bad event", "0.0 strum 60\n", 1, {"vimo: note script line 1: unknown event \"strum\""}},
         {"no time", "on 60\n", 1, {"vimo: note script line 1: no time"}},
@@ -49,8 +55,14 @@ TEST(VimoLyrebind, PrintsTableTextAndEvents) {
                                     out, err);
         EXPECT_EQ(status, c.status) << err.str();
         const std::string text = c.status == 0 ? out.str() : err.str();
-        for (const char* e : c.expected)
-            EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+        // Each expected piece comes after the one before it.
+        size_t from = 0;
+        for (const char* e : c.expected) {
+            const size_t at = text.find(e, from);
+            EXPECT_NE(at, std::string::npos) << e << "\n" << text;
+            if (at != std::string::npos)
+                from = at + 1;
+        }
     }
     std::ostringstream out, err;
     EXPECT_NE(zelvar::engine::runVimo({"lyrebind", modulePath()}, out, err), 0);
