@@ -65,16 +65,21 @@ void TalkerPlugin::updateSeqData(bool force) {
     if (b == nullptr)
         return;
 
-    int32_t request = std::atomic_ref<int32_t>(b->request).load();
+    // Each step clears only the bits it answers, in one atomic step: an edit that arrives together
+    // with a jump, or while this runs, is converted rather than lost.
+    std::atomic_ref<int32_t> word(b->request);
+    int32_t request = word.load();
+    auto answer = [&](int32_t bits) {
+        word.fetch_and(~bits);
+        request &= ~bits;
+    };
     if (request & blocks::kRequestGotoStartLine) {
-        std::atomic_ref<int32_t>(b->request).store(0);
-        request = 0;
+        answer(blocks::kRequestGotoStartLine | blocks::kRequestGotoLine);
         linePending_ = true;
         pendingLine_ = startLine_ = requestedLineNumber(b->requestedLine);
     }
     if (request & blocks::kRequestGotoLine) {
-        std::atomic_ref<int32_t>(b->request).store(0);
-        request = 0;
+        answer(blocks::kRequestGotoLine);
         linePending_ = true;
         pendingLine_ = requestedLineNumber(b->requestedLine);
     }
@@ -82,7 +87,7 @@ void TalkerPlugin::updateSeqData(bool force) {
     const std::string_view text = b->textView();
     if (!text.empty() && (force || (request & blocks::kRequestTextEdited))) {
         if (request != 0)
-            std::atomic_ref<int32_t>(b->request).store(0);
+            answer(request);
 
         // Snapshot: the current one is the valid snapshot not marked older.
         const int cur = snapshots_[1].older ? 0 : (snapshots_[1].valid ? 1 : 0);

@@ -172,7 +172,7 @@ TEST(TalkerText, RequestWords) {
     };
     const Row rows[] = {
         {"GoToLineAndMakeItStart", 6, 5, 0, false, 5, 5},
-        {"EditedAndGoTo", 3, 9, 0, false, 9, 0},
+        {"EditedAndGoTo", 3, 9, 0, true, 9, 0}, // the edit is not lost to the jump
         {"EditedOnly", 1, 9, 0, true, 0, 0},
         {"RequestedLineThatIsNoLine", 2, 200, 0, false, 0, 0},
     };
