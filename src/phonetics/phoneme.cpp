@@ -1,6 +1,8 @@
 // Phoneme codes, base identifiers and the fold table from every language's symbols to them.
 #include "phonetics/phoneme.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace zelvar {
@@ -107,12 +109,29 @@ const std::vector<PhonemeFold>& phonemeFoldTable() {
     return table;
 }
 
+namespace {
+
+// The fold table ordered by code (stable, so the first row of a code still wins): readers fold
+// every phoneme they make, so the look-up is a binary search rather than a walk of the rows.
+const std::vector<PhonemeFold>& foldTableByCode() {
+    static const std::vector<PhonemeFold> sorted = [] {
+        std::vector<PhonemeFold> t = phonemeFoldTable();
+        std::stable_sort(t.begin(), t.end(),
+                         [](const PhonemeFold& a, const PhonemeFold& b) { return a.code < b.code; });
+        return t;
+    }();
+    return sorted;
+}
+
+} // namespace
+
 unsigned xsampa2IDVAR(int32_t code, int& subtype) {
-    for (const PhonemeFold& f : phonemeFoldTable()) {
-        if (f.code == code) {
-            subtype = f.subtype;
-            return f.id;
-        }
+    const std::vector<PhonemeFold>& t = foldTableByCode();
+    const auto it = std::lower_bound(t.begin(), t.end(), code,
+                                     [](const PhonemeFold& f, int32_t c) { return f.code < c; });
+    if (it != t.end() && it->code == code) {
+        subtype = it->subtype;
+        return it->id;
     }
     subtype = 0;
     return 0;
