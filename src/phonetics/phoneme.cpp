@@ -2,7 +2,6 @@
 #include "phonetics/phoneme.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 namespace zelvar {
