@@ -2,6 +2,8 @@
 
 #include "singer/mem_file.h"
 
+#include "base/whole_file.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -77,36 +79,24 @@ IFFTree::~IFFTree() {
     root_.reset();
 }
 
+void IFFTree::FreeWholeFile::operator()(unsigned char* block) const { binFileFree(block); }
+
 bool IFFTree::setLoadMethod(IFF_LOAD_METHOD method) {
     switch (method) {
     case IFF_LOAD_WHOLE_FILE: {
         method_ = method;
-        wholeFile_.clear();
+        wholeFile_.reset();
         data_ = nullptr;
         dataSize_ = 0;
         readPos_ = 0;
-        FILE* file = std::fopen(path_.c_str(), "rb");
-        if (file == nullptr)
-            return true; // shows as missing data in process
-        bool ok = std::fseek(file, 0, SEEK_END) == 0;
-        const long length = ok ? std::ftell(file) : -1;
-        ok = ok && length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-        if (ok) {
-            try {
-                // Zero-filled, with 32 bytes of slack behind the file's bytes.
-                wholeFile_.assign(static_cast<size_t>(length) + 32, 0);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
+        // Zero-filled, with 32 bytes of slack behind the file's bytes; a missing or unreadable
+        // file shows as missing data in process.
+        unsigned long size = 0, slack = 32;
+        wholeFile_.reset(binFileInternalize(path_, size, slack));
+        if (wholeFile_) {
+            data_ = wholeFile_.get();
+            dataSize_ = size;
         }
-        if (ok && std::fread(wholeFile_.data(), 1, static_cast<size_t>(length), file) ==
-                      static_cast<size_t>(length)) {
-            data_ = wholeFile_.data();
-            dataSize_ = static_cast<uint64_t>(length);
-        } else {
-            wholeFile_.clear();
-        }
-        std::fclose(file);
         return true;
     }
     case IFF_LOAD_MAPPED: {
@@ -403,8 +393,7 @@ void IFFTree::releaseLoaded() {
     if (ownsStream_)
         stream_ = nullptr;
     ownsStream_ = false;
-    wholeFile_.clear();
-    wholeFile_.shrink_to_fit();
+    wholeFile_.reset();
     if (method_ != IFF_LOAD_MEMORY) {
         data_ = nullptr;
         if (method_ != IFF_LOAD_STREAM || stream_ == nullptr)

@@ -91,7 +91,10 @@ private:
     const unsigned char* data_ = nullptr;
     uint64_t dataSize_ = 0;
     uint64_t readPos_ = 0;
-    std::vector<unsigned char> wholeFile_;
+    struct FreeWholeFile {
+        void operator()(unsigned char* block) const;
+    };
+    std::unique_ptr<unsigned char, FreeWholeFile> wholeFile_;
     bool mapped_ = false;
     FILE* stream_ = nullptr;
     bool ownsStream_ = false;
