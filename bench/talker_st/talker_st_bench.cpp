@@ -23,16 +23,19 @@ const char* const kSentence =
 
 double wav_seconds(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return 0;
+    if (f == nullptr)
+        return 0;
     unsigned char h[44];
     const bool ok = std::fread(h, 1, 44, f) == 44;
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);
     std::fclose(f);
-    if (!ok) return 0;
+    if (!ok)
+        return 0;
     const unsigned rate = h[24] | h[25] << 8 | h[26] << 16 | static_cast<unsigned>(h[27]) << 24;
     const unsigned block = h[32] | h[33] << 8;
-    if (rate == 0 || block == 0) return 0;
+    if (rate == 0 || block == 0)
+        return 0;
     return static_cast<double>(size - 44) / block / rate;
 }
 
@@ -58,7 +61,8 @@ void BM_TosTalkerRender48k(benchmark::State& state) {
         benchmark::DoNotOptimize(block.data());
         audio += samples / 48000.0;
     }
-    if (allocations != 0) state.SkipWithError("rendering allocated memory");
+    if (allocations != 0)
+        state.SkipWithError("rendering allocated memory");
     state.counters["audio_s"] = benchmark::Counter(audio, benchmark::Counter::kAvgIterations);
     state.counters["realtime_x"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
 }
@@ -70,11 +74,12 @@ void BM_TosTalkerConvert(benchmark::State& state) {
     int i = 0;
     const long before = g_allocations.load();
     for (auto _ : state) {
-        line.convert(texts[i]);  // alternating texts: every call converts
+        line.convert(texts[i]); // alternating texts: every call converts
         i ^= 1;
     }
     // The Talker converts lines inside its audio callback.
-    if (g_allocations.load() != before) state.SkipWithError("converting a line allocated memory");
+    if (g_allocations.load() != before)
+        state.SkipWithError("converting a line allocated memory");
 }
 BENCHMARK(BM_TosTalkerConvert)->Unit(benchmark::kMicrosecond);
 
@@ -99,7 +104,8 @@ double tos_realtime_factor() {
         samples += n;
         benchmark::DoNotOptimize(block.data());
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return wall > 0 ? samples / 48000.0 / wall : 0;
 }
 
@@ -121,25 +127,32 @@ void BM_EspeakNgWholeProcess(benchmark::State& state) {
     }
     std::remove(wav.c_str());
     state.counters["audio_s"] = benchmark::Counter(audio, benchmark::Counter::kAvgIterations);
-    if (wall > 0) state.counters["realtime_x"] = audio / wall;
+    if (wall > 0)
+        state.counters["realtime_x"] = audio / wall;
     // Our voice on the same sentence, timed the same way (wall clock), for the ratio.
     const double ours = tos_realtime_factor();
-    if (wall > 0 && audio > 0 && ours > 0) state.counters["st_over_espeak"] = ours / (audio / wall);
+    if (wall > 0 && audio > 0 && ours > 0)
+        state.counters["st_over_espeak"] = ours / (audio / wall);
 }
 BENCHMARK(BM_EspeakNgWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-}  // namespace
+} // namespace
 
 // Replacing the global allocation functions: free() is the right partner of malloc() here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();

@@ -115,8 +115,9 @@ namespace {
 const std::vector<PhonemeFold>& foldTableByCode() {
     static const std::vector<PhonemeFold> sorted = [] {
         std::vector<PhonemeFold> t = phonemeFoldTable();
-        std::stable_sort(t.begin(), t.end(),
-                         [](const PhonemeFold& a, const PhonemeFold& b) { return a.code < b.code; });
+        std::stable_sort(t.begin(), t.end(), [](const PhonemeFold& a, const PhonemeFold& b) {
+            return a.code < b.code;
+        });
         return t;
     }();
     return sorted;

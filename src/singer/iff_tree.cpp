@@ -79,7 +79,9 @@ IFFTree::~IFFTree() {
     root_.reset();
 }
 
-void IFFTree::FreeWholeFile::operator()(unsigned char* block) const { binFileFree(block); }
+void IFFTree::FreeWholeFile::operator()(unsigned char* block) const {
+    binFileFree(block);
+}
 
 bool IFFTree::setLoadMethod(IFF_LOAD_METHOD method) {
     switch (method) {

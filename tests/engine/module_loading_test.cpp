@@ -185,8 +185,8 @@ std::set<std::string> exportedSymbols(const std::string& path) {
 // Hidden visibility and the version script: a module shows the engine its four entries and
 // nothing else, so modules loaded together never bind to each other's copies of shared code.
 TEST(PluginModule, ExportsOnlyTheFourEntries) {
-    const std::set<std::string> four = {"deleteInstance", "fillVimoPluginInfo",
-                                        "getNumVimoPlugins", "newInstance"};
+    const std::set<std::string> four = {"deleteInstance", "fillVimoPluginInfo", "getNumVimoPlugins",
+                                        "newInstance"};
     std::vector<std::string> modules = {testModule("spy_effect"), testModule("spy_instrument"),
                                         testModule("spy_source")};
     const std::filesystem::path deliverables = std::string(ZV_BUILD_DIR) + "/plugins";

@@ -120,8 +120,17 @@ TEST(LtsReading, TrainedRulesReadWordsMissingFromTheDictionary) {
 TEST(LtsReading, SuffixCountsMatchReadingEachSuffix) {
     // The one-pass counts must equal reading every suffix on its own, for real words and for
     // random letter strings (edges, doubled vowels, words shorter than the window).
-    std::vector<std::string> words = {"", "a", "ab", "abc", "love", "strength", "banana",
-                                      "aeiou", "queueing", "rhythm", "antidisestablishment"};
+    std::vector<std::string> words = {"",
+                                      "a",
+                                      "ab",
+                                      "abc",
+                                      "love",
+                                      "strength",
+                                      "banana",
+                                      "aeiou",
+                                      "queueing",
+                                      "rhythm",
+                                      "antidisestablishment"};
     std::mt19937 rng(7);
     for (int k = 0; k < 300; ++k) {
         std::string w;

@@ -36,4 +36,4 @@ public:
     virtual void textHasChanged() {}
 };
 
-}  // namespace acme
+} // namespace acme

@@ -36,4 +36,4 @@ public:
     std::string text;
 };
 
-}  // namespace acme
+} // namespace acme

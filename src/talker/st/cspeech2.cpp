@@ -11,6 +11,7 @@ namespace acme::tos {
 // F1/F2 share, F3 share, F frames outside, F frames inside, A1, A1 locus, A2, A2 locus, A3,
 // A3 locus, noise amplitude, noise locus, amplitude share, A frames outside, A frames inside,
 // flags, noise period.
+// clang-format off
 const Phoneme PhonemeTable[kPhonemeCount] = {
     {{'E', 'Y'}, {0, 0}, 14, 13, 610, 300, 2310, 1150, 2880, 1440, 2, 1, 1, 5, 5, 48, 24, 48, 24, 42, 21, 0, 0, 1, 5, 5, 0x40, 0},  // 0
     {{'A', 'Y'}, {0, 0}, 15, 12, 870, 430, 1250, 620, 2820, 1410, 2, 1, 1, 5, 5, 50, 25, 47, 23, 31, 15, 0, 0, 1, 5, 5, 0x40, 0},  // 1
@@ -88,30 +89,45 @@ const Phoneme PhonemeTable[kPhonemeCount] = {
     {{'I', 'M'}, {0, 0}, 0, 0, 19, 59, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // 72
     {{'I', 'N'}, {0, 0}, 0, 0, 19, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // 73
 };
+// clang-format on
 
 namespace {
 
-bool is_end(const PPL* r) { return r->phoneme < 0; }
-bool is_vowel(int p) { return p >= 0 && p <= kLastVowel; }
-bool is_consonant(int p) { return p >= kFirstConsonant && p <= kLastConsonant; }
-bool is_pause_or_space(int p) { return p >= kPhonDash && p <= kPhonSpace; }
-bool is_pause(int p) { return p >= kPhonDash && p <= kPhonQuestion; }
+bool is_end(const PPL* r) {
+    return r->phoneme < 0;
+}
+bool is_vowel(int p) {
+    return p >= 0 && p <= kLastVowel;
+}
+bool is_consonant(int p) {
+    return p >= kFirstConsonant && p <= kLastConsonant;
+}
+bool is_pause_or_space(int p) {
+    return p >= kPhonDash && p <= kPhonSpace;
+}
+bool is_pause(int p) {
+    return p >= kPhonDash && p <= kPhonQuestion;
+}
 bool voiceless_fricative(int p) {
     const std::uint8_t f = PhonemeTable[p].flags;
     return (f & kFrication) != 0 && (f & kVoicedPhone) == 0;
 }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-}  // namespace
+} // namespace
 
 void convert(const char* s, PPL* list) {
     int n = static_cast<int>(std::strlen(s));
-    while (n > 1 && s[n - 1] == ' ') --n;  // a string of spaces keeps its first
+    while (n > 1 && s[n - 1] == ' ')
+        --n; // a string of spaces keeps its first
     int count = 0;
     for (int i = 0; i < n && count < kMaxRecords;) {
         const char c = upper(s[i]);
         if (c >= '1' && c <= '9') {
-            if (count > 0) list[count - 1].stress = static_cast<std::uint8_t>(c - '0');
+            if (count > 0)
+                list[count - 1].stress = static_cast<std::uint8_t>(c - '0');
             ++i;
             continue;
         }
@@ -120,7 +136,8 @@ void convert(const char* s, PPL* list) {
         int used = 1;
         for (int e = 0; e < kPhonemeCount; ++e) {
             const Phoneme& ph = PhonemeTable[e];
-            if (ph.code[0] != c) continue;
+            if (ph.code[0] != c)
+                continue;
             if (ph.code[1] == ' ') {
                 found = e;
                 break;
@@ -131,19 +148,23 @@ void convert(const char* s, PPL* list) {
                 break;
             }
         }
-        if (found >= 0) list[count++] = PPL{static_cast<std::int16_t>(found), 0, 0};
+        if (found >= 0)
+            list[count++] = PPL{static_cast<std::int16_t>(found), 0, 0};
         i += (found >= 0) ? used : 1;
     }
     list[count++] = PPL{kPhonQ, 0, 0};
-    for (int k = 0; k < 3; ++k) list[count++] = PPL{-1, 0, 0};
+    for (int k = 0; k < 3; ++k)
+        list[count++] = PPL{-1, 0, 0};
 }
 
 void insert(PPL* at, PPL* limit, int phoneme, int stress, int length) {
     PPL* last = at;
-    while (last < limit && !is_end(last)) ++last;
+    while (last < limit && !is_end(last))
+        ++last;
     // The first end record moves on with the others; at the limit the record there is dropped.
     PPL* const top = is_end(last) ? last + 1 : limit;
-    for (PPL* p = top; p > at; --p) *p = p[-1];
+    for (PPL* p = top; p > at; --p)
+        *p = p[-1];
     *at = PPL{static_cast<std::int16_t>(phoneme), static_cast<std::uint8_t>(stress),
               static_cast<std::int8_t>(length)};
 }
@@ -151,14 +172,17 @@ void insert(PPL* at, PPL* limit, int phoneme, int stress, int length) {
 void dotrans(PPL* list, PPL* limit) {
     for (PPL* r = list; !is_end(r); ++r) {
         const int p = r->phoneme;
-        if (p == kPhonSpace) continue;
+        if (p == kPhonSpace)
+            continue;
         if (p >= 68) {
             const Phoneme& c = PhonemeTable[p];
             r->phoneme = static_cast<std::int16_t>(c.f1);
-            if (r + 1 <= limit) insert(r + 1, limit, c.f1Locus, r->stress, 0);
+            if (r + 1 <= limit)
+                insert(r + 1, limit, c.f1Locus, r->stress, 0);
         } else if (p <= 5) {
             const int glide = (p <= 2) ? kPhonYX : kPhonWX;
-            if (r + 1 <= limit) insert(r + 1, limit, glide, r->stress, 0);
+            if (r + 1 <= limit)
+                insert(r + 1, limit, glide, r->stress, 0);
         } else if ((p == kPhonR || p == kPhonL) && r > list && is_vowel(r[-1].phoneme) &&
                    !is_end(r + 1)) {
             r->phoneme = (p == kPhonR) ? kPhonRX : kPhonLX;
@@ -167,9 +191,12 @@ void dotrans(PPL* list, PPL* limit) {
                 r->phoneme = kPhonZ;
             } else if (!is_end(r + 1) && !is_end(r + 2) && is_vowel(r[2].phoneme)) {
                 const int q = r[1].phoneme;
-                if (q == 41) r[1].phoneme = 50;
-                if (q == 44) r[1].phoneme = 53;
-                if (q == 47) r[1].phoneme = 56;
+                if (q == 41)
+                    r[1].phoneme = 50;
+                if (q == 44)
+                    r[1].phoneme = 53;
+                if (q == 47)
+                    r[1].phoneme = 56;
             }
         }
     }
@@ -199,10 +226,13 @@ void setlength(PPL* list) {
 
 void tweaklength(PPL* list) {
     for (PPL* r = list; !is_end(r) && !is_end(r + 1); ++r) {
-        if (!is_pause_or_space(r[1].phoneme)) continue;
+        if (!is_pause_or_space(r[1].phoneme))
+            continue;
         PPL* k = r;
-        while (k >= list && is_consonant(k->phoneme)) --k;
-        if (k < list || k == r) continue;  // start of the list, or a vowel before the pause
+        while (k >= list && is_consonant(k->phoneme))
+            --k;
+        if (k < list || k == r)
+            continue; // start of the list, or a vowel before the pause
         for (PPL* m = k + 1; m <= r; ++m) {
             if (!voiceless_fricative(m->phoneme))
                 m->length = static_cast<std::int8_t>(m->length + m->length / 2 + 1);
@@ -217,19 +247,24 @@ int conv_amp(int a) {
 
 int set_prop(int share, int value) {
     switch (share) {
-        case 1: return value >> 1;
-        case 2: return value;
-        default: return 0;
+    case 1:
+        return value >> 1;
+    case 2:
+        return value;
+    default:
+        return 0;
     }
 }
 
 void stspdata::f_blend(int frame, int word, int from_v, int to_v, int n) {
-    if (n <= 0) return;
+    if (n <= 0)
+        return;
     const int step = (to_v - from_v) / n;
     int acc = from_v + (step >> 1);
     for (int i = 0; i < n; ++i, acc += step) {
         const int f = frame + i;
-        if (f < 0 || f >= kMaxFrames) continue;
+        if (f < 0 || f >= kMaxFrames)
+            continue;
         const int v = (acc + 16) >> 5;
         std::int16_t& field = sp[f].w[word];
         if (field == 0 || (step > 0 && v < field) || (step < 0 && v > field))
@@ -238,12 +273,14 @@ void stspdata::f_blend(int frame, int word, int from_v, int to_v, int n) {
 }
 
 void stspdata::a_blend(int frame, int word, int from_v, int to_v, int n) {
-    if (n <= 0) return;
+    if (n <= 0)
+        return;
     const int step = (to_v * 128 - from_v * 128) / n;
     int acc = from_v * 128 + (step >> 1);
     for (int i = 0; i < n; ++i, acc += step) {
         const int f = frame + i;
-        if (f < 0 || f >= kMaxFrames) continue;
+        if (f < 0 || f >= kMaxFrames)
+            continue;
         const int v = conv_amp(acc >> 7);
         std::int16_t& field = sp[f].w[word];
         if (field == 0 || (step > 0 && v < field) || (step < 0 && v > field))
@@ -254,11 +291,13 @@ void stspdata::a_blend(int frame, int word, int from_v, int to_v, int n) {
 namespace {
 constexpr int kFormantWords[3] = {kSpF1, kSpF2, kSpF3};
 constexpr int kAmpWords[4] = {kSpA1, kSpA2, kSpA3, kSpNoiseAmp};
-}  // namespace
+} // namespace
 
 void stspdata::do_blend(int frame, int nf, int na, const int* a, const int* b) {
-    for (int i = 0; i < 3; ++i) f_blend(frame, kFormantWords[i], a[i], b[i], nf);
-    for (int i = 0; i < 4; ++i) a_blend(frame, kAmpWords[i], a[3 + i], b[3 + i], na);
+    for (int i = 0; i < 3; ++i)
+        f_blend(frame, kFormantWords[i], a[i], b[i], nf);
+    for (int i = 0; i < 4; ++i)
+        a_blend(frame, kAmpWords[i], a[3 + i], b[3 + i], na);
 }
 
 void stspdata::buildlist() {
@@ -266,7 +305,8 @@ void stspdata::buildlist() {
     pendingF = pendingA = 0;
     int cursor = 0;
     int fromv[7] = {};
-    for (int i = 0; i < 7; ++i) fromv[i] = from[i];
+    for (int i = 0; i < 7; ++i)
+        fromv[i] = from[i];
     for (PPL* r = list; !is_end(r); ++r) {
         const Phoneme& e = PhonemeTable[r->phoneme];
         const int L = r->length;
@@ -274,9 +314,11 @@ void stspdata::buildlist() {
         const int inF = std::min(pendingF, L);
         const int inA = std::min(pendingA, L);
         do_blend(cursor, inF, inA, fromv, tov);
-        for (int i = 0; i < 7; ++i) fromv[i] = tov[i];
+        for (int i = 0; i < 7; ++i)
+            fromv[i] = tov[i];
         if (is_end(r + 1)) {
-            if (cursor < kMaxFrames) sp[cursor].w[kSpPitch] = -1;
+            if (cursor < kMaxFrames)
+                sp[cursor].w[kSpPitch] = -1;
             break;
         }
         const Phoneme& n = PhonemeTable[r[1].phoneme];
@@ -301,17 +343,23 @@ void stspdata::buildlist() {
         bound[5] = D.a3Locus + set_prop(D.ampShare, O.a3);
         bound[6] = D.noiseLocus + set_prop(D.ampShare, O.noiseAmp);
         for (int f = cursor + inF; f < cursor + L - outF; ++f) {
-            if (f >= kMaxFrames) break;
-            for (int i = 0; i < 3; ++i) sp[f].w[kFormantWords[i]] = static_cast<std::int16_t>((tov[i] + 16) >> 5);
+            if (f >= kMaxFrames)
+                break;
+            for (int i = 0; i < 3; ++i)
+                sp[f].w[kFormantWords[i]] = static_cast<std::int16_t>((tov[i] + 16) >> 5);
         }
         for (int f = cursor + inA; f < cursor + L - outA; ++f) {
-            if (f >= kMaxFrames) break;
-            for (int i = 0; i < 4; ++i) sp[f].w[kAmpWords[i]] = static_cast<std::int16_t>(conv_amp(tov[3 + i]));
+            if (f >= kMaxFrames)
+                break;
+            for (int i = 0; i < 4; ++i)
+                sp[f].w[kAmpWords[i]] = static_cast<std::int16_t>(conv_amp(tov[3 + i]));
         }
-        for (int i = 0; i < 3; ++i) f_blend(cursor + L - outF, kFormantWords[i], tov[i], bound[i], outF);
+        for (int i = 0; i < 3; ++i)
+            f_blend(cursor + L - outF, kFormantWords[i], tov[i], bound[i], outF);
         for (int i = 0; i < 4; ++i)
             a_blend(cursor + L - outA, kAmpWords[i], tov[3 + i], bound[3 + i], outA);
-        for (int i = 0; i < 7; ++i) fromv[i] = bound[i];
+        for (int i = 0; i < 7; ++i)
+            fromv[i] = bound[i];
         pendingF = nextF;
         pendingA = nextA;
         cursor += L;
@@ -320,7 +368,8 @@ void stspdata::buildlist() {
             break;
         }
     }
-    for (int i = 0; i < 7; ++i) from[i] = static_cast<std::int16_t>(fromv[i]);
+    for (int i = 0; i < 7; ++i)
+        from[i] = static_cast<std::int16_t>(fromv[i]);
 }
 
 SP* stspdata::txt2sp(const char* text) {
@@ -354,7 +403,7 @@ SP* stspdata::txt2sp(const char* text) {
     // Pitch contour.
     int v = 66;
     cursor = 0;
-    int sinceBreak = 0;  // frames since the last pause or word space
+    int sinceBreak = 0; // frames since the last pause or word space
     int written = 0;
     for (PPL* r = list; !is_end(r) && written < kMaxFrames; ++r) {
         const int p = r->phoneme;
@@ -362,16 +411,20 @@ SP* stspdata::txt2sp(const char* text) {
         if (is_pause(p)) {
             if (r > list && !is_pause_or_space(r[-1].phoneme)) {
                 int n = std::min(sinceBreak, 20);
-                if (p == kPhonDash || p == kPhonComma) n = n / 2 + 1;
+                if (p == kPhonDash || p == kPhonComma)
+                    n = n / 2 + 1;
                 n = std::min(n, cursor);
                 const int sign = (p == kPhonQuestion) ? -1 : 1;
                 for (int j = 1; j <= n; ++j) {
-                    const int f = cursor - j;  // j = 1 is nearest the pause
-                    if (f < kMaxFrames) sp[f].w[kSpPitch] = static_cast<std::int16_t>(sp[f].w[kSpPitch] + sign * (n + 1 - j));
+                    const int f = cursor - j; // j = 1 is nearest the pause
+                    if (f < kMaxFrames)
+                        sp[f].w[kSpPitch] =
+                            static_cast<std::int16_t>(sp[f].w[kSpPitch] + sign * (n + 1 - j));
                 }
             }
             v = 66 - 3 * r->stress;
-            for (int k = 0; k < L && cursor + k < kMaxFrames; ++k) sp[cursor + k].w[kSpPitch] = static_cast<std::int16_t>(v);
+            for (int k = 0; k < L && cursor + k < kMaxFrames; ++k)
+                sp[cursor + k].w[kSpPitch] = static_cast<std::int16_t>(v);
             sinceBreak = 0;
         } else if (p == kPhonSpace || r->stress == 0) {
             for (int k = 0; k < L && cursor + k < kMaxFrames; ++k) {
@@ -381,7 +434,8 @@ SP* stspdata::txt2sp(const char* text) {
             sinceBreak = (p == kPhonSpace) ? 0 : sinceBreak + L;
         } else {
             v = 66 - 3 * r->stress;
-            for (int k = 0; k < L && cursor + k < kMaxFrames; ++k) sp[cursor + k].w[kSpPitch] = static_cast<std::int16_t>(v);
+            for (int k = 0; k < L && cursor + k < kMaxFrames; ++k)
+                sp[cursor + k].w[kSpPitch] = static_cast<std::int16_t>(v);
             sinceBreak += L;
         }
         cursor += L;
@@ -391,4 +445,4 @@ SP* stspdata::txt2sp(const char* text) {
     return sp;
 }
 
-}  // namespace acme::tos
+} // namespace acme::tos

@@ -53,7 +53,7 @@ enum : int {
 
 // Phoneme list record.
 struct PPL {
-    std::int16_t phoneme;  // negative ends the list
+    std::int16_t phoneme; // negative ends the list
     std::uint8_t stress;
     std::int8_t length;
 };
@@ -113,4 +113,4 @@ void tweaklength(PPL* list);
 int conv_amp(int a);
 int set_prop(int share, int value);
 
-}  // namespace acme::tos
+} // namespace acme::tos

@@ -48,4 +48,4 @@ int convword(const char* word, char* out, const char* limit, const char* end);
 int pchkspec(const char* p, char code);
 int schkspec(const char* p, char code);
 
-}  // namespace acme::tos
+} // namespace acme::tos

@@ -15,7 +15,8 @@ struct Tables {
         constexpr double kPi = 3.14159265358979323846;
         for (int r = 0; r < 16; ++r)
             for (int i = 0; i < 256; ++i)
-                sine[r][i] = static_cast<std::int8_t>(std::trunc(2.83 * r * std::sin(2 * kPi * i / 256)));
+                sine[r][i] =
+                    static_cast<std::int8_t>(std::trunc(2.83 * r * std::sin(2 * kPi * i / 256)));
         // Windowed sinc: cut-off at 0.7 of the output Nyquist frequency, Kaiser window
         // (beta 7) over +-4.5 samples, centred at tap 3 + p/256.
         constexpr double kCut = 0.7;
@@ -38,26 +39,34 @@ struct Tables {
                 const double x = kPi * kCut * t;
                 const double s = (t == 0) ? kCut : kCut * std::sin(x) / x;
                 const double u = t / kHalf;
-                const double w = (std::fabs(u) < 1) ? bessel_i0(kBeta * std::sqrt(1 - u * u)) / i0b : 0.0;
+                const double w =
+                    (std::fabs(u) < 1) ? bessel_i0(kBeta * std::sqrt(1 - u * u)) / i0b : 0.0;
                 taps[k] = s * w;
                 total += taps[k];
             }
-            for (int k = 0; k < 8; ++k) sinc[p][k] = static_cast<float>(taps[k] / total);
+            for (int k = 0; k < 8; ++k)
+                sinc[p][k] = static_cast<float>(taps[k] / total);
         }
     }
 };
 
 const Tables& tables() {
-    static const Tables t;  // built once, before the first voice plays
+    static const Tables t; // built once, before the first voice plays
     return t;
 }
 
-}  // namespace
+} // namespace
 
-const std::int8_t (&sinetab())[16][256] { return tables().sine; }
-const float (&sinc_kernel())[256][8] { return tables().sinc; }
+const std::int8_t (&sinetab())[16][256] {
+    return tables().sine;
+}
+const float (&sinc_kernel())[256][8] {
+    return tables().sinc;
+}
 
-bool usable_rate(double r) { return std::isfinite(r) && r >= 1000.0 && r <= 1000000.0; }
+bool usable_rate(double r) {
+    return std::isfinite(r) && r >= 1000.0 && r <= 1000000.0;
+}
 
 stsynth::stsynth() : kernel(sinc_kernel()) {
     cur = endp = nullptr;
@@ -65,18 +74,20 @@ stsynth::stsynth() : kernel(sinc_kernel()) {
 }
 
 void stsynth::derive_from_rates() {
-    noiseConst = 33554432.0f * 1.0e6f / outRate;  // 2^25 x 10^6 / output rate
+    noiseConst = 33554432.0f * 1.0e6f / outRate; // 2^25 x 10^6 / output rate
     tickStep = static_cast<std::uint32_t>(outRate * 16777216.0f / clock);
     clockRatio = kInternalClock / clock;
     pitchUnit = static_cast<std::int32_t>(65536.0f * clockRatio);
-    for (auto& m : mult) m = static_cast<std::int32_t>(65536.0f * kInternalClock / clock);
+    for (auto& m : mult)
+        m = static_cast<std::int32_t>(65536.0f * kInternalClock / clock);
     frameLen = static_cast<int>(rateMs * 0.001f * clock);
 }
 
 void stsynth::reset() {
     std::memset(acc, 0, sizeof(acc));
     outPos = tickPos = 0;
-    for (int i = 0; i < 4; ++i) phase[i] = inc[i] = 0, row[i] = 0;
+    for (int i = 0; i < 4; ++i)
+        phase[i] = inc[i] = 0, row[i] = 0;
     cur = endp = nullptr;
     countdown = 0;
     doneFlag = false;
@@ -100,7 +111,8 @@ void stsynth::reset() {
 }
 
 void stsynth::set_outfs(float r) {
-    if (!usable_rate(r)) return;  // a rate of 0 or NaN would stall the tick loop
+    if (!usable_rate(r))
+        return; // a rate of 0 or NaN would stall the tick loop
     outRate = r;
     derive_from_rates();
 }
@@ -118,7 +130,8 @@ void stsynth::setsp(const SP* first, const SP* end, bool) {
     noiseAmp = 0;
     noiseGain = 0;
     noiseValue = 0;
-    for (auto& p : phase) p = 0;
+    for (auto& p : phase)
+        p = 0;
     doneFlag = false;
 }
 
@@ -139,12 +152,13 @@ void stsynth::load_frame() {
             noiseGain = std::pow(1.47f, static_cast<float>(p[kSpNoiseAmp])) / 1024.0f * noiseScale;
         } else {
             noisePhase = static_cast<std::int32_t>(tickPos - outPos);
-            noiseGain = 0;  // noise sounds from the second frame of a run
+            noiseGain = 0; // noise sounds from the second frame of a run
         }
     } else {
         noiseGain = 0;
     }
-    if (noiseGain == 0) noiseValue = 0;
+    if (noiseGain == 0)
+        noiseValue = 0;
     noiseAmp = p[kSpNoiseAmp];
     noisePeriod = p[kSpNoisePeriod];
     noiseStep = 1 << 28;
@@ -152,12 +166,13 @@ void stsynth::load_frame() {
         noiseAmp = 0;
     } else {
         const float step = noiseConst / static_cast<float>(noisePeriod);
-        if (step < 268435456.0f) noiseStep = static_cast<std::int32_t>(step);
+        if (step < 268435456.0f)
+            noiseStep = static_cast<std::int32_t>(step);
     }
 
     double period = static_cast<double>(p[kSpPitch]) * pitchUnit;
     if (pitch_scale_on) {
-        const double base = static_cast<double>(clock) * 0.003822256 * 65536.0;  // middle C
+        const double base = static_cast<double>(clock) * 0.003822256 * 65536.0; // middle C
         const double x = std::max(131072.0, (period * 0.5 - base) * pitch_depth + base);
         period = std::floor(x * pitch_factor + 0.5);
     }
@@ -170,10 +185,12 @@ void stsynth::load_frame() {
         doneFlag = true;
         return;
     }
-    if (periodTicks <= 65534 && p[kSpPitch] != 0) periodTicks = 65536;
+    if (periodTicks <= 65534 && p[kSpPitch] != 0)
+        periodTicks = 65536;
     countdown = frameLen;
     ++cur;
-    if (cur == endp) doneFlag = true;
+    if (cur == endp)
+        doneFlag = true;
 }
 
 void stsynth::synth16(float* out) {
@@ -187,14 +204,17 @@ void stsynth::synth16(float* out) {
                 break;
             }
             load_frame();
-            if (doneFlag && periodTicks < 1) break;
+            if (doneFlag && periodTicks < 1)
+                break;
             if (noiseAmp != 0) {
-                tickPos += tickStep;  // the loading tick is silent
+                tickPos += tickStep; // the loading tick is silent
                 continue;
             }
         }
-        for (int i = 0; i < 3; ++i) phase[i] += inc[i];
-        int value = sine[row[0] >> 8][(phase[0] >> 16) & 0xFF] + sine[row[1] >> 8][(phase[1] >> 16) & 0xFF] +
+        for (int i = 0; i < 3; ++i)
+            phase[i] += inc[i];
+        int value = sine[row[0] >> 8][(phase[0] >> 16) & 0xFF] +
+                    sine[row[1] >> 8][(phase[1] >> 16) & 0xFF] +
                     sine[row[2] >> 8][(phase[2] >> 16) & 0xFF];
         if (phase[3] < (6u << 24)) {
             value -= sine[row[3] >> 8][(phase[3] >> 16) & 0xFF];
@@ -204,7 +224,8 @@ void stsynth::synth16(float* out) {
         periodPos += 0x10000;
         tickPos += tickStep;
         if (periodPos >= periodTicks) {
-            tickPos -= static_cast<std::uint32_t>((periodPos - periodTicks) & 0xFFFF) * (tickStep >> 16);
+            tickPos -=
+                static_cast<std::uint32_t>((periodPos - periodTicks) & 0xFFFF) * (tickStep >> 16);
             periodPos = 0;
             phase[0] = phase[1] = phase[2] = 0;
         }
@@ -212,7 +233,8 @@ void stsynth::synth16(float* out) {
             const float d = static_cast<float>(value - lastValue) / 256.0f * outScale;
             const std::uint32_t s = tickTime >> 24;
             const float* k = kernel[(tickTime >> 16) & 0xFF];
-            for (int j = 0; j < 8; ++j) acc[s + j] += d * k[j];
+            for (int j = 0; j < 8; ++j)
+                acc[s + j] += d * k[j];
             lastValue = value;
         }
     }
@@ -227,7 +249,8 @@ void stsynth::synth16(float* out) {
         y = y * 0.999f + acc[s];
         acc[s] = 0;
         if (noiseAmp == 0) {
-            if (std::fabs(y) < 5.9604645e-8f) y = 0;  // 2^-24
+            if (std::fabs(y) < 5.9604645e-8f)
+                y = 0; // 2^-24
             out[i] = y;
         } else {
             noisePhase += noiseStep;
@@ -244,7 +267,8 @@ void stsynth::synth16(float* out) {
             out[i] = y + noiseValue;
         }
     }
-    if (noiseAmp == 0) noiseValue = 0;
+    if (noiseAmp == 0)
+        noiseValue = 0;
 }
 
-}  // namespace acme::tos
+} // namespace acme::tos

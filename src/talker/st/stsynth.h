@@ -10,7 +10,7 @@
 
 namespace acme::tos {
 
-inline constexpr float kInternalClock = 7979.2207f;  // 614,400 / 77 Hz
+inline constexpr float kInternalClock = 7979.2207f; // 614,400 / 77 Hz
 
 // Row r: one cycle of a sine whose peak is the output amplitude of level r.
 const std::int8_t (&sinetab())[16][256];
@@ -61,7 +61,7 @@ private:
     float rateMs = 0;
     bool doneFlag = false;
 
-    std::int32_t periodTicks = 0;  // 16.16 ticks
+    std::int32_t periodTicks = 0; // 16.16 ticks
     std::int32_t periodPos = 0;
     std::int32_t pitchUnit = 65536;
 
@@ -89,4 +89,4 @@ private:
     float clockRatio = 1.0f;
 };
 
-}  // namespace acme::tos
+} // namespace acme::tos

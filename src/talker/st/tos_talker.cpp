@@ -12,14 +12,18 @@ TosTalkerData::TosTalkerData() : frameData(new tos::stspdata()) {
     firstFrame = endFrame = frameData->txt2sp("");
 }
 
-TosTalkerData::~TosTalkerData() { delete frameData; }
+TosTalkerData::~TosTalkerData() {
+    delete frameData;
+}
 
 void TosTalkerData::convert(const std::string& text) {
-    if (text == convertedText) return;
+    if (text == convertedText)
+        return;
     firstFrame = frameData->txt2sp(text.c_str());
     const tos::SP* e = firstFrame;
     const tos::SP* const stop = frameData->sp + tos::kFrameRoom;
-    while (e < stop && e->w[tos::kSpPitch] != 0) ++e;  // one past the -1 end frame
+    while (e < stop && e->w[tos::kSpPitch] != 0)
+        ++e; // one past the -1 end frame
     endFrame = e;
     convertedText = text;
 }
@@ -29,7 +33,8 @@ void TosTalker::setLine(TalkerData* line) {
     synth.reset();
     // The Talker hands this voice only its own lines.
     auto* tos_line = static_cast<TosTalkerData*>(line);
-    if (tos_line != nullptr) synth.setsp(tos_line->first(), tos_line->end(), false);
+    if (tos_line != nullptr)
+        synth.setsp(tos_line->first(), tos_line->end(), false);
 }
 
 void TosTalker::key(bool on) {
@@ -48,25 +53,31 @@ void TosTalker::textHasChanged() {
 }
 
 void TosTalker::render_chunk(float* out, bool silent) {
-    if (silent || synth.current() == nullptr || synth.current() >= synth.end_frame() || synth.done()) {
+    if (silent || synth.current() == nullptr || synth.current() >= synth.end_frame() ||
+        synth.done()) {
         std::fill(out, out + 16, 0.0f);
         return;
     }
     synth.synth16(out);
     for (int i = 0; i < 16; ++i) {
         out[i] *= 0.25f;
-        if (releasing) out[i] *= std::max(0.0f, releaseGain - static_cast<float>(i) / 256.0f);
+        if (releasing)
+            out[i] *= std::max(0.0f, releaseGain - static_cast<float>(i) / 256.0f);
     }
-    if (releasing) releaseGain = std::max(0.0f, releaseGain - 16.0f / 256.0f);
+    if (releasing)
+        releaseGain = std::max(0.0f, releaseGain - 16.0f / 256.0f);
 }
 
 namespace {
-float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
-}  // namespace
+float finite_or(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+} // namespace
 
 void TosTalker::generate(float* samples, zelvar::VIMOPluginSDK::HDMIDIEvents*, int frames, int,
                          const TalkerCCs& ccs) {
-    if (samples == nullptr || frames <= 0) return;
+    if (samples == nullptr || frames <= 0)
+        return;
     // Without a usable host rate the voice stays silent rather than stall the audio thread.
     const bool rateOk = tos::usable_rate(sampleRate);
     if (rateOk) {
@@ -96,4 +107,4 @@ void TosTalker::generate(float* samples, zelvar::VIMOPluginSDK::HDMIDIEvents*, i
     }
 }
 
-}  // namespace acme
+} // namespace acme

@@ -38,8 +38,8 @@ class TosTalker : public TalkerBase {
 public:
     TosTalker() = default;
 
-    void generate(float* samples, zelvar::VIMOPluginSDK::HDMIDIEvents* events, int frames, int offset,
-                  const TalkerCCs& ccs) override;
+    void generate(float* samples, zelvar::VIMOPluginSDK::HDMIDIEvents* events, int frames,
+                  int offset, const TalkerCCs& ccs) override;
     void setSampleRate(double rate) override { sampleRate = rate; }
     void key(bool on) override;
     void setLine(TalkerData* line) override;
@@ -58,4 +58,4 @@ private:
     double sampleRate = 0;
 };
 
-}  // namespace acme
+} // namespace acme

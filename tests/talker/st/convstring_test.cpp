@@ -49,7 +49,7 @@ const Case kCases[] = {
     {"nation", " NEYSHAXN "},
 };
 
-}  // namespace
+} // namespace
 
 TEST(Convstring, WorkedCases) {
     for (const auto& c : kCases) {
@@ -61,7 +61,8 @@ TEST(Convstring, WorkedCases) {
 TEST(Convstring, LowerCaseConvertsLikeUpperCase) {
     for (const char* t : {"Hello World", "the quick brown fox", "Atari ST speech", "don't stop"}) {
         std::string upper(t);
-        for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (auto& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(conv(t), conv(upper)) << t;
     }
 }
@@ -69,20 +70,27 @@ TEST(Convstring, LowerCaseConvertsLikeUpperCase) {
 TEST(Convstring, HostileInputStaysInsideTheBuffer) {
     const std::string long_word(10000, 'x');
     std::string high;
-    for (int c = 128; c < 256; ++c) high += static_cast<char>(c);
+    for (int c = 128; c < 256; ++c)
+        high += static_cast<char>(c);
     const std::string cases[] = {
         long_word,
         high,
         "!!!???...,,,;;;",
         std::string(600, '.'),
-        "b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b "
-        "b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b "
-        "b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b ",
-        "w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w."
-        "w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.",
+        "b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b "
+        "b "
+        "b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b "
+        "b "
+        "b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b b "
+        "b ",
+        "w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w."
+        "w."
+        "w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w.w."
+        "w.",
     };
     for (const auto& text : cases) {
-        for (int size : {512, 64, 35, 2, 1}) conv(text, size);
+        for (int size : {512, 64, 35, 2, 1})
+            conv(text, size);
     }
     // Bytes above 127 are dropped, so they leave a word empty.
     EXPECT_EQ(conv(high), "  ");
@@ -99,17 +107,17 @@ TEST(Convstring, LongWordIsSplitAfter125Characters) {
 
 TEST(Convstring, ContextClassCodes) {
     struct C {
-        const char* text;  // the character under test is at index 1 (after the word's space)
+        const char* text; // the character under test is at index 1 (after the word's space)
         char code;
-        int left;   // pchkspec at that character
-        int right;  // schkspec at that character
+        int left;  // pchkspec at that character
+        int right; // schkspec at that character
     };
     const C cases[] = {
-        {" A", 1, 0, 0},    {" .", 1, 1, 1},    {" E", 2, 1, 1},    {" B", 2, 0, 0},
-        {" B", 3, 1, 1},    {" L", 4, 0, 0},    {" V", 4, 1, 1},    {" X", 5, 1, 1},
-        {" T", 5, 0, 0},    {" CH", 5, 1, 2},   {" SH", 6, 1, 2},   {" TH", 6, 1, 2},
-        {" Y", 7, 1, 1},    {" A", 8, 4096, 4096}, {" STR", 8, 1, 3}, {" ING", 9, 0, 3},
-        {" ELY", 9, 0, 3},  {" EFUL", 9, 0, 4}, {" ED", 9, 0, 2},   {" E", 9, 0, 1},
+        {" A", 1, 0, 0},   {" .", 1, 1, 1},       {" E", 2, 1, 1},   {" B", 2, 0, 0},
+        {" B", 3, 1, 1},   {" L", 4, 0, 0},       {" V", 4, 1, 1},   {" X", 5, 1, 1},
+        {" T", 5, 0, 0},   {" CH", 5, 1, 2},      {" SH", 6, 1, 2},  {" TH", 6, 1, 2},
+        {" Y", 7, 1, 1},   {" A", 8, 4096, 4096}, {" STR", 8, 1, 3}, {" ING", 9, 0, 3},
+        {" ELY", 9, 0, 3}, {" EFUL", 9, 0, 4},    {" ED", 9, 0, 2},  {" E", 9, 0, 1},
         {" EX", 9, 0, 0},
     };
     for (const auto& c : cases) {

@@ -18,22 +18,25 @@ struct Line {
     explicit Line(const char* text) { sp = d->txt2sp(text); }
     int frames() const {
         int n = 0;
-        while (sp[n].w[kSpPitch] != -1) ++n;
+        while (sp[n].w[kSpPitch] != -1)
+            ++n;
         return n;
     }
     std::vector<PPL> records() const {
         std::vector<PPL> v;
-        for (const PPL* r = d->list; r->phoneme >= 0; ++r) v.push_back(*r);
+        for (const PPL* r = d->list; r->phoneme >= 0; ++r)
+            v.push_back(*r);
         return v;
     }
     std::vector<int> phonemes() const {
         std::vector<int> v;
-        for (const auto& r : records()) v.push_back(r.phoneme);
+        for (const auto& r : records())
+            v.push_back(r.phoneme);
         return v;
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Frames, EmptyTextIsOneGlottalStop) {
     Line l("");
@@ -41,10 +44,12 @@ TEST(Frames, EmptyTextIsOneGlottalStop) {
     ASSERT_EQ(l.frames(), 5);
     for (int f = 0; f < 5; ++f) {
         EXPECT_EQ(l.sp[f].w[kSpPitch], 66);
-        for (int w : {kSpA1, kSpA2, kSpA3, kSpNoiseAmp}) EXPECT_EQ(l.sp[f].w[w], 0);
+        for (int w : {kSpA1, kSpA2, kSpA3, kSpNoiseAmp})
+            EXPECT_EQ(l.sp[f].w[w], 0);
     }
     for (int f = 6; f < kFrameRoom; ++f)
-        for (int w = 0; w < 10; ++w) ASSERT_EQ(l.sp[f].w[w], 0);
+        for (int w = 0; w < 10; ++w)
+            ASSERT_EQ(l.sp[f].w[w], 0);
 }
 
 TEST(Frames, PhonemeListRewrites) {
@@ -86,17 +91,17 @@ TEST(Frames, GlideTakesTheDiphthongsStressAndItsOwnLength) {
 TEST(Frames, WordFinalVoicedClusterIsLengthened) {
     struct C {
         const char* text;
-        int phoneme;   // the record to look at (first occurrence)
-        int expected;  // its length
+        int phoneme;  // the record to look at (first occurrence)
+        int expected; // its length
     };
     const C cases[] = {
-        {"bend it", 60, 7 + 3 + 1},  // N
-        {"bend it", 53, 5 + 2 + 1},  // D, first phase
+        {"bend it", 60, 7 + 3 + 1}, // N
+        {"bend it", 53, 5 + 2 + 1}, // D, first phase
         {"bend it", 54, 1 + 0 + 1},
         {"bend it", 55, 1 + 0 + 1},
-        {"bend", 60, 7},             // last word of the line: not lengthened
-        {"miss it", 62, 12},         // voiceless fricative: not lengthened
-        {"see it", 10, 8},           // final vowel: not lengthened
+        {"bend", 60, 7},     // last word of the line: not lengthened
+        {"miss it", 62, 12}, // voiceless fricative: not lengthened
+        {"see it", 10, 8},   // final vowel: not lengthened
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " phoneme " + std::to_string(c.phoneme));
@@ -113,16 +118,18 @@ TEST(Frames, WordFinalVoicedClusterIsLengthened) {
 }
 
 TEST(Frames, StressedVowelPitchAndReturnTowards66) {
-    Line l("b");  // " BIY2 ": B's phases and IY carry stress 2
+    Line l("b"); // " BIY2 ": B's phases and IY carry stress 2
     const auto r = l.records();
     int f = 0;
     for (const auto& rec : r) {
-        if (rec.phoneme == kPhonQ) break;
+        if (rec.phoneme == kPhonQ)
+            break;
         f += rec.length;
     }
     // The IY frames just before the glottal stop sound at 66 - 3 x 2.
     EXPECT_EQ(l.sp[f - 1].w[kSpPitch], 60);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(l.sp[f + k].w[kSpPitch], 60 + k) << k;
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(l.sp[f + k].w[kSpPitch], 60 + k) << k;
 }
 
 TEST(Frames, PauseRamps) {
@@ -131,11 +138,13 @@ TEST(Frames, PauseRamps) {
         Line a(bare), b(paused);
         int n = 0;
         for (const auto& r : a.records()) {
-            if (r.phoneme == kPhonQ) break;
+            if (r.phoneme == kPhonQ)
+                break;
             n += r.length;
         }
         std::vector<int> d;
-        for (int f = 0; f < n; ++f) d.push_back(b.sp[f].w[kSpPitch] - a.sp[f].w[kSpPitch]);
+        for (int f = 0; f < n; ++f)
+            d.push_back(b.sp[f].w[kSpPitch] - a.sp[f].w[kSpPitch]);
         return d;
     };
     const auto q = ramp("seventy", "seventy?");
@@ -147,16 +156,20 @@ TEST(Frames, PauseRamps) {
         EXPECT_EQ(q[n - j], -static_cast<int>(21 - j)) << j;
         EXPECT_EQ(p[n - j], static_cast<int>(21 - j)) << j;
     }
-    for (std::size_t j = 21; j <= n; ++j) EXPECT_EQ(q[n - j], 0);
-    for (std::size_t j = 1; j <= 11; ++j) EXPECT_EQ(c[n - j], static_cast<int>(12 - j)) << j;
-    for (std::size_t j = 12; j <= n; ++j) EXPECT_EQ(c[n - j], 0);
+    for (std::size_t j = 21; j <= n; ++j)
+        EXPECT_EQ(q[n - j], 0);
+    for (std::size_t j = 1; j <= 11; ++j)
+        EXPECT_EQ(c[n - j], static_cast<int>(12 - j)) << j;
+    for (std::size_t j = 12; j <= n; ++j)
+        EXPECT_EQ(c[n - j], 0);
 }
 
 TEST(Frames, SteadyVowelsCarryTheTableFormants) {
     for (int v = 0; v <= kLastVowel; ++v) {
         SCOPED_TRACE(std::string(PhonemeTable[v].code, 2));
         auto d = std::make_unique<stspdata>();
-        d->list[0] = PPL{static_cast<std::int16_t>(v), 1, static_cast<std::int8_t>(PhonemeTable[v].stressedLength)};
+        d->list[0] = PPL{static_cast<std::int16_t>(v), 1,
+                         static_cast<std::int8_t>(PhonemeTable[v].stressedLength)};
         d->list[1] = PPL{kPhonQ, 0, 5};
         d->list[2] = d->list[3] = PPL{-1, 0, 0};
         d->buildlist();
@@ -180,35 +193,40 @@ TEST(Frames, TransitionArithmetic) {
 
 TEST(Frames, LongLinesAreCutAndTerminated) {
     std::string text;
-    for (int i = 0; i < 300; ++i) text += "seventeen ";
+    for (int i = 0; i < 300; ++i)
+        text += "seventeen ";
     Line l(text.c_str());
     const int n = l.frames();
     EXPECT_LE(n, kMaxFrames);
     EXPECT_GT(n, 1900);
-    for (int f = n + 1; f < kFrameRoom; ++f) ASSERT_EQ(l.sp[f].w[kSpPitch], 0);
+    for (int f = n + 1; f < kFrameRoom; ++f)
+        ASSERT_EQ(l.sp[f].w[kSpPitch], 0);
     EXPECT_LE(l.records().size(), static_cast<std::size_t>(kRecordRoom));
 }
 
 TEST(Frames, InsertIntoAFullListDropsTheRecordAtTheLimit) {
     auto d = std::make_unique<stspdata>();
-    std::string s(600, 'S');  // 600 S codes: 500 are taken
+    std::string s(600, 'S'); // 600 S codes: 500 are taken
     convert(s.c_str(), d->list);
     ASSERT_EQ(d->list[kMaxRecords].phoneme, kPhonQ);
     insert(&d->list[10], &d->list[kMaxRecords], 20, 1, 0);
     EXPECT_EQ(d->list[10].phoneme, 20);
-    EXPECT_EQ(d->list[kMaxRecords].phoneme, 62);  // the Q was dropped
+    EXPECT_EQ(d->list[kMaxRecords].phoneme, 62); // the Q was dropped
     EXPECT_LT(d->list[kMaxRecords + 1].phoneme, 0);
     // Inserting into a short list moves the end records along.
     convert("SAA", d->list);
     insert(&d->list[1], &d->list[kMaxRecords], 20, 0, 0);
     EXPECT_EQ(d->list[3].phoneme, kPhonQ);
-    for (int i = 4; i < 6; ++i) EXPECT_LT(d->list[i].phoneme, 0);
+    for (int i = 4; i < 6; ++i)
+        EXPECT_LT(d->list[i].phoneme, 0);
 }
 
 TEST(Frames, HostileTextStillGivesATerminatedList) {
     std::string high;
-    for (int c = 128; c < 256; ++c) high += static_cast<char>(c);
-    for (const std::string& t : {std::string(10000, 'q'), high, std::string("?!.,;:"), std::string(3000, ',')}) {
+    for (int c = 128; c < 256; ++c)
+        high += static_cast<char>(c);
+    for (const std::string& t :
+         {std::string(10000, 'q'), high, std::string("?!.,;:"), std::string(3000, ',')}) {
         Line l(t.c_str());
         EXPECT_LE(l.frames(), kMaxFrames);
     }
@@ -222,19 +240,21 @@ constexpr int kBuiltWords[7] = {kSpF1, kSpF2, kSpF3, kSpA1, kSpA2, kSpA3, kSpNoi
 std::unique_ptr<stspdata> build(const std::vector<PPL>& records) {
     auto d = std::make_unique<stspdata>();
     std::size_t i = 0;
-    for (; i < records.size(); ++i) d->list[i] = records[i];
-    for (int k = 0; k < 3; ++k) d->list[i + k] = PPL{-1, 0, 0};
+    for (; i < records.size(); ++i)
+        d->list[i] = records[i];
+    for (int k = 0; k < 3; ++k)
+        d->list[i + k] = PPL{-1, 0, 0};
     d->buildlist();
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Frames, TransitionsWorkedByHand) {
     struct Case {
         const char* name;
         std::vector<PPL> records;
-        std::vector<std::array<int, 7>> frames;  // F1 F2 F3 A1 A2 A3 noise, from frame 0
+        std::vector<std::array<int, 7>> frames; // F1 F2 F3 A1 A2 A3 noise, from frame 0
     };
     using F = std::array<int, 7>;
     const Case cases[] = {
@@ -243,13 +263,29 @@ TEST(Frames, TransitionsWorkedByHand) {
         // Q's 3 outside frames towards Q's loci plus all of N's values.
         {"AA N",
          {PPL{16, 0, 11}, PPL{60, 0, 7}, PPL{kPhonQ, 0, 5}},
-         {F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0},
-          F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0},
-          F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0}, F{19, 28, 78, 15, 13, 0, 0},
-          F{18, 31, 80, 15, 13, 0, 0}, F{15, 39, 82, 15, 13, 0, 0},
-          F{9, 42, 83, 11, 0, 0, 0}, F{6, 41, 82, 11, 0, 0, 0}, F{6, 41, 82, 11, 0, 0, 0},
-          F{6, 41, 82, 11, 0, 0, 0}, F{6, 41, 82, 10, 0, 0, 0}, F{6, 41, 82, 7, 0, 0, 0},
-          F{6, 41, 82, 4, 0, 0, 0}, F{}, F{}, F{}, F{}, F{}}},
+         {F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{19, 28, 78, 15, 13, 0, 0},
+          F{18, 31, 80, 15, 13, 0, 0},
+          F{15, 39, 82, 15, 13, 0, 0},
+          F{9, 42, 83, 11, 0, 0, 0},
+          F{6, 41, 82, 11, 0, 0, 0},
+          F{6, 41, 82, 11, 0, 0, 0},
+          F{6, 41, 82, 11, 0, 0, 0},
+          F{6, 41, 82, 10, 0, 0, 0},
+          F{6, 41, 82, 7, 0, 0, 0},
+          F{6, 41, 82, 4, 0, 0, 0},
+          F{},
+          F{},
+          F{},
+          F{},
+          F{}}},
         // Equal dominance: IY (the current record) sets both sides. AX is 2 frames long, so
         // its incoming and outgoing amplitude transitions overlap: a rising one keeps the
         // lower value, a falling one the higher.
@@ -265,9 +301,11 @@ TEST(Frames, TransitionsWorkedByHand) {
         const auto d = build(c.records);
         for (std::size_t f = 0; f < c.frames.size(); ++f)
             for (int w = 0; w < 7; ++w)
-                EXPECT_EQ(d->sp[f].w[kBuiltWords[w]], c.frames[f][static_cast<std::size_t>(w)]) << "frame " << f << " word " << w;
+                EXPECT_EQ(d->sp[f].w[kBuiltWords[w]], c.frames[f][static_cast<std::size_t>(w)])
+                    << "frame " << f << " word " << w;
         int frames = 0;
-        for (const auto& r : c.records) frames += r.length;
+        for (const auto& r : c.records)
+            frames += r.length;
         ASSERT_EQ(static_cast<int>(c.frames.size()), frames);
         // The last record's first frame carries the temporary end mark until the pitch pass.
         EXPECT_EQ(d->sp[frames - c.records.back().length].w[kSpPitch], -1);
@@ -285,14 +323,14 @@ TEST(Frames, DominatedRTakesNoShareOfItsF1) {
 TEST(Frames, StressSpreadsToThePrecedingConsonant) {
     struct C {
         const char* phonemes;
-        int stress_of_first;  // after setpitch, of the record before the vowel
+        int stress_of_first; // after setpitch, of the record before the vowel
     };
     const C cases[] = {
-        {"TIY2", 2},   // a consonant of the range takes the vowel's stress
-        {"EHIY2", 2},  // the range starts at EH
-        {"SIY2", 0},   // and ends before S
-        {"NIY", 0},    // an unstressed vowel gives nothing
-        {"NQIY2", 0},  // only the record right before the vowel
+        {"TIY2", 2},  // a consonant of the range takes the vowel's stress
+        {"EHIY2", 2}, // the range starts at EH
+        {"SIY2", 0},  // and ends before S
+        {"NIY", 0},   // an unstressed vowel gives nothing
+        {"NQIY2", 0}, // only the record right before the vowel
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phonemes);
@@ -310,18 +348,21 @@ TEST(Frames, NoisePeriodsFollowTheirRecords) {
     int noisy = 0;
     for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
         for (int k = 0; k < recs[i].length; ++k, ++f) {
-            ASSERT_EQ(l.sp[f].w[kSpNoisePeriod], PhonemeTable[recs[i].phoneme].noisePeriod) << "frame " << f;
+            ASSERT_EQ(l.sp[f].w[kSpNoisePeriod], PhonemeTable[recs[i].phoneme].noisePeriod)
+                << "frame " << f;
             noisy += PhonemeTable[recs[i].phoneme].noisePeriod != 0;
         }
     }
     EXPECT_GT(noisy, 20);
     // The closing Q and the end marker carry none.
-    for (int k = 0; k <= recs.back().length; ++k) EXPECT_EQ(l.sp[f + k].w[kSpNoisePeriod], 0);
+    for (int k = 0; k <= recs.back().length; ++k)
+        EXPECT_EQ(l.sp[f + k].w[kSpNoisePeriod], 0);
 }
 
 TEST(Frames, LongLineEndsExactlyAtTheCapacity) {
     std::string text;
-    for (int i = 0; i < 300; ++i) text += "seventeen ";
+    for (int i = 0; i < 300; ++i)
+        text += "seventeen ";
     Line l(text.c_str());
     EXPECT_EQ(l.frames(), kMaxFrames);
     EXPECT_EQ(l.sp[kMaxFrames].w[kSpPitch], -1);

@@ -49,17 +49,20 @@ double magnitude_at(const std::vector<float>& x, double hz, double rate) {
     return std::abs(acc);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Stsynth, StepKernel) {
     const auto& k = sinc_kernel();
     for (int p = 0; p < 256; ++p) {
         double sum = 0;
-        for (float t : k[p]) sum += t;
+        for (float t : k[p])
+            sum += t;
         ASSERT_NEAR(sum, 1.0, 1e-5) << "phase " << p;
     }
-    const float phase0[8] = {0.00593f, -0.07879f, 0.22155f, 0.70076f, 0.22155f, -0.07879f, 0.00593f, 0.00187f};
-    for (int t = 0; t < 8; ++t) EXPECT_NEAR(k[0][t], phase0[t], 0.003) << "tap " << t;
+    const float phase0[8] = {0.00593f, -0.07879f, 0.22155f, 0.70076f,
+                             0.22155f, -0.07879f, 0.00593f, 0.00187f};
+    for (int t = 0; t < 8; ++t)
+        EXPECT_NEAR(k[0][t], phase0[t], 0.003) << "tap " << t;
 }
 
 TEST(Stsynth, SineTable) {
@@ -80,7 +83,8 @@ TEST(Stsynth, RatesAndFrameLengths) {
     s.set_outfs(48000.0f);
     EXPECT_EQ(s.tick_step(), static_cast<std::uint32_t>(48000.0f * 16777216.0f / 7979.2207f));
     const std::uint32_t step = s.tick_step();
-    for (float bad : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e-30f}) {
+    for (float bad : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity(), 1e-30f}) {
         s.set_outfs(bad);
         EXPECT_EQ(s.tick_step(), step) << bad;
     }
@@ -88,7 +92,8 @@ TEST(Stsynth, RatesAndFrameLengths) {
         int ticks, length;
     };
     // Single-precision steps: powers of two come out one tick short.
-    for (const C c : {C{79, 79}, C{316, 316}, C{158, 158}, C{40, 40}, C{20, 20}, C{64, 63}, C{32, 31}}) {
+    for (const C c :
+         {C{79, 79}, C{316, 316}, C{158, 158}, C{40, 40}, C{20, 20}, C{64, 63}, C{32, 31}}) {
         s.set_rate(c.ticks);
         EXPECT_EQ(s.frame_length(), c.length) << c.ticks;
     }
@@ -105,7 +110,9 @@ TEST(Stsynth, FirstBlockLoadsTheFirstFrame) {
 }
 
 TEST(Stsynth, PitchScaling) {
-    const SP frames[3] = {frame(40, 610, 15, 880, 15, 2500, 10), frame(66, 610, 15, 880, 15, 2500, 10), frame(90, 610, 15, 880, 15, 2500, 10)};
+    const SP frames[3] = {frame(40, 610, 15, 880, 15, 2500, 10),
+                          frame(66, 610, 15, 880, 15, 2500, 10),
+                          frame(90, 610, 15, 880, 15, 2500, 10)};
     const double middle_c = std::floor(7979.2207f * 0.003822256 * 65536.0 + 0.5);
     struct C {
         float depth, factor;
@@ -113,9 +120,10 @@ TEST(Stsynth, PitchScaling) {
         double period;
     };
     const C cases[] = {
-        {0.0f, 1.0f, 0, middle_c}, {0.0f, 1.0f, 2, middle_c},  // one pitch at depth 0: 261.6 Hz
-        {1.0f, 1.0f, 1, 33 * 65536.0},                          // half the pitch word: 241.8 Hz
-        {1.0f, 2.0f, 1, 66 * 65536.0},                          // an octave down
+        {0.0f, 1.0f, 0, middle_c},
+        {0.0f, 1.0f, 2, middle_c},     // one pitch at depth 0: 261.6 Hz
+        {1.0f, 1.0f, 1, 33 * 65536.0}, // half the pitch word: 241.8 Hz
+        {1.0f, 2.0f, 1, 66 * 65536.0}, // an octave down
     };
     for (const auto& c : cases) {
         stsynth s;
@@ -126,7 +134,8 @@ TEST(Stsynth, PitchScaling) {
         s.setsp(frames + c.pitch_index, frames + 3, false);
         float b[16];
         s.synth16(b);
-        EXPECT_NEAR(s.period(), c.period, 1.0) << c.depth << " " << c.factor << " " << c.pitch_index;
+        EXPECT_NEAR(s.period(), c.period, 1.0)
+            << c.depth << " " << c.factor << " " << c.pitch_index;
     }
     EXPECT_NEAR(7979.2207 / (middle_c / 65536.0), 261.6, 0.1);
     EXPECT_NEAR(7979.2207 / 33.0, 241.8, 0.1);
@@ -159,8 +168,10 @@ TEST(Stsynth, NoiseStartsOneFrameLateAndNeedsAPeriod) {
         const auto out = render(s, 100000);
         // One frame is 80 ticks, about 442 samples at 44.1 kHz.
         double first = 0, second = 0;
-        for (std::size_t i = 0; i < 400 && i < out.size(); ++i) first += std::fabs(out[i]);
-        for (std::size_t i = 460; i < 860 && i < out.size(); ++i) second += std::fabs(out[i]);
+        for (std::size_t i = 0; i < 400 && i < out.size(); ++i)
+            first += std::fabs(out[i]);
+        for (std::size_t i = 460; i < 860 && i < out.size(); ++i)
+            second += std::fabs(out[i]);
         EXPECT_EQ(first, 0.0) << c.period;
         EXPECT_EQ(second > 0.0, c.noisy_second_frame) << c.period;
     }
@@ -185,14 +196,20 @@ TEST(Stsynth, SteadyVowelSpectrumPeaksAtTheFormants) {
             out.resize(static_cast<std::size_t>(rate / 3));
             for (int i = 0; i < 3; ++i) {
                 const double target = 0.974 * f[i];
-                // The strongest harmonic within a band around the formant, bounded by its neighbours.
-                const double lo = i == 0 ? 100 : std::max(target - 400, 0.5 * (target + 0.974 * f[i - 1]));
-                const double hi = i == 2 ? target + 400 : std::min(target + 400, 0.5 * (target + 0.974 * f[i + 1]));
+                // The strongest harmonic within a band around the formant, bounded by its
+                // neighbours.
+                const double lo =
+                    i == 0 ? 100 : std::max(target - 400, 0.5 * (target + 0.974 * f[i - 1]));
+                const double hi = i == 2
+                                      ? target + 400
+                                      : std::min(target + 400, 0.5 * (target + 0.974 * f[i + 1]));
                 double best_hz = 0, best = -1;
                 for (int k = 1; k * f0 < hi; ++k) {
-                    if (k * f0 < lo) continue;
+                    if (k * f0 < lo)
+                        continue;
                     const double m = magnitude_at(out, k * f0, rate);
-                    if (m > best) best = m, best_hz = k * f0;
+                    if (m > best)
+                        best = m, best_hz = k * f0;
                 }
                 EXPECT_NEAR(best_hz, target, f0 + 1) << "formant " << i + 1;
             }
@@ -208,7 +225,8 @@ TEST(Stsynth, EachOscillatorRunsAtItsFrameWord) {
     const double f0 = 7979.2207 / pitch;
     for (int slot = 0; slot < 3; ++slot) {
         for (const int word : {40, 70, 100}) {
-            SCOPED_TRACE("oscillator " + std::to_string(slot + 1) + " word " + std::to_string(word));
+            SCOPED_TRACE("oscillator " + std::to_string(slot + 1) + " word " +
+                         std::to_string(word));
             SP one{};
             one.w[kSpPitch] = static_cast<std::int16_t>(pitch);
             one.w[kSpF1 + 2 * slot] = static_cast<std::int16_t>(word);
@@ -223,9 +241,11 @@ TEST(Stsynth, EachOscillatorRunsAtItsFrameWord) {
             const double expected = word * 7979.2207 / 256.0;
             double best_hz = 0, best = -1;
             for (int k = 1; k * f0 < expected + 300; ++k) {
-                if (k * f0 < expected - 300) continue;
+                if (k * f0 < expected - 300)
+                    continue;
                 const double m = magnitude_at(out, k * f0, rate);
-                if (m > best) best = m, best_hz = k * f0;
+                if (m > best)
+                    best = m, best_hz = k * f0;
             }
             EXPECT_NEAR(best_hz, expected, f0 / 2 + 1);
         }
@@ -241,7 +261,8 @@ TEST(Stsynth, LittleEnergyAboveTheKernelCutoff) {
         auto out = render(s, 100000);
         out.resize(8192);
         double below = 0, above = 0;
-        for (double hz = 100; hz < rate / 2; hz += 50) (hz < 0.7 * rate / 2 ? below : above) += magnitude_at(out, hz, rate);
+        for (double hz = 100; hz < rate / 2; hz += 50)
+            (hz < 0.7 * rate / 2 ? below : above) += magnitude_at(out, hz, rate);
         EXPECT_LT(above, 0.1 * below) << rate;
     }
 }

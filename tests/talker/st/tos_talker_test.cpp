@@ -34,7 +34,8 @@ struct Voice {
     }
     std::vector<float> run(int frames, int segment, const TalkerCCs& c = ccs()) {
         std::vector<float> out(static_cast<std::size_t>(frames), 0.0f);
-        for (int at = 0; at < frames; at += segment) talker.generate(out.data() + at, nullptr, std::min(segment, frames - at), 0, c);
+        for (int at = 0; at < frames; at += segment)
+            talker.generate(out.data() + at, nullptr, std::min(segment, frames - at), 0, c);
         return out;
     }
 };
@@ -42,7 +43,8 @@ struct Voice {
 // Samples up to the last non-zero one.
 std::size_t sounding_length(const std::vector<float>& x) {
     std::size_t n = x.size();
-    while (n > 0 && x[n - 1] == 0.0f) --n;
+    while (n > 0 && x[n - 1] == 0.0f)
+        --n;
     return n;
 }
 
@@ -50,16 +52,18 @@ std::size_t sounding_length(const std::vector<float>& x) {
 double fundamental(const std::vector<float>& x, double rate, double lo, double hi) {
     double best = -1, best_lag = 1;
     const int last = static_cast<int>(rate / lo);
-    const std::size_t n = x.size() - static_cast<std::size_t>(last);  // the same span for every lag
+    const std::size_t n = x.size() - static_cast<std::size_t>(last); // the same span for every lag
     for (int lag = static_cast<int>(rate / hi); lag <= last; ++lag) {
         double r = 0;
-        for (std::size_t i = 0; i < n; ++i) r += x[i] * x[i + static_cast<std::size_t>(lag)];
-        if (r > best) best = r, best_lag = lag;
+        for (std::size_t i = 0; i < n; ++i)
+            r += x[i] * x[i + static_cast<std::size_t>(lag)];
+        if (r > best)
+            best = r, best_lag = lag;
     }
     return rate / best_lag;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TosTalker, SegmentsShorterThanAChunkAreServedFromTheRemainder) {
     Voice a("hello there", 48000), b("hello there", 48000);
@@ -84,11 +88,13 @@ TEST(TosTalker, ReleaseFadesOverTwoHundredFiftySixSamples) {
         const auto h = held.run(640, segment);
         const auto r = released.run(640, segment);
         // Once the fade has started, each sample is the held one times 1 - k/256.
-        // The first sample of the fade keeps its full level, so the first one that differs is k = 1.
+        // The first sample of the fade keeps its full level, so the first one that differs is k
+        // = 1.
         int k = -1;
         std::size_t start = 0;
         for (std::size_t i = 0; i < h.size(); ++i) {
-            if (k < 0 && r[i] != h[i]) k = 1, start = i;
+            if (k < 0 && r[i] != h[i])
+                k = 1, start = i;
             if (k >= 0) {
                 const float g = std::max(0.0f, 1.0f - static_cast<float>(k) / 256.0f);
                 ASSERT_NEAR(r[i], h[i] * g, 1e-6f) << "segment " << segment << " sample " << i;
@@ -104,7 +110,7 @@ TEST(TosTalker, ReleaseFadesOverTwoHundredFiftySixSamples) {
 TEST(TosTalker, ConvertSkipsUnchangedText) {
     TosTalkerData line;
     EXPECT_EQ(line.getNbChars(), 0);
-    EXPECT_EQ(line.first(), line.end());  // a fresh line plays nothing
+    EXPECT_EQ(line.first(), line.end()); // a fresh line plays nothing
     line.convert("h\xc3\xa9llo");
     EXPECT_EQ(line.getNbChars(), 6);
     auto* first = const_cast<acme::tos::SP*>(line.first());
@@ -139,7 +145,8 @@ TEST(TosTalker, OutputLastsAsLongAsItsFrames) {
         // the tick clock and the length is exact.
         const TalkerCCs low = ccs(-1200);
         int frames = 0;
-        while (v.line.first() + frames != v.line.end()) ++frames;
+        while (v.line.first() + frames != v.line.end())
+            ++frames;
         std::vector<float> out;
         while (!v.talker.synthesiser().done() && out.size() < rate * 10) {
             const auto seg = v.run(16, 16, low);
@@ -161,7 +168,8 @@ TEST(TosTalker, OutputLastsAsLongAsItsFrames) {
 }
 
 TEST(TosTalker, KeysSetThePitch) {
-    // "all" is unstressed and voiced throughout: every pitch word is 66. The window covers the second and third words.
+    // "all" is unstressed and voiced throughout: every pitch word is 66. The window covers the
+    // second and third words.
     struct C {
         float cents;
         double hz;
@@ -171,7 +179,8 @@ TEST(TosTalker, KeysSetThePitch) {
         const auto out = v.run(24000, 64, ccs(c.cents));
         const std::vector<float> mid(out.begin() + 6000, out.begin() + 18000);
         // Between half and twice the expected pitch, so an octave error would show.
-        EXPECT_NEAR(fundamental(mid, 48000, c.hz / 1.45, c.hz * 1.45), c.hz, c.hz * 0.02) << c.cents;
+        EXPECT_NEAR(fundamental(mid, 48000, c.hz / 1.45, c.hz * 1.45), c.hz, c.hz * 0.02)
+            << c.cents;
         EXPECT_NEAR(7979.2207 * 65536.0 / v.talker.synthesiser().period(), c.hz, 0.1);
     }
 }
@@ -181,7 +190,8 @@ TEST(TosTalker, TextChangeSilencesAtOnce) {
     v.run(4800, 64);
     v.talker.textHasChanged();
     const auto out = v.run(512, 5);
-    for (float x : out) ASSERT_EQ(x, 0.0f);
+    for (float x : out)
+        ASSERT_EQ(x, 0.0f);
 }
 
 TEST(TosTalker, SilentUntilAKeyAndWithoutAUsableRate) {
@@ -190,7 +200,8 @@ TEST(TosTalker, SilentUntilAKeyAndWithoutAUsableRate) {
         SCOPED_TRACE(rate);
         Voice v("hello", rate);
         const auto out = v.run(48000, 512);
-        for (float x : out) ASSERT_EQ(x, 0.0f);
+        for (float x : out)
+            ASSERT_EQ(x, 0.0f);
         // A usable rate later brings the voice back.
         v.talker.setSampleRate(48000);
         v.talker.setLine(&v.line);
@@ -205,15 +216,18 @@ TEST(TosTalker, SilentUntilAKeyAndWithoutAUsableRate) {
     never_keyed.setLine(&line);
     std::vector<float> out(1024, 0.0f);
     never_keyed.generate(out.data(), nullptr, 1024, 0, ccs());
-    for (float x : out) ASSERT_EQ(x, 0.0f);
+    for (float x : out)
+        ASSERT_EQ(x, 0.0f);
 }
 
 TEST(TosTalker, OddControlsStayFinite) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const TalkerCCs c : {ccs(nan, nan, nan), ccs(1e9f, 2.0f, -1.0f), ccs(-1e9f, -5.0f, 9.0f)}) {
+    for (const TalkerCCs c :
+         {ccs(nan, nan, nan), ccs(1e9f, 2.0f, -1.0f), ccs(-1e9f, -5.0f, 9.0f)}) {
         Voice v("hello world", 48000);
         const auto out = v.run(9600, 64, c);
-        for (float x : out) ASSERT_TRUE(std::isfinite(x));
+        for (float x : out)
+            ASSERT_TRUE(std::isfinite(x));
     }
 }
 
@@ -226,7 +240,8 @@ TEST(TosTalker, HugePitchOffsetsKeepThePeriodInRange) {
         std::size_t n = 0;
         bool finite = true;
         while (!v.talker.synthesiser().done() && n < 22050 * 30) {
-            for (float x : v.run(512, 512, ccs(cents, 0.0f))) finite = finite && std::isfinite(x);
+            for (float x : v.run(512, 512, ccs(cents, 0.0f)))
+                finite = finite && std::isfinite(x);
             n += 512;
         }
         EXPECT_TRUE(finite);
@@ -237,14 +252,17 @@ TEST(TosTalker, HugePitchOffsetsKeepThePeriodInRange) {
 
 TEST(TosTalker, HostileTextPlaysToACleanEnd) {
     std::string high;
-    for (int c = 128; c < 256; ++c) high += static_cast<char>(c);
-    const std::string texts[] = {"", std::string(10000, 'x'), high, "?!.,;:\"'-", std::string(5000, '?')};
+    for (int c = 128; c < 256; ++c)
+        high += static_cast<char>(c);
+    const std::string texts[] = {"", std::string(10000, 'x'), high, "?!.,;:\"'-",
+                                 std::string(5000, '?')};
     for (const auto& text : texts) {
         SCOPED_TRACE(text.substr(0, 20));
         Voice v(text.c_str(), 44100);
         std::size_t n = 0;
         float peak = 0;
-        while (!v.talker.synthesiser().done() && v.talker.synthesiser().current() < v.line.end() && n < 44100 * 60) {
+        while (!v.talker.synthesiser().done() && v.talker.synthesiser().current() < v.line.end() &&
+               n < 44100 * 60) {
             for (float x : v.run(1024, 1024)) {
                 ASSERT_TRUE(std::isfinite(x));
                 peak = std::max(peak, std::fabs(x));
@@ -263,13 +281,13 @@ TEST(TosTalker, IntonationDepthFollowsController111) {
         float cc111;
         float cents;
         float depth;
-        double period;  // of the first frame; 0: not checked
+        double period; // of the first frame; 0: not checked
     };
     const C cases[] = {
-        {0.0f, 0.0f, 0.0f, middle_c},           // flat: the key's middle C
-        {0.0f, -1200.0f, 0.0f, 2 * middle_c},   // an octave down
+        {0.0f, 0.0f, 0.0f, middle_c},         // flat: the key's middle C
+        {0.0f, -1200.0f, 0.0f, 2 * middle_c}, // an octave down
         {0.25f, 0.0f, 0.5f, 0},
-        {0.5f, 0.0f, 1.0f, 33 * 65536.0},       // half the relaxed pitch word 66
+        {0.5f, 0.0f, 1.0f, 33 * 65536.0}, // half the relaxed pitch word 66
         {1.0f, 0.0f, 2.0f, 0},
     };
     for (const auto& c : cases) {

@@ -16,4 +16,4 @@ std::vector<std::string> rank_words_by_probability(const std::string& lm_path, s
 // Pronunciations (ARPAbet without stress, one string per variant) by lower-case word.
 std::map<std::string, std::vector<std::string>> read_cmu_dictionary(const std::string& path);
 
-}  // namespace zv_test
+} // namespace zv_test
