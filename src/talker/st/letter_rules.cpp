@@ -16,30 +16,42 @@ namespace {
 
 constexpr char code_of(char c) {
     switch (c) {
-        case ' ': return 1;
-        case '#': return 2;
-        case '^': return 3;
-        case '.': return 4;
-        case '&': return 5;
-        case '@': return 6;
-        case '+': return 7;
-        case ':': return 8;
-        case '%': return 9;
-        default: return c;
+    case ' ':
+        return 1;
+    case '#':
+        return 2;
+    case '^':
+        return 3;
+    case '.':
+        return 4;
+    case '&':
+        return 5;
+    case '@':
+        return 6;
+    case '+':
+        return 7;
+    case ':':
+        return 8;
+    case '%':
+        return 9;
+    default:
+        return c;
     }
 }
 
 constexpr int length_of(const char* s) {
     int n = 0;
-    while (s[n] != 0) ++n;
+    while (s[n] != 0)
+        ++n;
     return n;
 }
 
-template <int N>
-constexpr void copy_plain(char (&dst)[N], const char* src) {
+template <int N> constexpr void copy_plain(char (&dst)[N], const char* src) {
     const int n = length_of(src);
-    if (n >= N) throw "rule string too long";  // stops compilation
-    for (int i = 0; i < n; ++i) dst[i] = src[i];
+    if (n >= N)
+        throw "rule string too long"; // stops compilation
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i];
 }
 
 constexpr Rule row(const char* left, const char* match, const char* right, const char* out) {
@@ -47,16 +59,21 @@ constexpr Rule row(const char* left, const char* match, const char* right, const
     copy_plain(r.match, match);
     copy_plain(r.out, out);
     const int nl = length_of(left);
-    if (nl >= 8) throw "left context too long";
-    for (int i = 0; i < nl; ++i) r.left[i] = code_of(left[nl - 1 - i]);
+    if (nl >= 8)
+        throw "left context too long";
+    for (int i = 0; i < nl; ++i)
+        r.left[i] = code_of(left[nl - 1 - i]);
     const int nr = length_of(right);
-    if (nr >= 8) throw "right context too long";
-    for (int i = 0; i < nr; ++i) r.right[i] = code_of(right[i]);
+    if (nr >= 8)
+        throw "right context too long";
+    for (int i = 0; i < nr; ++i)
+        r.right[i] = code_of(right[i]);
     return r;
 }
 
-}  // namespace
+} // namespace
 
+// clang-format off
 constexpr Rule rules[kRuleCount] = {
     // ---- non-letters (46)
     row("", " ", "", " "),
@@ -613,8 +630,9 @@ constexpr Rule rules[kRuleCount] = {
     row(" ", "Z", " ", "ZIY2"),
     row("", "Z", "", "Z"),
 };
+// clang-format on
 
 const int Hashtable[28] = {0,   46,  98,  108, 133, 147, 191, 196, 210, 217, 258, 261, 264, 275,
                            284, 297, 375, 385, 390, 397, 422, 461, 483, 487, 507, 510, 525, 527};
 
-}  // namespace acme::tos
+} // namespace acme::tos
