@@ -1,5 +1,6 @@
 // The compiled trees against their fixed upper levels: every window of every real word, and of
-// many made-up windows, must reach the same fixed leaf or answer within its open branch's set.
+// many made-up windows, must reach the same fixed leaf or answer within its open branch's set,
+// and a trained branch answers a class only where the rules' remarks allow it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "lts/cmu_lts.h"
 #include "tests/lts/lts_test_words.h"
 #include "tests/lts/real_words.h"
+#include "tools/lts/class_rules.h"
 #include "tools/lts/skeleton.h"
 
 namespace {
@@ -17,6 +19,8 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(skeleton.load(std::string(ZV_SOURCE_DIR) + "/tools/lts/skeleton.txt", error))
+            << error;
+        ASSERT_TRUE(rules.load(std::string(ZV_SOURCE_DIR) + "/tools/lts/class_rules.txt", error))
             << error;
     }
 
@@ -32,7 +36,8 @@ protected:
         const auto& n = skeleton.tree(w.ltr - 'a')[static_cast<size_t>(node)];
         const bool ok = n.kind == ltstool::SkeletonNode::kLeaf
                             ? cls == n.cls
-                            : std::binary_search(n.classes.begin(), n.classes.end(), cls);
+                            : std::binary_search(n.classes.begin(), n.classes.end(), cls) &&
+                                  rules.allows(w.ltr - 'a', cls, win);
         EXPECT_TRUE(ok) << what << ": class " << cls << " at node " << node;
         ++windows;
         ++reached[static_cast<size_t>(n.kind)];
@@ -40,6 +45,7 @@ protected:
     }
 
     ltstool::Skeleton skeleton;
+    ltstool::ClassRules rules;
     size_t windows = 0;
     size_t reached[3] = {};
 };

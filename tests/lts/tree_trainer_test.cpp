@@ -7,15 +7,19 @@ namespace {
 
 using namespace ltstool;
 
-Skeleton skeletonWithB(const std::string& b) {
-    std::string text = "letter b\n" + b;
+Skeleton skeletonWith(char letter, const std::string& tree) {
+    std::string text = std::string("letter ") + letter + "\n" + tree;
     for (char l = 'a'; l <= 'z'; ++l)
-        if (l != 'b')
+        if (l != letter)
             text += std::string("letter ") + l + "\n = 0\n";
     Skeleton s;
     std::string error;
     EXPECT_TRUE(s.parse(text, error)) << error;
     return s;
+}
+
+Skeleton skeletonWithB(const std::string& b) {
+    return skeletonWith('b', b);
 }
 
 LetterSample sample(const char* seven, int cls) {
@@ -176,20 +180,24 @@ TEST(TreeTrainer, GrowthStopsAtTheDepthLimitCountingTheFixedLevels) {
     }
 }
 
-TEST(TreeTrainer, ValidationRefusesPathsLongerThanTheLimit) {
-    const Skeleton s = skeletonWithB("* 0 47\n");
-    for (const int questions : {kMaxTreeDepth, kMaxTreeDepth + 1}) {
-        Tree t;
-        for (int i = 0; i < questions; ++i) {
-            const int self = static_cast<int>(t.size());
-            t.push_back({kNl1, 'a' + i % 26, self + 1, self + 2, 0, false});
-            t.push_back({-1, 0, -1, -1, 47, false});
-        }
-        t.push_back({-1, 0, -1, -1, 0, false});
-        std::string error;
-        EXPECT_EQ(validateTree(s, 1, t, error), questions <= kMaxTreeDepth) << questions;
-        if (questions > kMaxTreeDepth) {
-            EXPECT_NE(error.find("more than"), std::string::npos) << error;
+TEST(TreeTrainer, ValidationRefusesPathsLongerThanTheLetterAllows) {
+    // The deepest path each letter's rules give: 'b' 27 questions, 'i' 61, the most of any.
+    for (const auto& [letter, limit] : {std::pair('b', 27), std::pair('i', 61)}) {
+        const int l = letter - 'a';
+        const Skeleton s = skeletonWith(letter, "* 0 47\n");
+        for (const int questions : {limit, limit + 1}) {
+            Tree t;
+            for (int i = 0; i < questions; ++i) {
+                const int self = static_cast<int>(t.size());
+                t.push_back({kNl1, 'a' + i % 26, self + 1, self + 2, 0, false});
+                t.push_back({-1, 0, -1, -1, 47, false});
+            }
+            t.push_back({-1, 0, -1, -1, 0, false});
+            std::string error;
+            EXPECT_EQ(validateTree(s, l, t, error), questions <= limit) << letter << questions;
+            if (questions > limit) {
+                EXPECT_NE(error.find("more than"), std::string::npos) << error;
+            }
         }
     }
 }

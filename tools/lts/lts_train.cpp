@@ -2,11 +2,14 @@
 // branches of the 26 letter trees and writes the trees as C++ source.
 //
 //   lts_train --skeleton tools/lts/skeleton.txt --dict cmudict.0.7a --out src/lts/generated
-//             [--min-split N] [--min-leaf N] [--provenance TEXT] [--dry-run]
+//             [--rules tools/lts/class_rules.txt] [--no-prune] [--min-split N] [--min-leaf N]
+//             [--provenance TEXT] [--dry-run]
 //   lts_train --skeleton tools/lts/skeleton.txt --untrained --out DIR
 //
 // Words that the hold-out rule sets aside are not trained on; the tool reports its accuracy on
-// them (ARPAbet symbols, stress and the two kinds of AH not told apart).
+// them (ARPAbet symbols, stress and the two kinds of AH not told apart). Each tree grows no
+// deeper than its letter's depth and, unless --no-prune, is then pruned where its deeper
+// questions do not pay for themselves.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "tools/lts/aligner.h"
+#include "tools/lts/class_rules.h"
 #include "tools/lts/holdout.h"
 #include "tools/lts/pronouncing_dict.h"
 #include "tools/lts/skeleton.h"
@@ -25,8 +29,9 @@ namespace {
 using namespace ltstool;
 
 struct Args {
-    std::string skeleton, dict, out, provenance;
+    std::string skeleton, dict, out, provenance, rules;
     bool untrained = false;
+    bool prune = true;
     bool dryRun = false;
     TrainOptions options;
 };
@@ -47,6 +52,10 @@ bool parseArgs(int argc, char** argv, Args& a) {
             a.options.minSplit = std::max(2, std::atoi(argv[++i]));
         else if (k == "--min-leaf" && hasValue)
             a.options.minLeaf = std::max(1, std::atoi(argv[++i]));
+        else if (k == "--rules" && hasValue)
+            a.rules = argv[++i];
+        else if (k == "--no-prune")
+            a.prune = false;
         else if (k == "--untrained")
             a.untrained = true;
         else if (k == "--dry-run")
@@ -73,6 +82,12 @@ int run(const Args& a) {
         std::fprintf(stderr, "lts_train: %s\n", error.c_str());
         return 1;
     }
+    ClassRules rules;
+    if (!a.rules.empty() && !rules.load(a.rules, error)) {
+        std::fprintf(stderr, "lts_train: %s\n", error.c_str());
+        return 1;
+    }
+    const ClassRules* rulesUsed = a.rules.empty() ? nullptr : &rules;
     std::vector<Tree> trees(26);
     if (a.untrained) {
         for (int l = 0; l < 26; ++l)
@@ -123,10 +138,18 @@ int run(const Args& a) {
         TrainStats ts;
         size_t leaves = 0;
         for (int l = 0; l < 26; ++l) {
-            trees[static_cast<size_t>(l)] = trainLetterTree(skeleton, l, samples, a.options, ts);
-            const TreeShape s = treeShape(trees[static_cast<size_t>(l)]);
+            TrainOptions options = a.options;
+            options.rules = rulesUsed;
+            options.maxDepth = std::min(options.maxDepth, kLetterDepth[static_cast<size_t>(l)]);
+            Tree& tree = trees[static_cast<size_t>(l)];
+            tree = trainLetterTree(skeleton, l, samples, options, ts);
+            const size_t grown = treeShape(tree).leaves;
+            if (a.prune)
+                pruneTree(tree, l, samples);
+            const TreeShape s = treeShape(tree);
             leaves += s.leaves;
-            std::printf("  %c: %zu leaves, depth %d\n", 'a' + l, s.leaves, s.depth);
+            std::printf("  %c: %zu leaves (grown %zu), depth %d\n", 'a' + l, s.leaves, grown,
+                        s.depth);
         }
         std::printf("trees: %zu leaves; %zu windows trained, %zu dropped, %zu empty branches\n",
                     leaves, ts.used, ts.dropped, ts.emptyBranches);
@@ -154,7 +177,7 @@ int run(const Args& a) {
                     100.0 * static_cast<double>(right) / static_cast<double>(words));
     }
     for (int l = 0; l < 26; ++l) {
-        if (!validateTree(skeleton, l, trees[static_cast<size_t>(l)], error)) {
+        if (!validateTree(skeleton, l, trees[static_cast<size_t>(l)], error, rulesUsed)) {
             std::fprintf(stderr, "lts_train: %s\n", error.c_str());
             return 1;
         }
@@ -176,8 +199,8 @@ int main(int argc, char** argv) {
     Args a;
     if (!parseArgs(argc, argv, a)) {
         std::fprintf(stderr, "usage: lts_train --skeleton FILE (--dict FILE | --untrained) "
-                             "(--out DIR | --dry-run) [--min-split N] [--min-leaf N] "
-                             "[--provenance TEXT]\n");
+                             "(--out DIR | --dry-run) [--rules FILE] [--no-prune] [--min-split N] "
+                             "[--min-leaf N] [--provenance TEXT]\n");
         return 2;
     }
     return run(a);
