@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -91,6 +93,48 @@ void ForwardFFTWMeasured(benchmark::State& state) {
     fftwf_destroy_plan(plan);
 }
 
+// The two side by side in one loop, batch against batch, keeping each one's fastest batch: the
+// ratio holds on a busy machine where separate runs drift apart. Argument 1: 0 inverse, 1
+// forward.
+void PackedOverFFTW(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool forward = state.range(1) != 0;
+    FFTReal fft(n);
+    Arrays ours(n), theirs(n);
+    fftwf_plan plan = forward
+                          ? fftwf_plan_dft_r2c_1d(n, theirs.real, theirs.spectrum, FFTW_MEASURE)
+                          : fftwf_plan_dft_c2r_1d(n, theirs.spectrum, theirs.real, FFTW_MEASURE);
+    const int batch = std::max(8, 200000 / n);
+    double bestOurs = 1e300, bestTheirs = 1e300;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            if (forward)
+                fft.do_fft_ext_buffer(ours.other, ours.real, ours.scratch);
+            else
+                fft.do_ifft_ext_buffer(ours.other, ours.real, ours.scratch);
+            benchmark::ClobberMemory();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            fftwf_execute(plan);
+            benchmark::ClobberMemory();
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        bestOurs = std::min(bestOurs, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        bestTheirs =
+            std::min(bestTheirs, std::chrono::duration<double, std::nano>(t2 - t1).count());
+    }
+    fftwf_destroy_plan(plan);
+    state.counters["packed_ns"] = bestOurs / batch;
+    state.counters["fftw_ns"] = bestTheirs / batch;
+    state.counters["ratio"] = bestOurs / bestTheirs;
+}
+
+BENCHMARK(PackedOverFFTW)
+    ->ArgsProduct({{256, 512, 1024, 2048, 4096}, {0, 1}})
+    ->ArgNames({"n", "forward"})
+    ->Iterations(200);
 BENCHMARK(InverseFFTReal)->RangeMultiplier(2)->Range(256, 4096);
 BENCHMARK(InverseFFTWMeasured)->RangeMultiplier(2)->Range(256, 4096);
 BENCHMARK(ForwardFFTReal)->RangeMultiplier(2)->Range(256, 4096);
