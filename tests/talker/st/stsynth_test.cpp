@@ -293,3 +293,33 @@ TEST(Stsynth, LittleEnergyAboveTheKernelCutoff) {
         EXPECT_LT(above, 0.1 * below) << rate;
     }
 }
+
+// The fourth oscillator sounds for its first six cycles of a line only. With the formant
+// increments 0 the first three stay at phase 0 (silent) and only that burst is heard: amplitude
+// level 15 (peak 42, so 42/256 after scaling), 100/256 cycle per tick (F2 word 0). Six cycles
+// take ticks 0 to 15 (phase below 6 at 15 x 100/256 = 5.86); tick 15's value (sine of 0.86
+// cycle, -0.78 of the peak) holds until tick 16, at 16 x 5.527 samples (44,100 Hz) plus the step
+// kernel's 3 samples: about sample 91. Five cycles would end near 75, seven near 102.
+TEST(Stsynth, OnsetBurstOfSixCycles) {
+    const SP frames[3] = {frame(200, 0, 0, 0, 15, 0, 0), frame(200, 0, 0, 0, 15, 0, 0),
+                          frame(200, 0, 0, 0, 15, 0, 0)};
+    stsynth s;
+    for (int line = 0; line < 2; ++line) { // a new line sounds it again
+        SCOPED_TRACE(line);
+        s.setsp(frames, frames + 3, false);
+        const std::vector<float> out = render(s, 30);
+        ASSERT_EQ(out.size(), 480u);
+        float peak = 0;
+        int lastLoud = -1;
+        for (int i = 0; i < 480; ++i) {
+            peak = std::max(peak, std::fabs(out[i]));
+            if (std::fabs(out[i]) > 0.05f)
+                lastLoud = i;
+        }
+        EXPECT_NEAR(peak, 42.0f / 256.0f, 0.03f);
+        EXPECT_GE(lastLoud, 85);
+        EXPECT_LE(lastLoud, 97);
+        for (int i = 120; i < 480; ++i)
+            ASSERT_LT(std::fabs(out[i]), 0.01f) << i;
+    }
+}
