@@ -1,6 +1,7 @@
 // Real-time factor (seconds of audio per second of CPU) of the Atari ST voice rendering a
 // 20-word sentence at 48 kHz, and of espeak-ng writing the same sentence to a WAV file as a
-// whole process. Rendering must not allocate: a counting operator new checks it.
+// whole process; and the whole `vimo speak "Hi."` run, mostly start-up, against espeak-ng's.
+// Rendering must not allocate: a counting operator new checks it.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -135,6 +136,45 @@ void BM_EspeakNgWholeProcess(benchmark::State& state) {
         state.counters["st_over_espeak"] = ours / (audio / wall);
 }
 BENCHMARK(BM_EspeakNgWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+double run_ms(const std::string& cmd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = std::system(cmd.c_str());
+    const auto t1 = std::chrono::steady_clock::now();
+    return rc == 0 ? std::chrono::duration<double, std::milli>(t1 - t0).count() : -1;
+}
+
+// Start-up as a user meets it: "Hi." spoken to a file by `vimo speak` with this voice (module
+// load, an instance with its 128 lines, conversion, rendering, writing), against espeak-ng
+// writing the same word, both whole processes.
+void BM_SayHiWholeProcess(benchmark::State& state) {
+    const std::string ours = "/tmp/zv_talker_st_bench_hi.wav";
+    const std::string theirs = "/tmp/zv_talker_st_bench_hi_espeak.wav";
+    const std::string vimo =
+        std::string(ZV_BUILD_DIR) + "/bin/vimo speak --out " + ours + " \"Hi.\" >/dev/null 2>&1";
+    const std::string espeak = "espeak-ng -w " + theirs + " \"Hi.\" >/dev/null 2>&1";
+    double vimo_ms = 0, espeak_ms = 0;
+    for (auto _ : state) {
+        const double v = run_ms(vimo);
+        const double e = run_ms(espeak);
+        if (v < 0 || e < 0) {
+            state.SkipWithError("vimo speak or espeak-ng failed");
+            break;
+        }
+        vimo_ms += v;
+        espeak_ms += e;
+        state.SetIterationTime(v / 1000.0);
+    }
+    std::remove(ours.c_str());
+    std::remove(theirs.c_str());
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && espeak_ms > 0) {
+        state.counters["vimo_ms"] = vimo_ms / n;
+        state.counters["espeak_ms"] = espeak_ms / n;
+        state.counters["vimo_per_espeak"] = vimo_ms / espeak_ms;
+    }
+}
+BENCHMARK(BM_SayHiWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -6,8 +6,10 @@
 // positive-exponent transform (f[N/2 + k] = sum x[t] sin(2 pi k t / N)). Neither direction
 // scales: do_ifft(do_fft(x)) == N * x.
 //
-// The external-buffer calls touch nothing in the object, so any number of threads may share
-// one object through them. do_fft and do_ifft use the object's own scratch array.
+// The external-buffer calls touch nothing in the object and allocate nothing, so any number of
+// threads may share one object through them, the audio thread included. do_fft and do_ifft use
+// the object's own scratch array. Construction plans the length's transforms (measured once,
+// then remembered in a wisdom file, see fft_plans.h); do it before audio runs.
 
 #include <vector>
 
@@ -33,7 +35,6 @@ public:
 
 private:
     long length_;
-    void* forward_; // fftwf_plan, shared by every object of this length
-    void* inverse_;
+    const void* plans_ = nullptr; // FFTW plans shared by every object of this length
     std::vector<float> scratch_;
 };

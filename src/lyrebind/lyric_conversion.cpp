@@ -58,15 +58,24 @@ void LyrebindPlugin::updateSeqData(bool force) {
     const bool lyricEdited = requests[0] & zelvar::Vimo::effect_plugin::kRequestTextEdited;
     const bool phoneticEdited = requests[1] & zelvar::Vimo::effect_plugin::kRequestTextEdited;
 
+    const int32_t edited = zelvar::Vimo::effect_plugin::kRequestTextEdited;
     if (!lyricBlock->textView().empty() && (force || lyricEdited)) {
         if (reader)
             convertLyrics();
         // One conversion per call: a phonetic edit waits for the next one.
         if (phoneticEdited)
-            phoneticBlock->postRequest(zelvar::Vimo::effect_plugin::kRequestTextEdited);
-    } else if (!phoneticBlock->textView().empty() && phoneticEdited) {
-        if (reader)
-            convertPhoneticEdit();
+            phoneticBlock->postRequest(edited);
+    } else {
+        // An edit that leaves a text empty converts nothing and stays asked for, so it is
+        // answered as soon as there is text again.
+        if (lyricEdited)
+            lyricBlock->postRequest(edited);
+        if (phoneticEdited && !phoneticBlock->textView().empty()) {
+            if (reader)
+                convertPhoneticEdit();
+        } else if (phoneticEdited) {
+            phoneticBlock->postRequest(edited);
+        }
     }
 
     lyricBlock->updateSize();

@@ -28,9 +28,7 @@ int nearest(float x) {
     return static_cast<int>(std::lround(x));
 }
 
-bool isMidiNote(int32_t n) {
-    return n >= 0 && n <= 127;
-}
+constexpr int32_t kHighestKey = 127;
 
 } // namespace
 
@@ -158,8 +156,9 @@ void LyrebindPlugin::process(float** /*audio*/, int32_t frames, const HDMIDIEven
         }
         const float v = normalised(e.value);
 
-        if ((e.status == kNoteOn || e.status == kNoteOff) && !isMidiNote(e.number)) {
-            out->push(e); // not a key this sequencer can play
+        if (e.status == kNoteOn && e.number > kHighestKey) {
+            // No key has such a number and no line lies above the low notes: the event is
+            // neither played nor passed on with a key the engine cannot have.
         } else if ((e.status == kNoteOn && e.number >= lowestNote) || e.status == kNoteOff ||
                    (e.status == kController && (e.number == 120 || e.number == 123))) {
             processNoteEvent(&e, out);
@@ -365,9 +364,9 @@ void LyrebindPlugin::processNoteEvent(const HDMIDIEvent* event, HDMIDIEvents* ou
             noteTime = 0;
             if (!legato) {
                 startSyllable();
-                // A new note 60 carries full velocity: values are 0 to 1.
+                // The uncovered key restarts note 60 at the value 127, unlike a first key (1.0).
                 if (envelope <= 0.0)
-                    emit(out, kNoteOn, 60, 1.0f, event->offset);
+                    emit(out, kNoteOn, 60, 127.0f, event->offset);
                 envelope = 2.0;
             } else {
                 legatoGlide = true;

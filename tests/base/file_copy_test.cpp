@@ -49,6 +49,7 @@ TEST(PCopyFile, Results) {
     dir.write("tree/sub/leaf", "leaf");
     ::mkdir((dir / "out").c_str(), 0755);
     dir.write("out/existing.txt", "old contents");
+    ::mkdir((dir / "tree old").c_str(), 0755);
 
     const struct {
         std::string source, destination;
@@ -68,6 +69,8 @@ TEST(PCopyFile, Results) {
         {dir / "tree", dir / "tree/sub/copy", false, kPCopyOtherError, EINVAL},
         {dir / "tree", dir / "tree/copy", false, kPCopyOtherError, EINVAL},
         {dir / "tree/", dir / "tree/./sub/../copy", false, kPCopyOtherError, EINVAL},
+        // A sibling whose name starts with the folder's is not inside it.
+        {dir / "tree", dir / "tree old/copy", false, kPCopyDone, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -78,6 +81,7 @@ TEST(PCopyFile, Results) {
     EXPECT_EQ(readAll(dir / "out/copy.txt"), "new contents");
     EXPECT_EQ(readAll(dir / "out/existing.txt"), "old contents");
     EXPECT_EQ(readAll(dir / "out/tree-copy/sub/leaf"), "leaf");
+    EXPECT_EQ(readAll(dir / "tree old/copy/sub/leaf"), "leaf");
     EXPECT_EQ(entries(dir / "out"), 3u);
     EXPECT_EQ(entries(dir / "tree"), 1u);
     EXPECT_EQ(entries(dir / "tree/sub"), 1u);

@@ -1,10 +1,14 @@
 #include "platform/fft/fft_real.h"
 
+#include "platform/fft/fft_plans.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdlib.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -158,6 +162,71 @@ TEST(FFTReal, ExternalBufferInverseIsSafeFromManyThreads) {
         t.join();
     for (int m : mismatches)
         EXPECT_EQ(m, 0);
+}
+
+// Arrays at any float address, and a forward transform written over its own input, give the
+// same spectrum as aligned separate arrays (the plans differ, the rounding nearly not).
+TEST(FFTReal, MisalignedAndSharedArraysGiveTheSameSpectrum) {
+    for (long n : {8L, 512L, 4096L, 8192L}) {
+        FFTReal fft(n);
+        const std::vector<float> x = randomSignal(static_cast<size_t>(n), 7u);
+        std::vector<float> expected(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+        fft.do_fft(expected.data(), x.data());
+
+        std::vector<float> shifted(static_cast<size_t>(n) + 1), scratch(static_cast<size_t>(n));
+        float* odd = shifted.data() + 1; // 4 bytes past an aligned address
+        std::copy(x.begin(), x.end(), odd);
+        fft.do_fft_ext_buffer(odd, odd, scratch.data());
+        for (long k = 0; k < n; ++k)
+            ASSERT_NEAR(odd[k], expected[k], 1e-4 * std::sqrt(static_cast<double>(n))) << n;
+
+        fft.do_ifft_ext_buffer(expected.data(), odd, scratch.data());
+        fft.do_ifft(expected.data(), back.data());
+        for (long t = 0; t < n; ++t)
+            ASSERT_NEAR(odd[t], back[t], 1e-4 * static_cast<double>(n)) << n;
+    }
+}
+
+// Measured plans are remembered between runs in a file of the user's cache unless the
+// variable names another file or none.
+TEST(FFTReal, WisdomFileFollowsTheEnvironment) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    } saved[] = {
+        {"ZELVAR_FFT_WISDOM", "", false}, {"XDG_CACHE_HOME", "", false}, {"HOME", "", false}};
+    for (auto& s : saved)
+        if (const char* v = getenv(s.name)) {
+            s.value = v;
+            s.set = true;
+        }
+    const struct {
+        const char *wisdom, *xdg, *home, *expected;
+    } cases[] = {
+        {"/tmp/w.wisdom", "/x", "/h", "/tmp/w.wisdom"},
+        {"", "/x", "/h", ""},
+        {nullptr, "/x", "/h", "/x/zelvar/fftw3f.wisdom"},
+        {nullptr, "relative", "/h", "/h/.cache/zelvar/fftw3f.wisdom"},
+        {nullptr, nullptr, "/h", "/h/.cache/zelvar/fftw3f.wisdom"},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        const char* values[] = {c.wisdom, c.xdg, c.home};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i])
+                setenv(saved[i].name, values[i], 1);
+            else
+                unsetenv(saved[i].name);
+        }
+        EXPECT_EQ(zv_fft::wisdomFilePath(), c.expected);
+    }
+    for (const auto& s : saved) {
+        if (s.set)
+            setenv(s.name, s.value.c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
 }
 
 } // namespace

@@ -212,8 +212,9 @@ TEST(BadInput, OddNotesAndPrograms) {
         h.run({noteOn(-5), noteOn(100000), noteOff(-1), program(-7), noteOn(60), program(1 << 30)});
     EXPECT_TRUE(allFinite(out));
     EXPECT_EQ(h.last(1203), 0.0f);
-    EXPECT_EQ(h.count(144, -5), 1); // not a key: passed on untouched
-    EXPECT_EQ(h.count(144, 100000), 1);
+    // Neither goes on: -5 is a line jump below the lowest key, 100000 no key at all.
+    EXPECT_EQ(h.count(144, -5), 0);
+    EXPECT_EQ(h.count(144, 100000), 0);
 }
 
 } // namespace

@@ -61,15 +61,24 @@ TEST(LyricConversion, SyllableNumbersRestartOnEveryLine) {
         EXPECT_EQ(t.records[i].syllable, syllables[i]) << i;
 }
 
+// An emptied text converts nothing; its request stays set, so every block counts a change
+// until there is text again, which is then converted without a new request.
 TEST(LyricConversion, EmptyTextKeepsTableAndPhoneticText) {
     SequencerHost h;
     h.open();
     h.edit(kLyric, "[lA]");
     h.run();
     h.edit(kLyric, "");
+    const int32_t counter = h.block(kLyric).header.changeCounter;
+    h.run();
     h.run();
     EXPECT_EQ(h.text(kPhonetic), "lA");
     EXPECT_EQ(h.table().count, 2);
+    EXPECT_EQ(h.block(kLyric).request, 1);
+    EXPECT_EQ(h.block(kLyric).header.changeCounter, counter + 2);
+    ASSERT_TRUE(h.block(kLyric).setText("[mi]"));
+    h.run();
+    EXPECT_EQ(h.text(kPhonetic), "mi");
     EXPECT_EQ(h.block(kLyric).request, 0);
 }
 

@@ -22,6 +22,7 @@ struct Step {
     float position;  // last lyric position (1203) of the block
     int noteOns = 0; // note 60 on events emitted in the block
     bool playing = false;
+    float noteOnValue = 1.0f; // the value they carry
 };
 
 struct Script {
@@ -62,9 +63,12 @@ TEST(NoteScripts, PositionsAndNote60) {
           {{noteOn(60), noteOff(60, 100)}, 0.5f}}},
         {"note-on with velocity 0 releases", {{{noteOn(60)}, 0, 1}, {{noteOn(60, 0.0f)}, 0.5f}}},
         // Transport start lets the held syllable fade out; the key that is uncovered afterwards
-        // starts a new note 60 at full scale.
+        // starts a new note 60 with the value 127.
         {"uncovered key after the fade",
-         {{{noteOn(60)}, 0, 1}, {{noteOn(62)}, 1}, {{}, 0, 0, true}, {{noteOff(62)}, 0, 1, true}}},
+         {{{noteOn(60)}, 0, 1},
+          {{noteOn(62)}, 1},
+          {{}, 0, 0, true},
+          {{noteOff(62)}, 0, 1, true, 127.0f}}},
         // Controller 2 with bit 1 of flag byte 15 does not jump to the line already playing.
         {"line jump to the current line skipped by its flag",
          {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1},
@@ -74,6 +78,19 @@ TEST(NoteScripts, PositionsAndNote60) {
         // Controller 3 with flag byte 0 does not jump to the syllable already playing.
         {"syllable jump to the current syllable skipped",
          {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1}, {{cc(3, 0.0f), noteOn(60, 1.0f, 8)}, 1}}},
+        // A line change still pending makes the same syllable number a jump of its own.
+        {"syllable jump after a pending line jump",
+         {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1},
+          {{noteOn(60), noteOff(60, 10)}, 1.5f},
+          {{cc(2, toLine1), cc(3, 1.0f / 127.0f), noteOn(60, 1.0f, 8)}, 257}}},
+        // Key numbers outside 0 to 127: below the lowest key a line jump (a line below 0 is
+        // line 0 once the next syllable starts), above 127 nothing.
+        {"negative note number jumps to line 0",
+         {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1}, {{noteOn(-3)}, 0.5f}, {{noteOn(60)}, 0}}},
+        {"note number above 127 plays nothing",
+         {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1},
+          {{noteOn(200)}, 0.5f},
+          {{noteOff(200), noteOn(60, 1.0f, 8)}, 1}}},
         {"syllable jump with a flag",
          {{{noteOn(60), noteOff(60, 10)}, 0.5f, 1},
           {{withFlag(cc(3, 0.0f), 1), noteOn(60, 1.0f, 8)}, 0}}},
@@ -101,7 +118,7 @@ TEST(NoteScripts, PositionsAndNote60) {
             EXPECT_EQ(h.count(144, 60), step.noteOns);
             for (uint64_t k = 0; k < out.size(); ++k) {
                 if (out.events[k].status == 144) {
-                    EXPECT_EQ(out.events[k].value, 1.0f);
+                    EXPECT_EQ(out.events[k].value, step.noteOnValue);
                 }
             }
         }
@@ -118,7 +135,8 @@ TEST(NoteScripts, WhatIsPassedOn) {
         {program(5), true},        {cc(7, 0.3f), true},     {cc(1, 0.3f), true},
         {noteOn(61, 0.8f), false}, {noteOff(61), false},    {noteOn(10), false},
         {cc(123, 0.0f), false},    {cc(120, 0.0f), true},   {{224, 0, 0.7f, 0}, true},
-        {cc(2, 0.5f), true},       {noteOn(200), true},
+        {cc(2, 0.5f), true},       {noteOn(200), false},    {noteOff(200), false},
+        {noteOn(-3), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.event.status << "/" << c.event.number);

@@ -37,6 +37,11 @@ TEST(PhoneticEdit, RewritesOnlyTheChangedLyricLines) {
         // Lines between the first and the last changed one are written out in brackets.
         {"three changed lines", "[a]\nhello\nworld\nsing\n[e]", "a\nh@ lo\nwVld\nsiN\ne",
          "[a]\n[h@ lo]\n[wVld]\n[siN]\n[e]\n"},
+        // The last changed line keeps its words like the first one; the one between them is
+        // written out even though it did not change.
+        {"first and last of several changed lines keep their words",
+         "hello world\nhello\nworld hello", "h@ loU wVld\nh@ loU\nwVld h@ loU",
+         "hello [wVld]\n[h@ loU]\n[wVld] hello\n"},
         {"emptied line", "[a]\nhello\n[c]", "a\n\nc", "[a]\n\n[c]\n"},
         {"last lines deleted", "hello\nworld\nsing", "h@ loU", "hello\n"},
         {"line added at the end", "hello", "h@ loU\nlA", "hello\n[lA]\n"},
@@ -102,6 +107,7 @@ TEST(PhoneticEdit, AnEditWithoutTextConvertsNothing) {
     h.run();
     EXPECT_EQ(h.text(kLyric), "hello");
     EXPECT_EQ(h.table().count, 5);
+    EXPECT_EQ(h.block(kPhonetic).request, 1); // still asked for
 }
 
 } // namespace

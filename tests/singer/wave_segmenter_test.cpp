@@ -243,6 +243,13 @@ TEST(WaveSegmenter, DiphoneScoring) {
              inv.segment(key("s"), key("A"), 2.0, 0, {-1, 0}, key("p"));
          },
          context(key("s"), key("A"), key("#"), key("p")), 100.0f, 2.0},
+        {"context: exact left beats any left",
+         [&](Inventory& inv) {
+             base(inv);
+             inv.segment(key("s"), key("A"), 1.0, 0, {-1, 0});
+             inv.segment(key("s"), key("A"), 2.0, 0, key("e"));
+         },
+         context(key("s"), key("A"), key("e")), 100.0f, 2.0},
         {"no record is not a failure", [&](Inventory& inv) { base(inv); },
          context(key("s"), key("A")), 100.0f, -1},
     };

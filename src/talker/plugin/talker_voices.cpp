@@ -19,8 +19,9 @@ namespace {
 
 int buildAtariST(TalkerVoiceParts& out) {
     for (auto& line : out.lines) {
-        line.reset(new (std::nothrow) TosTalkerData());
-        if (!line)
+        auto* tosLine = new (std::nothrow) TosTalkerData();
+        line.reset(tosLine);
+        if (tosLine == nullptr || !tosLine->ready())
             return kTalkerNoMemory;
     }
     out.engine.reset(new (std::nothrow) TosTalker());

@@ -75,7 +75,8 @@ stsynth::stsynth() : kernel(sinc_kernel()) {
 
 void stsynth::derive_from_rates() {
     noiseConst = 33554432.0f * 1.0e6f / outRate; // 2^25 x 10^6 / output rate
-    tickStep = static_cast<std::uint32_t>(outRate * 16777216.0f / clock);
+    tickStep =
+        static_cast<std::uint32_t>(static_cast<double>(outRate) * 16777216.0 / kInternalClockHz);
     clockRatio = kInternalClock / clock;
     pitchUnit = static_cast<std::int32_t>(65536.0f * clockRatio);
     for (auto& m : mult)

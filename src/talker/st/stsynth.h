@@ -11,6 +11,9 @@
 namespace acme::tos {
 
 inline constexpr float kInternalClock = 7979.2207f; // 614,400 / 77 Hz
+// The same clock to the precision the tick step is derived with: in single precision the step
+// at 48 kHz would come out one unit short.
+inline constexpr double kInternalClockHz = 7979.2207;
 
 // Row r: one cycle of a sine whose peak is the output amplitude of level r.
 const std::int8_t (&sinetab())[16][256];

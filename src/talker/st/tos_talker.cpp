@@ -1,31 +1,55 @@
 #include "talker/st/tos_talker.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace acme {
 
-TosTalkerData::TosTalkerData() : frameData(new tos::stspdata()) {
-    // Lines are reconverted on the audio thread: room for a line longer than the phoneme
-    // buffer keeps the copy of a changed text from allocating there.
-    convertedText.reserve(kReservedTextBytes);
-    firstFrame = endFrame = frameData->txt2sp("");
+struct TosTalkerData::Storage {
+    tos::stspdata frames;
+    char text[kLongestLine + 1]; // NUL-terminated for the converter
+};
+
+TosTalkerData::TosTalkerData() {
+    void* pages = ::mmap(nullptr, sizeof(Storage), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return;
+    // Default-initialised over the fresh pages, which are zero: the frame list starts zero-filled
+    // without a byte being written, and pages are touched only once the line is converted.
+    storage = new (pages) Storage;
+    frameData = &storage->frames;
+    text = storage->text;
+    // The empty text's frame list starts and ends at the first frame: a fresh line plays nothing.
+    firstFrame = endFrame = frameData->sp;
 }
 
 TosTalkerData::~TosTalkerData() {
-    delete frameData;
+    if (storage == nullptr)
+        return;
+    storage->~Storage();
+    ::munmap(storage, sizeof(Storage));
 }
 
-void TosTalkerData::convert(const std::string& text) {
-    if (text == convertedText)
+void TosTalkerData::convert(const std::string& newText) {
+    if (storage == nullptr)
         return;
-    firstFrame = frameData->txt2sp(text.c_str());
+    const std::size_t length = std::min(newText.size(), kLongestLine);
+    if (length == textLength && std::memcmp(newText.data(), text, length) == 0)
+        return;
+    std::memcpy(text, newText.data(), length);
+    text[length] = '\0';
+    textLength = length;
+    firstFrame = frameData->txt2sp(text);
     const tos::SP* e = firstFrame;
     const tos::SP* const stop = frameData->sp + tos::kFrameRoom;
     while (e < stop && e->w[tos::kSpPitch] != 0)
         ++e; // one past the -1 end frame
     endFrame = e;
-    convertedText = text;
 }
 
 void TosTalker::setLine(TalkerData* line) {

@@ -423,10 +423,27 @@ TEST(TalkerTable, MidiTalkerParsesEveryLineAndWritesItsSyllables) {
     EXPECT_EQ(p->lineStarts[127], 6);
 }
 
+// Without a linked table the MIDI talker still converts its lines but writes no table: a table
+// block the engine holds for another instance keeps every byte, until this one links it.
 TEST(TalkerTable, WithoutATableBlockNothingIsWritten) {
-    Rig rig;
-    rig.plugin->regenPhonemeDB({{{ph("a")}}}); // must simply return
-    SUCCEED();
+    Rig rig("Midi|" + englishDictionary());
+    ASSERT_EQ(rig.status, 1);
+    RawBlock* table = rig.own(blocks::kPhonemeTableBlock, false);
+    std::memset(table->bytes + 16, 0xA5, sizeof table->bytes - 16);
+    const std::vector<uint8_t> before(table->bytes, table->bytes + sizeof table->bytes);
+    RawBlock* raw = rig.own(blocks::kLyricTextBlock, true);
+    rig.link(raw);
+    Rig::text(raw)->setText("hello world");
+    Rig::text(raw)->postRequest(blocks::kRequestTextEdited);
+    voiceLog().calls.clear();
+    rig.process();
+    rig.plugin->regenPhonemeDB({{{ph("a")}}});
+    ASSERT_EQ(voiceLog().counts.size(), 128u);
+    EXPECT_EQ(voiceLog().counts[0], 4); // converted all the same
+    EXPECT_EQ(std::vector<uint8_t>(table->bytes, table->bytes + sizeof table->bytes), before);
+
+    rig.link(table); // linking converts the text at once, now into the table
+    EXPECT_EQ(reinterpret_cast<blocks::LyrebindPData*>(table)->count, 11);
 }
 
 } // namespace

@@ -133,3 +133,27 @@ TEST(Convstring, ContextClassCodes) {
     EXPECT_EQ(acme::tos::pchkspec(" TH" + 2, 6), 2);
     EXPECT_EQ(acme::tos::pchkspec(" STR" + 3, 8), 3);
 }
+
+// Once the output has reached the limit, only the first rule of a group is tried: inside a word
+// the first rules (a letter spelled alone between non-letters, or "A.") fail and the letters
+// are dropped, while a letter standing alone still reads. Worked from group C's table: "C"
+// before "A" takes the group's last rule, "K".
+TEST(Convstring, OnlyFirstRulesPastTheLimit) {
+    const struct {
+        const char* word; // the word buffer: a space, the word
+        int limit;        // output bytes after which only first rules are tried
+        const char* phonemes;
+    } cases[] = {{" CAT", 0, " "}, {" C", 0, " SIY2"}, {" CAT", 2, " K"}, {" B", 0, " BIY2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.word << " limit " << c.limit);
+        char out[128];
+        std::memset(out, 0x7f, sizeof out);
+        const int n = acme::tos::convword(c.word, out, out + c.limit, out + 100);
+        EXPECT_EQ(std::string(out, static_cast<std::size_t>(n)), c.phonemes);
+        EXPECT_EQ(out[n], 0);
+    }
+    // Far from the limit the whole group is tried, as convstring does for short texts.
+    char out[128];
+    const int n = acme::tos::convword(" CAT", out, out + 100, out + 120);
+    EXPECT_EQ(std::string(out, static_cast<std::size_t>(n)) + " ", conv("CAT"));
+}

@@ -182,9 +182,12 @@ TEST(Frames, SteadyVowelsCarryTheTableFormants) {
 }
 
 TEST(Frames, TransitionArithmetic) {
-    EXPECT_EQ(conv_amp(50), (150 - 89) >> 2);
-    EXPECT_EQ(conv_amp(29), 0);
-    EXPECT_EQ(conv_amp(-10), 0);
+    // Table amplitudes onto 0 to 15, worked out by hand: 50 -> 61 / 4, 31 -> 4 / 4, 30 -> 1 / 4.
+    const struct {
+        int amplitude, level;
+    } amplitudes[] = {{50, 15}, {44, 10}, {33, 2}, {31, 1}, {30, 0}, {29, 0}, {-10, 0}};
+    for (const auto& a : amplitudes)
+        EXPECT_EQ(conv_amp(a.amplitude), a.level) << a.amplitude;
     EXPECT_EQ(set_prop(0, 40), 0);
     EXPECT_EQ(set_prop(1, 41), 20);
     EXPECT_EQ(set_prop(1, -7), -4);

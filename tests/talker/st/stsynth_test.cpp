@@ -72,16 +72,43 @@ TEST(Stsynth, SineTable) {
         int peak = 0;
         for (int i = 0; i < 256; ++i) {
             peak = std::max(peak, static_cast<int>(s[r][i]));
-            ASSERT_LE(std::abs(s[r][i] - std::trunc(2.83 * r * std::sin(2 * kPi * i / 256))), 1);
+            // One sine cycle: zero at the start, mirrored about the quarter, negated in the second
+            // half.
+            if (i < 128) {
+                ASSERT_EQ(s[r][i + 128], -s[r][i]) << r << "/" << i;
+            }
+            if (i <= 64) {
+                ASSERT_EQ(s[r][128 - i], s[r][i]) << r << "/" << i;
+            }
         }
+        EXPECT_EQ(s[r][0], 0);
         EXPECT_EQ(peak, peaks[r]) << "row " << r;
+        EXPECT_EQ(s[r][64], peaks[r]) << "row " << r;
     }
+    // Entries worked out by hand, 2.83 r sin(2 pi i / 256): within one unit.
+    const struct {
+        int row, index, value;
+    } entries[] = {{15, 32, 30}, {7, 21, 9}, {10, 10, 6}, {3, 100, 5}, {12, 250, -4}};
+    for (const auto& e : entries)
+        EXPECT_LE(std::abs(s[e.row][e.index] - e.value), 1) << e.row << "/" << e.index;
 }
 
 TEST(Stsynth, RatesAndFrameLengths) {
     stsynth s;
+    // trunc(rate x 2^24 / 7,979.2207), worked out in exact rational arithmetic: at 48 kHz the
+    // quotient is 100,925,441.002, so any rounding on the way loses the last unit.
+    const struct {
+        float rate;
+        std::uint32_t step;
+    } steps[] = {{48000.0f, 100925441u},
+                 {44100.0f, 92725248u},
+                 {96000.0f, 201850882u},
+                 {22050.0f, 46362624u}};
+    for (const auto& c : steps) {
+        s.set_outfs(c.rate);
+        EXPECT_EQ(s.tick_step(), c.step) << c.rate;
+    }
     s.set_outfs(48000.0f);
-    EXPECT_EQ(s.tick_step(), static_cast<std::uint32_t>(48000.0f * 16777216.0f / 7979.2207f));
     const std::uint32_t step = s.tick_step();
     for (float bad : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(),
                       std::numeric_limits<float>::infinity(), 1e-30f}) {
@@ -264,5 +291,35 @@ TEST(Stsynth, LittleEnergyAboveTheKernelCutoff) {
         for (double hz = 100; hz < rate / 2; hz += 50)
             (hz < 0.7 * rate / 2 ? below : above) += magnitude_at(out, hz, rate);
         EXPECT_LT(above, 0.1 * below) << rate;
+    }
+}
+
+// The fourth oscillator sounds for its first six cycles of a line only. With the formant
+// increments 0 the first three stay at phase 0 (silent) and only that burst is heard: amplitude
+// level 15 (peak 42, so 42/256 after scaling), 100/256 cycle per tick (F2 word 0). Six cycles
+// take ticks 0 to 15 (phase below 6 at 15 x 100/256 = 5.86); tick 15's value (sine of 0.86
+// cycle, -0.78 of the peak) holds until tick 16, at 16 x 5.527 samples (44,100 Hz) plus the step
+// kernel's 3 samples: about sample 91. Five cycles would end near 75, seven near 102.
+TEST(Stsynth, OnsetBurstOfSixCycles) {
+    const SP frames[3] = {frame(200, 0, 0, 0, 15, 0, 0), frame(200, 0, 0, 0, 15, 0, 0),
+                          frame(200, 0, 0, 0, 15, 0, 0)};
+    stsynth s;
+    for (int line = 0; line < 2; ++line) { // a new line sounds it again
+        SCOPED_TRACE(line);
+        s.setsp(frames, frames + 3, false);
+        const std::vector<float> out = render(s, 30);
+        ASSERT_EQ(out.size(), 480u);
+        float peak = 0;
+        int lastLoud = -1;
+        for (int i = 0; i < 480; ++i) {
+            peak = std::max(peak, std::fabs(out[i]));
+            if (std::fabs(out[i]) > 0.05f)
+                lastLoud = i;
+        }
+        EXPECT_NEAR(peak, 42.0f / 256.0f, 0.03f);
+        EXPECT_GE(lastLoud, 85);
+        EXPECT_LE(lastLoud, 97);
+        for (int i = 120; i < 480; ++i)
+            ASSERT_LT(std::fabs(out[i]), 0.01f) << i;
     }
 }

@@ -1,0 +1,34 @@
+#pragma once
+// FFTW3 plans shared by every transform object of one length, made once per process.
+
+#include <string>
+
+namespace zv_fft {
+
+// Lengths up to this one run FFTW's real-to-complex transforms through a work array on the
+// caller's stack (N + 2 floats); longer ones use half-complex plans that need only the
+// caller's N floats.
+constexpr long kLongestComplexLength = 4096;
+
+struct Plans {
+    // Real-to-complex and complex-to-real plans for 16-byte aligned real arrays, measured, and
+    // their counterparts for real arrays at any address. Null for the long lengths.
+    void* forward = nullptr;
+    void* inverse = nullptr;
+    void* forwardUnaligned = nullptr;
+    void* inverseUnaligned = nullptr;
+    // Half-complex plans for the long lengths; null for the others.
+    void* forwardHalfComplex = nullptr;
+    void* inverseHalfComplex = nullptr;
+};
+
+// The plans of length n (a power of two, 2 or more). Planning is serialised process-wide;
+// the plans live until the process ends.
+const Plans& plansFor(long n);
+
+// Where measured plans are remembered between runs: $ZELVAR_FFT_WISDOM when set (empty turns
+// the file off), else fftw3f.wisdom in $XDG_CACHE_HOME/zelvar or $HOME/.cache/zelvar. Empty
+// when there is nowhere to keep it.
+std::string wisdomFilePath();
+
+} // namespace zv_fft
