@@ -48,7 +48,9 @@ function(zv_test name)
     list(APPEND labels parser)
     set_property(GLOBAL APPEND PROPERTY ZV_PARSER_TESTS ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  # Measured FFT plans are remembered in the build folder, never in the user's cache.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "ZELVAR_FFT_WISDOM=${PROJECT_BINARY_DIR}/fftw3f.wisdom")
 endfunction()
 
 # zv_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program in build/bench, run by
