@@ -1,6 +1,7 @@
 #include "base/console_logger.h"
 
 #include "base/log_line.h"
+#include "log_lines.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <grp.h>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,9 +37,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 // The text of a log line after kind, thread and time.
 std::string textOf(const std::string& line) {
-    static const std::regex form("^[IE]:[0-9]+:[0-9]+:(.*)$");
-    std::smatch m;
-    return std::regex_match(line, m, form) ? m[1].str() : "<not a log line: " + line + ">";
+    testing::ParsedLogLine parsed;
+    return testing::parseLogLine(line, parsed) ? parsed.text : "<not a log line: " + line + ">";
 }
 
 // asctime(3) of the seconds from..to, colons turned to underscores when asked: the stamps a
@@ -100,7 +99,10 @@ TEST(ConsoleLogger, CleanRunBanners) {
     EXPECT_EQ(text[text.size() - 2], '\n') << "the mark follows the closing line";
     const auto lines = linesOf(text.substr(0, text.size() - 1));
     ASSERT_EQ(lines.size(), 7u) << text;
-    EXPECT_TRUE(std::regex_match(textOf(lines[0]), std::regex("g_pluginStream:0x[0-9a-f]+")));
+    const std::string address = textOf(lines[0]);
+    EXPECT_EQ(address.rfind("g_pluginStream:0x", 0), 0u) << address;
+    EXPECT_GT(address.size(), 17u);
+    EXPECT_EQ(address.find_first_not_of("0123456789abcdef", 17), std::string::npos) << address;
     const std::string opened = path + " opened on: ";
     ASSERT_EQ(textOf(lines[1]).rfind(opened, 0), 0u) << lines[1];
     const std::string build = " BUILD:" + std::string(__DATE__);
@@ -249,20 +251,27 @@ TEST(ConsoleLogger, LinesFromManyThreadsStayWhole) {
     const std::string text = readAll(path);
     const auto lines = linesOf(text.substr(0, text.size() - 1));
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines + 5));
-    static const std::regex form("^I:([0-9]+):([0-9]+):thread ([0-9]) line ([0-9]+) ([a-h]+)$");
     std::vector<int> next(kThreads, 0);
     std::vector<std::string> threadIds(kThreads);
     std::vector<uint64_t> lastTime(kThreads, 0);
     for (size_t i = 3; i < lines.size() - 2; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, form)) << lines[i];
-        const int t = std::stoi(m[3]);
-        EXPECT_EQ(std::stoi(m[4]), next[t]++) << "lines of one thread keep their order";
-        EXPECT_EQ(m[5].str(), std::string(200, static_cast<char>('a' + t)));
+        testing::ParsedLogLine line;
+        ASSERT_TRUE(testing::parseLogLine(lines[i], line)) << lines[i];
+        ASSERT_EQ(line.kind, 'I');
+        // "thread T line N filler"
+        std::istringstream words(line.text);
+        std::string thread, lineWord, filler;
+        int t = -1, n = -1;
+        words >> thread >> t >> lineWord >> n >> filler;
+        ASSERT_TRUE(thread == "thread" && lineWord == "line" && t >= 0 && t < kThreads &&
+                    words.eof())
+            << lines[i];
+        EXPECT_EQ(n, next[t]++) << "lines of one thread keep their order";
+        EXPECT_EQ(filler, std::string(200, static_cast<char>('a' + t)));
         if (threadIds[t].empty())
-            threadIds[t] = m[1];
-        EXPECT_EQ(m[1].str(), threadIds[t]);
-        const uint64_t time = std::stoull(m[2]);
+            threadIds[t] = line.thread;
+        EXPECT_EQ(line.thread, threadIds[t]);
+        const uint64_t time = std::stoull(line.time);
         EXPECT_GE(time, lastTime[t]);
         lastTime[t] = time;
     }

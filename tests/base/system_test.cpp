@@ -2,6 +2,7 @@
 
 #include "base/console_logger.h"
 #include "base/log_line.h"
+#include "log_lines.h"
 #include "platform/system/system_probe.h"
 #include "temp_folder.h"
 
@@ -9,7 +10,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,13 +74,12 @@ protected:
 
 // The texts of the log lines in a log file or captured output, each with its kind.
 std::vector<std::string> logTexts(const std::string& text) {
-    static const std::regex form("^([IE]):[0-9]+:[0-9]+:(.*)$");
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, form))
-            out.push_back(m[1].str() + " " + m[2].str());
+        testing::ParsedLogLine parsed;
+        if (testing::parseLogLine(line, parsed))
+            out.push_back(std::string(1, parsed.kind) + " " + parsed.text);
     }
     return out;
 }
@@ -145,10 +144,14 @@ TEST_F(SystemWithFake, InitProbesOnceAndLogsWhatItFinds) {
     };
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]);
-    EXPECT_TRUE(std::regex_match(lines[9], std::regex("I Testing random numbers: (0\\.[0-9e-]+|0) "
-                                                      "(0\\.[0-9e-]+|0) (0\\.[0-9e-]+|0) "
-                                                      "(0\\.[0-9e-]+|0)")))
-        << lines[9];
+    // Four draws of [0, 1), in default floating-point output.
+    const std::string drawn = "I Testing random numbers: ";
+    ASSERT_EQ(lines[9].rfind(drawn, 0), 0u) << lines[9];
+    std::istringstream values(lines[9].substr(drawn.size()));
+    int n = 0;
+    for (double v; values >> v; ++n)
+        EXPECT_TRUE(v >= 0 && v < 1) << lines[9];
+    EXPECT_EQ(n, 4) << lines[9];
     EXPECT_EQ(lines[10], "I Math assessments--------");
     EXPECT_EQ(lines[11], "I Math assessments passed");
     EXPECT_EQ(lines[12], "I Initialising System Done!");

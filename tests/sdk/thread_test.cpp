@@ -1,10 +1,11 @@
 #include "sdk/thread.h"
 
+#include "tests/base/log_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -14,12 +15,13 @@ namespace {
 
 // The texts of the "E:" lines in captured output.
 std::vector<std::string> errorTexts(const std::string& out) {
-    static const std::regex form("^E:[0-9]+:[0-9]+:(.*)$");
     std::vector<std::string> texts;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        texts.push_back(std::regex_match(line, m, form) ? m[1].str() : "<" + line + ">");
+        testing::ParsedLogLine parsed;
+        texts.push_back(testing::parseLogLine(line, parsed) && parsed.kind == 'E'
+                            ? parsed.text
+                            : "<" + line + ">");
     }
     return texts;
 }
