@@ -88,12 +88,17 @@ long TerminalBackend::runAlert(const std::string& message, const std::string& in
                                const std::vector<std::string>& buttons) {
     if (terminal_ < 0 || buttons.empty())
         return kFirstButtonReturn;
-    std::string prompt = "\n" + message + "\n";
+    std::string prompt(1, '\n');
+    prompt.append(message).append(1, '\n');
     if (!informative.empty())
-        prompt += informative + "\n";
+        prompt.append(informative).append(1, '\n');
     for (size_t i = 0; i < buttons.size(); ++i)
-        prompt += "[" + std::to_string(i + 1) + "] " + buttons[i] + "  ";
-    prompt += "(Return: " + buttons[0] + ")? ";
+        prompt.append(1, '[')
+            .append(std::to_string(i + 1))
+            .append("] ")
+            .append(buttons[i])
+            .append("  ");
+    prompt.append("(Return: ").append(buttons[0]).append(")? ");
     for (int tries = 0; tries < kMaxPrompts; ++tries) {
         say(prompt);
         std::string line;
@@ -111,14 +116,17 @@ long TerminalBackend::runAlert(const std::string& message, const std::string& in
 void TerminalBackend::showProgress(const void*, const ProgressView& view) {
     if (terminal_ < 0)
         return;
-    std::string line = "\r\033[K" + view.title;
+    std::string line("\r\033[K");
+    line.append(view.title);
     if (!view.text.empty() && view.text != view.title)
-        line += ": " + view.text;
+        line.append(": ").append(view.text);
     const double value = view.hasSecondBar ? view.secondValue : view.mainValue;
     const double maximum = view.hasSecondBar ? view.secondMaximum : view.mainMaximum;
     if (maximum > 0) {
         const double shown = value > maximum ? maximum : value;
-        line += " " + std::to_string(static_cast<int>(100.0 * shown / maximum)) + "%";
+        line.append(1, ' ')
+            .append(std::to_string(static_cast<int>(100.0 * shown / maximum)))
+            .append(1, '%');
     }
     if (view.hasCancelButton)
         line += "  (type c and Return to cancel)";

@@ -369,8 +369,9 @@ TEST_F(ConfigStore, WritersInParallelKeepEveryKey) {
         writers.emplace_back([&, t] {
             for (int i = 0; i < 15; ++i)
                 EXPECT_TRUE(writeConfigStringValue(
-                    domain, ConfigKeyPath{"T" + std::to_string(t), std::to_string(i)}, "v",
-                    CONFIG_LEVEL_USER));
+                    domain,
+                    ConfigKeyPath{std::string("T").append(std::to_string(t)), std::to_string(i)},
+                    "v", CONFIG_LEVEL_USER));
         });
     for (auto& w : writers)
         w.join();

@@ -225,7 +225,7 @@ TEST(FileLister, PathsLongerThan1023BytesAreSkipped) {
     std::string deep = dir.path();
     int depth = 0;
     while (1023 - deep.size() - 1 > 250) {
-        deep += "/" + std::string(std::min<size_t>(200, 1023 - deep.size() - 1 - 100), 'p');
+        deep.append(1, '/').append(std::min<size_t>(200, 1023 - deep.size() - 1 - 100), 'p');
         makeFolder(deep);
         ++depth;
     }

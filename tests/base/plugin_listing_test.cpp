@@ -48,7 +48,8 @@ TEST(MacGetBundleVersion, FromInfoPlist) {
     for (const auto& c : cases)
         for (bool binary : {false, true}) {
             const std::string bundle =
-                makeBundle(dir, "B" + std::to_string(n++) + ".component", c.info, binary);
+                makeBundle(dir, std::string("B").append(std::to_string(n++)).append(".component"),
+                           c.info, binary);
             EXPECT_EQ(MacGetBundleVersion(bundle), c.version) << c.info << " binary " << binary;
         }
     const std::string bundle = makeBundle(dir, "Slash.bundle", "{'CFBundleVersion': '1.2'}", false);

@@ -97,7 +97,9 @@ TEST(SystemProbe, FilesAndProcessorFromProc) {
 
 #if defined(__x86_64__)
     const std::string flags =
-        " " + run("sed -n 's/^flags[[:space:]]*: //p' /proc/cpuinfo | head -1") + " ";
+        std::string(1, ' ')
+            .append(run("sed -n 's/^flags[[:space:]]*: //p' /proc/cpuinfo | head -1"))
+            .append(1, ' ');
     const struct {
         const char *name, *flag;
     } features[] = {{"mmx", "mmx"}, {"sse", "sse"}, {"sse2", "sse2"}, {"sse3", "pni"}};
