@@ -56,6 +56,28 @@ TEST(MacGetBundleVersion, FromInfoPlist) {
     EXPECT_EQ(MacGetBundleVersion(bundle + "/"), "1.2");
 }
 
+TEST(MacGetBundleVersion, RealInfoPlist) {
+    // CMake's template for macOS application bundles, as Debian ships it, in its own XML form
+    // and converted to the binary form by plistlib.
+    TempFolder dir;
+    for (bool binary : {false, true}) {
+        const std::string bundle = dir / (binary ? "Binary.app" : "Xml.app");
+        ::mkdir(bundle.c_str(), 0755);
+        ::mkdir((bundle + "/Contents").c_str(), 0755);
+        bool ok = false;
+        const std::string out =
+            runPython(std::string("raw = open('") + ZV_APPLE_INFO_PLIST + "', 'rb').read()\n" +
+                          "info = plistlib.loads(raw)\n" + "open('" + bundle +
+                          "/Contents/Info.plist', 'wb').write(" +
+                          (binary ? "plistlib.dumps(info, fmt=plistlib.FMT_BINARY)" : "raw") +
+                          ")\n" + "print(info['CFBundleVersion'])",
+                      ok);
+        ASSERT_TRUE(ok) << out;
+        EXPECT_EQ(out, "${APPLE_GUI_BUNDLE_VERSION}\n");
+        EXPECT_EQ(MacGetBundleVersion(bundle), "${APPLE_GUI_BUNDLE_VERSION}") << binary;
+    }
+}
+
 TEST(MacGetBundleVersion, NotABundle) {
     TempFolder dir;
     const std::string file = dir.write("plain.txt", "x");
