@@ -301,6 +301,9 @@ void chaSenCpp::cha_parse_eos(_cha_lat_t& l) {
 
 std::vector<const mrph_t*> chaSenCpp::analyse(const std::string& sjis) {
     std::vector<const mrph_t*> out;
+    // Tables of a failed open may be partly filled: nothing is analysed over them.
+    if (!ready)
+        return out;
     _cha_lat_t& l = *lat;
     cha_parse_bos(l);
     const int length = static_cast<int>(sjis.size() < static_cast<size_t>(_cha_lat_t::kTextSize)

@@ -157,8 +157,7 @@ void chaSenCpp::procXSampa(const std::wstring& word, unsigned long start, unsign
     AppendPhonemeString(text.c_str(), syllables);
 }
 
-void chaSenCpp::procChasen(const std::wstring& word, Syllables& syllables, std::vector<int>& list) {
-    list.clear();
+std::wstring chaSenCpp::reading(const std::wstring& word) {
     std::string sjis;
     lits->convert_unicode_to_sjis(word, sjis);
 
@@ -169,8 +168,8 @@ void chaSenCpp::procChasen(const std::wstring& word, Syllables& syllables, std::
     while (from < sjis.size()) {
         size_t to = from;
         while (to < sjis.size()) {
-            const size_t n = static_cast<size_t>(chasen_tok_t::sjis_mblen(
-                bytes + to, static_cast<int>(sjis.size() - to > 2 ? 2 : sjis.size() - to)));
+            const int left = static_cast<int>(sjis.size() - to > 2 ? 2 : sjis.size() - to);
+            const auto n = static_cast<size_t>(chasen_tok_t::sjis_mblen(bytes + to, left));
             if (to + n - from > static_cast<size_t>(_cha_lat_t::kTextSize))
                 break;
             to += n;
@@ -191,8 +190,13 @@ void chaSenCpp::procChasen(const std::wstring& word, Syllables& syllables, std::
     }
     std::wstring text;
     lits->convert_sjis_to_unicode(kana, text);
+    return text;
+}
+
+void chaSenCpp::procChasen(const std::wstring& word, Syllables& syllables, std::vector<int>& list) {
+    list.clear();
     std::vector<int> separators;
-    procKana(text, syllables, separators, true);
+    procKana(reading(word), syllables, separators, true);
 }
 
 void chaSenCpp::procDigits(const std::wstring& digits, Syllables& syllables, bool asNumber) {

@@ -111,6 +111,7 @@ bool chaSenCpp::fail(const std::string& why) {
 
 bool chaSenCpp::open(const std::string& given) {
     error.clear();
+    ready = false;
     std::string path;
     PToPosix(given, path);
     const std::string folder = getPathFromFile(path);
@@ -150,6 +151,7 @@ bool chaSenCpp::open(const std::string& given) {
         return false;
     for (_undef_info& u : Undef)
         u.con_tbl = cha_check_table_for_undef(u.hinsi);
+    ready = true;
     return true;
 }
 
@@ -238,18 +240,20 @@ void chaSenCpp::cha_fake_read_rcfile() {
     undefCount = 1;
 
     // A name with a blank can never come out of the grammar file (each level is one atom), so
-    // after looking for it whole, the unknown-word part of speech is resolved as a path, the
-    // way the settings language names parts of speech.
+    // the unknown-word part of speech is resolved as a path, the way the settings language
+    // names parts of speech: unknown words then connect as the nouns they mostly are, not as
+    // sentence edges. Only a whole-name match also raises that part of speech's cost to 48: on
+    // the real dictionary that cost makes every noun of the class (質問, 勉強, 掃除...) lose to
+    // pieces or unknown words, which the name lookup as written never did either.
     int pos = 0;
     for (size_t i = 1; i < Hinsi.size() && pos == 0; ++i)
         if (Hinsi[i].name == kUnknownPos)
             pos = static_cast<int>(i);
-    if (pos == 0)
+    if (pos != 0)
+        Hinsi[static_cast<size_t>(pos)].cost = 48;
+    else
         pos = findHinsiByPath(kUnknownPos);
-    if (pos != 0) {
-        Undef[0].hinsi = pos;
-        Hinsi[pos].cost = 48;
-    }
+    Undef[0].hinsi = pos;
     defConnCost = 10000;
     for (size_t i = 1; i < Hinsi.size(); ++i)
         if (Hinsi[i].cost == 0)

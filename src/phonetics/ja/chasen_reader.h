@@ -187,6 +187,12 @@ public:
     // Analysis of one Shift-JIS word (at most _cha_lat_t::kTextSize bytes): the morphemes of
     // the best path, first to last.
     std::vector<const mrph_t*> analyse(const std::string& sjis);
+    // Every morpheme the last analysis registered (start and end nodes included).
+    const std::vector<mrph_t>& morphemes() const { return mrphs; }
+    const std::vector<path_t>& pathNodes() const { return paths; }
+    // The kana pronunciation of a Japanese word: the analysed morphemes' pronunciations with
+    // their conjugation endings, unknown words by their own text.
+    std::wstring reading(const std::wstring& word);
     bool get_mrph_data(const mrph_t& m, mrph_data_t& data) const;
     static void extract_yomi1(std::string& dst, const char* src);
 
@@ -270,6 +276,8 @@ private:
     std::unique_ptr<_kform[]> Form;
     chaCppGrammarReader grammar;
     std::unique_ptr<chaLiterals> lits;
+
+    bool ready = false; // the last open succeeded
 
     // Scratch reused by every analysis.
     std::unique_ptr<_cha_seg_t> seg;
