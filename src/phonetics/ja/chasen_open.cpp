@@ -37,6 +37,13 @@ bool readImage(const std::string& path, std::vector<char>& out) {
     File f = openText(path);
     if (!f)
         return false;
+    // Sized to the file first, so that the image holds no spare capacity.
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(f.get());
+        if (size > 0)
+            out.reserve(static_cast<size_t>(size));
+        std::rewind(f.get());
+    }
     char buffer[1 << 16];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
