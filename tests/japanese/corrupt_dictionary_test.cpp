@@ -98,6 +98,25 @@ TEST(JapaneseCorruptDictionary, IsRefusedAtOpen) {
     }
 }
 
+// A record block's key length is only known to be right once the trie leads to it: a longer
+// one is never followed past the analysed text.
+TEST(JapaneseCorruptDictionary, KeyLengthsLongerThanTheTextAreIgnored) {
+    const fs::path dir = scratchDir("keylength");
+    const std::string path = writeMiniDictionary(dir);
+    std::string lex = readAll(dir / "chadic.lex");
+    for (size_t at = 0; at + 4 <= lex.size();) {
+        int16_t count;
+        std::memcpy(&count, lex.data() + at + 2, 2);
+        poke<int16_t>(lex, at, 30000);
+        at += 4 + 12 * static_cast<size_t>(count);
+    }
+    writeAll(dir / "chadic.lex", lex);
+    auto r = std::make_unique<chaSenCpp>();
+    ASSERT_TRUE(r->open(path)) << r->openError();
+    EXPECT_EQ(narrow(r->reading(wide("東京にテスト"))), "東京にテスト");
+    fs::remove_all(dir);
+}
+
 TEST(JapaneseCorruptDictionary, EmptyTrieFindsNothing) {
     const fs::path dir = scratchDir("empty");
     const std::string path = writeMiniDictionary(dir);

@@ -204,7 +204,7 @@ void chaSenCpp::check_connect(_cha_lat_t& l, int mi) {
     }
 }
 
-void chaSenCpp::register_mrphs(_cha_lat_t& l, const darts_t& d, const char* text,
+void chaSenCpp::register_mrphs(_cha_lat_t& l, const darts_t& d, const char* text, int remaining,
                                int32_t lexOffset) {
     // Offsets were checked when the dictionary was opened; these checks only keep a lookup
     // inside the images should the trie ever hand back something else.
@@ -212,9 +212,11 @@ void chaSenCpp::register_mrphs(_cha_lat_t& l, const darts_t& d, const char* text
         return;
     const char* block = d.lex.data() + lexOffset;
     const int keyLength = rd16(block), count = rd16(block + 2);
-    if (count <= 0 || static_cast<size_t>(lexOffset) + kLexHeaderSize +
-                              static_cast<size_t>(count) * kLexRecordSize >
-                          d.lex.size())
+    // A key is a prefix of the text left: a record that claims more would run past it.
+    if (keyLength <= 0 || keyLength > remaining || count <= 0 ||
+        static_cast<size_t>(lexOffset) + kLexHeaderSize +
+                static_cast<size_t>(count) * kLexRecordSize >
+            d.lex.size())
         return;
     for (int k = 0; k < count; ++k) {
         const char* r = block + kLexHeaderSize + k * kLexRecordSize;
@@ -244,7 +246,7 @@ void chaSenCpp::lookup_dic(_cha_lat_t& l, const char* text, int len) {
         if (n > prefixResults.size())
             n = prefixResults.size();
         for (size_t i = 0; i < n; ++i)
-            register_mrphs(l, d, text, prefixResults[i]);
+            register_mrphs(l, d, text, len, prefixResults[i]);
     }
 }
 

@@ -249,7 +249,8 @@ private:
     void cha_parse_eos(_cha_lat_t& lat);
     void collect_mrphs_for_pos(_cha_lat_t& lat);
     void lookup_dic(_cha_lat_t& lat, const char* text, int len);
-    void register_mrphs(_cha_lat_t& lat, const darts_t& d, const char* text, int32_t lexOffset);
+    void register_mrphs(_cha_lat_t& lat, const darts_t& d, const char* text, int remaining,
+                        int32_t lexOffset);
     void set_unknownword(_cha_lat_t& lat, const char* text, int runLength, size_t head);
     void register_bos_eos();
     void check_connect(_cha_lat_t& lat, int m);
