@@ -2,6 +2,7 @@
 // it loads, and pronunciations of whole sentences against MeCab's (same dictionary data, an
 // independent analyser). Skipped when the package is not installed.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -167,6 +168,38 @@ TEST_F(Ipadic, LyricLimits) {
         kanji += "愛";
     EXPECT_EQ(narrow(reader->reading(wide(katakana))).size(), katakana.size());
     EXPECT_EQ(narrow(reader->reading(wide(kanji))).size(), 3u * 5000u * 2u); // アイ each
+}
+
+} // namespace
+} // namespace japanese_test
+
+namespace japanese_test {
+namespace {
+
+int runTool(const std::string& arguments, std::string& output) {
+    const std::string command =
+        std::string(ZV_BUILD_DIR) + "/bin/ipadic_convert " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    output.clear();
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(IpadicConvert, UsageAndBadInput) {
+    std::string out;
+    EXPECT_EQ(runTool("--help", out), 0);
+    EXPECT_NE(out.find("usage: ipadic_convert"), std::string::npos);
+    EXPECT_EQ(runTool("", out), 2);
+    const fs::path dir = scratchDir("convert");
+    // A folder without Debian's files: a clear error, nothing converted.
+    EXPECT_EQ(runTool("--dic " + dir.string() + " " + (dir / "out").string(), out), 1);
+    EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+    fs::remove_all(dir);
 }
 
 } // namespace
