@@ -1,6 +1,7 @@
 // The lattice analysis of one Shift-JIS word: every dictionary key that starts at a reachable
 // position becomes a morpheme, unknown words cover character runs the dictionary does not, and
 // only the cheapest path into each connection state survives.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -122,15 +123,21 @@ void chaSenCpp::cha_parse_bos(_cha_lat_t& l) {
 
 void chaSenCpp::collect_mrphs_for_pos(_cha_lat_t& l) {
     l.candidates.clear();
+    candidateInfo.clear();
     if (l.cursor == 0) {
         l.candidates.push_back(0);
+        candidateInfo.push_back({0, paths[0].state, paths[0].cost});
         return;
     }
     bool front = true;
     for (size_t i = static_cast<size_t>(l.head_path); i < paths.size(); ++i) {
         if (paths[i].end <= l.cursor) {
-            if (paths[i].end == l.cursor)
+            if (paths[i].end == l.cursor) {
                 l.candidates.push_back(static_cast<int>(i));
+                // Every morpheme at this position connects to the same candidates: their state
+                // and cost are kept side by side for that.
+                candidateInfo.push_back({static_cast<int32_t>(i), paths[i].state, paths[i].cost});
+            }
             if (front)
                 l.head_path = static_cast<int32_t>(i + 1);
         } else {
@@ -140,13 +147,13 @@ void chaSenCpp::collect_mrphs_for_pos(_cha_lat_t& l) {
 }
 
 bool chaSenCpp::cha_check_automaton(int state, int row, int defCost, int& cost, int& next) const {
-    const _rensetu_pair& r = Rensetu[static_cast<size_t>(row)];
-    if (r.column < 0)
+    const int column = rowColumn[static_cast<size_t>(row)];
+    if (column < 0)
         return false;
-    const _connect_rule_t& cell = Matrix[static_cast<size_t>(state) * matrixCols + r.column];
+    const _connect_rule_t& cell = Matrix[static_cast<size_t>(state) * matrixCols + column];
     cost = cell.cost == 0 ? defCost : cell.cost - 1;
     // The cell's offset leads to the table row whose state the connection reaches.
-    next = Rensetu[static_cast<size_t>(row) + cell.next].state;
+    next = rowState[static_cast<size_t>(row) + cell.next];
     return true;
 }
 
@@ -154,24 +161,23 @@ int chaSenCpp::classify_path(int row) {
     groups.clear();
     if (row < 0)
         return 0;
-    for (int p : lat->candidates) {
+    if (++stamp == 0) { // the stamps wrapped: start them afresh
+        std::fill(groupStamp.begin(), groupStamp.end(), 0u);
+        stamp = 1;
+    }
+    for (const Candidate& c : candidateInfo) {
+        const int p = c.path;
         int cost = 0, state = 0;
-        if (!cha_check_automaton(paths[static_cast<size_t>(p)].state, row, defConnCost, cost,
-                                 state) ||
-            cost == -1)
+        if (!cha_check_automaton(c.state, row, defConnCost, cost, state) || cost == -1)
             continue;
-        const int32_t total =
-            saturate(int64_t{paths[static_cast<size_t>(p)].cost} + int64_t{cost} * connWeight);
-        _path_cost_t* g = nullptr;
-        for (_path_cost_t& e : groups)
-            if (e.state == state) {
-                g = &e;
-                break;
-            }
-        if (g == nullptr) {
+        const int32_t total = saturate(int64_t{c.cost} + int64_t{cost} * connWeight);
+        // The group of a state is found through a per-state slot stamped with this call.
+        if (groupStamp[static_cast<size_t>(state)] != stamp) {
+            groupStamp[static_cast<size_t>(state)] = stamp;
+            groupOfState[static_cast<size_t>(state)] = static_cast<int32_t>(groups.size());
             groups.push_back({INT_MAX, static_cast<int16_t>(state), -1});
-            g = &groups.back();
         }
+        _path_cost_t* g = &groups[static_cast<size_t>(groupOfState[static_cast<size_t>(state)])];
         if (total < g->min_cost) {
             g->min_cost = total;
             g->best = p;
@@ -302,18 +308,22 @@ void chaSenCpp::cha_parse_eos(_cha_lat_t& l) {
 }
 
 std::vector<const mrph_t*> chaSenCpp::analyse(const std::string& sjis) {
-    std::vector<const mrph_t*> out;
+    return analyse(sjis.data(), sjis.size());
+}
+
+const std::vector<const mrph_t*>& chaSenCpp::analyse(const char* sjis, size_t size) {
+    best.clear();
     // Tables of a failed open may be partly filled: nothing is analysed over them.
     if (!ready)
-        return out;
+        return best;
     _cha_lat_t& l = *lat;
     cha_parse_bos(l);
-    const int length = static_cast<int>(sjis.size() < static_cast<size_t>(_cha_lat_t::kTextSize)
-                                            ? sjis.size()
+    const int length = static_cast<int>(size < static_cast<size_t>(_cha_lat_t::kTextSize)
+                                            ? size
                                             : static_cast<size_t>(_cha_lat_t::kTextSize));
     int used = 0;
     while (used < length) {
-        seg->text = sjis.data() + used;
+        seg->text = sjis + used;
         seg->len = cha_tok_parse(seg->text, seg->runLengths, length - used, nullptr);
         seg->kind = 0;
         cha_parse_segment(l, *seg);
@@ -321,20 +331,18 @@ std::vector<const mrph_t*> chaSenCpp::analyse(const std::string& sjis) {
     }
     cha_parse_eos(l);
     if (length == 0 || paths.size() < 2)
-        return out;
+        return best;
     // The end node's path is the last one made; without one (nothing reached the end) the
     // word gives no morphemes.
     const size_t eos = mrphs.size() - 1;
     size_t at = paths.size() - 1;
     if (paths[at].mrph_p != eos)
-        return out;
-    std::vector<size_t> chain;
+        return best;
     for (at = static_cast<size_t>(paths[at].best_path); at != 0;
          at = static_cast<size_t>(paths[at].best_path))
-        chain.push_back(at);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        out.push_back(&mrphs[paths[*it].mrph_p]);
-    return out;
+        best.push_back(&mrphs[paths[at].mrph_p]);
+    std::reverse(best.begin(), best.end());
+    return best;
 }
 
 bool chaSenCpp::get_mrph_data(const mrph_t& m, mrph_data_t& data) const {
@@ -360,6 +368,23 @@ bool chaSenCpp::get_mrph_data(const mrph_t& m, mrph_data_t& data) const {
         t->assign(dat.data() + p, end - p);
         p = end + 1;
     }
+    return true;
+}
+
+bool chaSenCpp::mrph_pron(const mrph_t& m, int& stemLen, int& yomiLen, const char*& pron) const {
+    if (m.darts == nullptr)
+        return false;
+    const std::vector<char>& dat = m.darts->dat;
+    if (m.dat_index < 0 || static_cast<size_t>(m.dat_index) + kDatHeaderSize > dat.size())
+        return false;
+    const char* h = dat.data() + m.dat_index;
+    stemLen = rd16(h);
+    yomiLen = rd16(h + 2);
+    const size_t first = static_cast<size_t>(m.dat_index) + kDatHeaderSize;
+    const void* nul = std::memchr(dat.data() + first, 0, dat.size() - first);
+    if (nul == nullptr || static_cast<const char*>(nul) + 1 >= dat.data() + dat.size())
+        return false;
+    pron = static_cast<const char*>(nul) + 1; // NUL-terminated inside the image (checked at open)
     return true;
 }
 

@@ -158,11 +158,14 @@ void chaSenCpp::procXSampa(const std::wstring& word, unsigned long start, unsign
 }
 
 std::wstring chaSenCpp::reading(const std::wstring& word) {
-    std::string sjis;
+    std::string& sjis = sjisScratch;
+    std::string& kana = kanaScratch;
+    std::string& pron = pronScratch;
+    sjis.clear();
+    kana.clear();
     lits->convert_unicode_to_sjis(word, sjis);
 
     // A word longer than the lattice text is analysed in pieces cut between characters.
-    std::string kana;
     size_t from = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(sjis.data());
     while (from < sjis.size()) {
@@ -174,16 +177,16 @@ std::wstring chaSenCpp::reading(const std::wstring& word) {
                 break;
             to += n;
         }
-        for (const mrph_t* m : analyse(sjis.substr(from, to - from))) {
-            mrph_data_t data;
-            if (!get_mrph_data(*m, data) || data.yomi_len < 0) {
+        for (const mrph_t* m : analyse(sjis.data() + from, to - from)) {
+            int stemLen = -1, yomiLen = -1;
+            const char* text = nullptr;
+            if (!mrph_pron(*m, stemLen, yomiLen, text) || yomiLen < 0) {
                 kana.append(m->keyword, static_cast<size_t>(m->length));
                 continue;
             }
-            std::string pron;
-            extract_yomi1(pron, data.pron.c_str());
+            extract_yomi1(pron, text);
             kana += pron;
-            if (m->inf_type != 0 && data.stem_len >= 0)
+            if (m->inf_type != 0 && stemLen >= 0)
                 kana += form(m->inf_type, m->inf_form).pron;
         }
         from = to;

@@ -105,6 +105,7 @@ chaSenCpp::chaSenCpp()
     mrphs.reserve(1024);
     paths.reserve(2048);
     groups.reserve(256);
+    candidateInfo.reserve(256);
     lat->candidates.reserve(256);
     prefixResults.resize(256);
 }
@@ -158,6 +159,15 @@ bool chaSenCpp::open(const std::string& given) {
         return false;
     for (_undef_info& u : Undef)
         u.con_tbl = cha_check_table_for_undef(u.hinsi);
+    rowState.clear();
+    rowColumn.clear();
+    for (const _rensetu_pair& p : Rensetu) {
+        rowState.push_back(p.state);
+        rowColumn.push_back(p.column);
+    }
+    groupStamp.assign(static_cast<size_t>(matrixRows()), 0u);
+    groupOfState.assign(static_cast<size_t>(matrixRows()), 0);
+    stamp = 0;
     ready = true;
     return true;
 }

@@ -187,6 +187,8 @@ public:
     // Analysis of one Shift-JIS word (at most _cha_lat_t::kTextSize bytes): the morphemes of
     // the best path, first to last.
     std::vector<const mrph_t*> analyse(const std::string& sjis);
+    // The same in place: the list lives until the next analysis.
+    const std::vector<const mrph_t*>& analyse(const char* sjis, size_t size);
     // Every morpheme the last analysis registered (start and end nodes included).
     const std::vector<mrph_t>& morphemes() const { return mrphs; }
     const std::vector<path_t>& pathNodes() const { return paths; }
@@ -194,6 +196,9 @@ public:
     // their conjugation endings, unknown words by their own text.
     std::wstring reading(const std::wstring& word);
     bool get_mrph_data(const mrph_t& m, mrph_data_t& data) const;
+    // The stem and reading lengths and the pronunciation text of a dictionary morpheme, read in
+    // place; false for a morpheme without dictionary.
+    bool mrph_pron(const mrph_t& m, int& stemLen, int& yomiLen, const char*& pron) const;
     static void extract_yomi1(std::string& dst, const char* src);
 
     // Kana and romaji to syllables.
@@ -283,6 +288,18 @@ private:
     // Scratch reused by every analysis.
     std::unique_ptr<_cha_seg_t> seg;
     std::vector<_path_cost_t> groups;
+    struct Candidate {
+        int32_t path;
+        int16_t state;
+        int32_t cost;
+    };
+    std::vector<Candidate> candidateInfo; // the lattice's candidates, with their state and cost
+    std::vector<const mrph_t*> best;
+    std::string sjisScratch, kanaScratch, pronScratch;
+    std::vector<int16_t> rowState, rowColumn; // the table's two columns the analysis reads
+    std::vector<uint32_t> groupStamp;         // per connection state
+    std::vector<int32_t> groupOfState;
+    uint32_t stamp = 0;
     std::vector<int> prefixResults;
     std::string error;
 };

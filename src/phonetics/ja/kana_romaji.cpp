@@ -49,6 +49,17 @@ PhonemeSyllable readText(const std::string& text) {
     return out;
 }
 
+// The phonemes of each table entry (without its "*"), read once.
+const PhonemeSyllable& parsedHiragana(int index) {
+    static const std::vector<PhonemeSyllable> table = [] {
+        std::vector<PhonemeSyllable> t;
+        for (const char* text : hiragana)
+            t.push_back(readText(text[0] == '*' ? text + 1 : text));
+        return t;
+    }();
+    return table[static_cast<size_t>(index)];
+}
+
 } // namespace
 
 int chaSenCpp::normalizeRomaji(int c) {
@@ -66,11 +77,13 @@ int chaSenCpp::normalizeRomaji(int c) {
 void chaSenCpp::getHiragana(int c, Syllables& syllables, bool geminate, bool longVowels) {
     if (c < 0x3041 || c > 0x3096)
         return;
-    std::string text = hiragana[c - 0x3041];
+    const int index = c - 0x3041;
+    std::string text = hiragana[index];
     const phoneme_t* lastPhoneme =
         syllables.empty() || syllables.back().empty() ? nullptr : &syllables.back().back();
 
-    if (text[0] == 'z' && (geminate || is(lastPhoneme, "n")))
+    const bool asInTable = !(text[0] == 'z' && (geminate || is(lastPhoneme, "n")));
+    if (!asInTable)
         text = "d" + text;
 
     if (text == "n") {
@@ -92,7 +105,7 @@ void chaSenCpp::getHiragana(int c, Syllables& syllables, bool geminate, bool lon
         }
         const phoneme_t* p = last.empty() ? nullptr : &last.back();
         const phoneme_t* p2 = last.size() < 2 ? nullptr : &last[last.size() - 2];
-        const PhonemeSyllable s = readText(text.substr(1));
+        const PhonemeSyllable& s = parsedHiragana(index);
         const phoneme_t* sLast = s.empty() ? nullptr : &s.back();
         const phoneme_t* sFirst = s.empty() ? nullptr : &s.front();
         const bool vI = haveV && is(&v, "i"), vO = haveV && is(&v, "o"), vM = haveV && is(&v, "M");
@@ -124,7 +137,7 @@ void chaSenCpp::getHiragana(int c, Syllables& syllables, bool geminate, bool lon
     }
 
     const std::string plain = text[0] == '*' ? text.substr(1) : text;
-    syllables.push_back(readText(plain));
+    syllables.push_back(asInTable ? parsedHiragana(index) : readText(plain));
     const char first = plain[0];
     const bool vowelFirst =
         first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'M';
