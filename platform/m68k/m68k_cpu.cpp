@@ -190,6 +190,7 @@ uint32_t Cpu::indexed(uint32_t base) {
 
 template <int S> Cpu::Ea Cpu::decodeEa(int mode, int reg) {
     Ea ea{};
+    postincReg_ = -1;
     ea.reg = static_cast<uint8_t>(reg);
     switch (mode) {
     case 0:
@@ -206,13 +207,17 @@ template <int S> Cpu::Ea Cpu::decodeEa(int mode, int reg) {
     case 3: {
         ea.kind = 2;
         displaced_ = false;
+        if constexpr (S == 4) {
+            postincReg_ = reg;
+            postincUndo_ = 4;
+        }
         ea.addr = a_[reg];
         a_[reg] += (S == 1 && reg == 7) ? 2 : S;
         return ea;
     }
     case 4: {
         ea.kind = 2;
-        predecrement_ = true;
+        predecrement_ = S != 4;
         displaced_ = false;
         a_[reg] -= (S == 1 && reg == 7) ? 2 : S;
         ea.addr = a_[reg];
@@ -387,11 +392,23 @@ void Cpu::illegal(int vector) {
 // Group 0: an odd word or long access. Fourteen bytes are stacked: the access kind and
 // function code, the access address, the instruction word, SR and the PC. An address error
 // while an exception is being entered halts the processor.
-void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction) {
+// A jump to an odd address faults at once: the processor fetches from the target before the
+// instruction ends.
+void Cpu::jumpTo(uint32_t target, int64_t stackedPc) {
+    if (target & 1)
+        addressError(target, false, true, true, stackedPc >= 0 ? stackedPc : ipc_ + 2);
+    pc_ = target;
+}
+
+void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction,
+                       int64_t stackedPcOverride) {
     if (inException_) {
         halted_ = true;
         throw AddressErrorTrap{};
     }
+    // A long post-increment operand that faults has not been stepped yet (CMPM by one word).
+    if (postincReg_ >= 0 && a_[postincReg_] - 4 == addr)
+        a_[postincReg_] -= postincUndo_;
     const uint16_t old = sr();
     if (!supervisor()) {
         const uint32_t t = a_[7];
@@ -401,12 +418,15 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     srHigh_ = static_cast<uint8_t>((srHigh_ | 0x20) & 0x27);
     inException_ = true;
     const uint16_t fc = static_cast<uint16_t>(((old & 0x2000) ? 4 : 0) | (program ? 2 : 1));
-    const uint16_t status =
-        static_cast<uint16_t>((ir_ & 0xFFE0) | (write ? 0 : 0x10) | (instruction ? 8 : 0) | fc);
+    const uint16_t status = static_cast<uint16_t>((ir_ & 0xFFE0) | (write ? 0 : 0x10) | fc);
     // The stacked PC trails the words fetched so far: the refill after the last extension
     // word has not happened yet, while a pre-decrement operand waits for one refill.
     uint32_t stackedPc = pc_;
-    if (!instruction) {
+    if (stackedPcOverride >= 0) {
+        stackedPc = static_cast<uint32_t>(stackedPcOverride);
+    } else if (faultPcAhead_) {
+        stackedPc += 2;
+    } else if (!instruction) {
         if (displaced_)
             stackedPc -= 2;
         if (predecrement_)
@@ -441,6 +461,8 @@ int Cpu::step() {
         ipc_ = pc_;
         predecrement_ = false;
         displaced_ = false;
+        faultPcAhead_ = false;
+        postincReg_ = -1;
         if (hook_)
             hook_(hookContext_, pc_);
         ir_ = fetch16();

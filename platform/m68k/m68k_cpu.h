@@ -162,7 +162,9 @@ private:
     bool condition(int cc) const;
     void setCcr(uint8_t v);
     void exception(int vector, uint32_t returnPc);
-    void addressError(uint32_t addr, bool write, bool program, bool instruction);
+    void addressError(uint32_t addr, bool write, bool program, bool instruction,
+                      int64_t stackedPcOverride = -1);
+    void jumpTo(uint32_t target, int64_t stackedPc = -1);
     void privilegeViolation();
     void illegal(int vector = kVecIllegal);
     int eaCycles(int mode, int reg, bool isLong) const;
@@ -181,6 +183,9 @@ private:
     bool tracePending_ = false;
     bool predecrement_ = false; // the instruction has used a pre-decrement operand
     bool displaced_ = false;    // the latest operand address came from a displacement
+    bool faultPcAhead_ = false; // a fault stacks the PC one word past the words fetched
+    int postincReg_ = -1;       // register of the latest long post-increment operand
+    uint32_t postincUndo_ = 4;
     bool abort_ = false;
     bool inException_ = false;
     int irqLevel_ = 0;

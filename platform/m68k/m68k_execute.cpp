@@ -295,6 +295,7 @@ template <int S> void Cpu::opMove(uint16_t op) {
     }
     const Ea src = decodeEa<S>(smode, sreg);
     const uint32_t v = readEa<S>(src);
+    faultPcAhead_ = true;
     cycles_ += 4 + eaCycles(smode, sreg, S == 4);
     if (dmode == 1) {
         a_[dreg] = ops::signExtend<S>(v);
@@ -459,12 +460,15 @@ void Cpu::exec4(uint16_t op) {
             }
             const uint32_t target = eaAddress(mode, reg);
             if (size == 2) {
+                // The target is fetched before the return address is pushed.
+                if (target & 1)
+                    jumpTo(target, pc_);
                 push32(pc_);
                 cycles_ += kJsr[controlIndex(mode, reg)];
             } else {
                 cycles_ += kJmp[controlIndex(mode, reg)];
             }
-            pc_ = target;
+            jumpTo(target);
             return;
         }
         illegal();
@@ -519,8 +523,8 @@ void Cpu::execChk(uint16_t op) {
     cycles_ += 10 + eaCycles(mode, reg, false);
     f_.z = value == 0;
     f_.v = f_.c = 0;
+    f_.n = value < 0;
     if (value < 0 || value > bound) {
-        f_.n = value < 0;
         cycles_ += 30;
         exception(kVecChk, pc_);
     }
@@ -537,6 +541,7 @@ void Cpu::execMovem(uint16_t op) {
     }
     const uint16_t list = fetch16();
     const int count = std::popcount(list);
+    faultPcAhead_ = true;
     const int step = isLong ? 4 : 2;
     if (!toRegisters && mode == 4) {
         // Pre-decrement: the list runs from A7 down to D0 and the register holds the last
@@ -558,11 +563,13 @@ void Cpu::execMovem(uint16_t op) {
         return;
     }
     uint32_t addr = mode == 3 ? a_[reg] : eaAddress(mode, reg);
+    const bool program = mode == 7 && reg >= 2;
     for (int r = 0; r < 16; ++r) {
         if (!(list & (1u << r)))
             continue;
         if (toRegisters) {
-            const uint32_t v = isLong ? readMem<4>(addr) : sext16(readMem<2>(addr));
+            const uint32_t v =
+                isLong ? readMem<4>(addr, program) : sext16(readMem<2>(addr, program));
             if (r < 8)
                 d_[r] = v;
             else
@@ -592,17 +599,18 @@ void Cpu::execMisc4E(uint16_t op) {
         return;
     case 2: { // LINK
         const uint32_t disp = sext16(fetch16());
+        const uint32_t old = a_[reg]; // LINK A7 stores A7 as it was before the push
         a_[7] -= 4;
-        writeMem<4>(a_[7], a_[reg]);
+        writeMem<4>(a_[7], old);
         a_[reg] = a_[7];
         a_[7] += disp;
         cycles_ += 16;
         return;
     }
     case 3: { // UNLK
-        a_[7] = a_[reg];
-        const uint32_t v = readMem<4>(a_[7]);
-        a_[7] += 4;
+        faultPcAhead_ = true;
+        const uint32_t v = readMem<4>(a_[reg]);
+        a_[7] = a_[reg] + 4;
         a_[reg] = v;
         cycles_ += 12;
         return;
@@ -657,12 +665,12 @@ void Cpu::execMisc4E(uint16_t op) {
         const uint16_t v = pop16();
         const uint32_t target = pop32();
         setSr(v);
-        pc_ = target;
+        jumpTo(target);
         cycles_ += 20;
         return;
     }
     case 5: // RTS
-        pc_ = pop32();
+        jumpTo(pop32());
         cycles_ += 16;
         return;
     case 6: // TRAPV
@@ -676,7 +684,7 @@ void Cpu::execMisc4E(uint16_t op) {
         const uint16_t v = pop16();
         const uint32_t target = pop32();
         setCcr(static_cast<uint8_t>(v));
-        pc_ = target;
+        jumpTo(target);
         cycles_ += 20;
         return;
     }
@@ -700,11 +708,12 @@ void Cpu::exec5(uint16_t op) {
                 return;
             }
             const uint16_t count = static_cast<uint16_t>(d_[reg] - 1);
-            d_[reg] = (d_[reg] & 0xFFFF0000u) | count;
             if (count != 0xFFFF) {
-                pc_ = base + disp;
+                jumpTo(base + disp, ipc_ + 4); // a faulting branch leaves the counter as it was
+                d_[reg] = (d_[reg] & 0xFFFF0000u) | count;
                 cycles_ += 10;
             } else {
+                d_[reg] = (d_[reg] & 0xFFFF0000u) | count;
                 cycles_ += 14;
             }
             return;
@@ -760,12 +769,12 @@ void Cpu::exec6(uint16_t op) {
         disp = sext16(fetch16());
     if (cc == 1) { // BSR
         push32(pc_);
-        pc_ = base + disp;
+        jumpTo(base + disp, base + disp);
         cycles_ += 18;
         return;
     }
     if (condition(cc)) {
-        pc_ = base + disp;
+        jumpTo(base + disp);
         cycles_ += 10;
     } else {
         cycles_ += wide ? 12 : 8;
@@ -934,7 +943,7 @@ void Cpu::execBcd(uint16_t op, bool add) {
         if (((src & 0xF) + (dst & 0xF) + x) > 9)
             corr = 6;
         uint32_t t = bin + corr;
-        const bool carry = t > 0x99;
+        const bool carry = t > 0x9F;
         if (carry)
             t += 0x60;
         r = t & 0xFF;
@@ -1076,8 +1085,17 @@ template <int S> void Cpu::opExtended(uint16_t op, bool add) {
     const int ry = op & 7, rx = (op >> 9) & 7;
     uint32_t r;
     if (op & 8) {
+        if constexpr (S == 4) {
+            // The long operands are read low word first: an odd register faults at An - 2
+            // before it is decremented.
+            faultPcAhead_ = true;
+            if (a_[ry] & 1)
+                addressError(a_[ry] - 2, false, false, false);
+        }
         const Ea sea = decodeEa<S>(4, ry);
         const uint32_t s = readMem<S>(sea.addr);
+        if (S == 4 && (a_[rx] & 1))
+            addressError(a_[rx] - 2, false, false, false);
         const Ea dea = decodeEa<S>(4, rx);
         const uint32_t dv = readMem<S>(dea.addr);
         r = add ? ops::add<S>(f_, s, dv, f_.x, true) : ops::sub<S>(f_, s, dv, f_.x, true);
@@ -1114,9 +1132,19 @@ void Cpu::execB(uint16_t op) {
 }
 
 template <int S> void Cpu::opCmpm(uint16_t op) {
-    const Ea sea = decodeEa<S>(3, op & 7);
+    // A fault stacks the PC one word on. A faulting long source has been stepped by one word,
+    // a faulting destination not at all.
+    faultPcAhead_ = true;
+    const int ry = op & 7, rx = (op >> 9) & 7;
+    if (S != 1 && (a_[ry] & 1)) {
+        a_[ry] += S == 4 ? 2 : S;
+        addressError(a_[ry] - (S == 4 ? 2 : S), false, false, false);
+    }
+    const Ea sea = decodeEa<S>(3, ry);
     const uint32_t s = readMem<S>(sea.addr);
-    const Ea dea = decodeEa<S>(3, (op >> 9) & 7);
+    if (S != 1 && (a_[rx] & 1))
+        addressError(a_[rx], false, false, false);
+    const Ea dea = decodeEa<S>(3, rx);
     const uint32_t dv = readMem<S>(dea.addr);
     ops::sub<S>(f_, s, dv, 0, false, true);
     cycles_ += S == 4 ? 20 : 12;

@@ -103,7 +103,9 @@ Outcome runCase(const m68k::vectors::Case& k, FlatBus& bus) {
     check("usp", cpu.usp(), fin.usp);
     check("ssp", cpu.ssp(), fin.ssp);
     check("sr", cpu.sr(), fin.sr);
-    check("pc", cpu.pc() + 4, fin.pc);
+    // After STOP the processor fetches nothing more, so the recorded PC is the next
+    // instruction itself rather than two words past it.
+    check("pc", cpu.pc() + (cpu.waitingAfterStop() ? 0 : 4), fin.pc);
     for (const auto& w : fin.ram) {
         const uint16_t got = bus.read16(w.address);
         if (got != w.value) {
