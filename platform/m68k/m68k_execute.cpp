@@ -295,7 +295,9 @@ template <int S> void Cpu::opMove(uint16_t op) {
     }
     const Ea src = decodeEa<S>(smode, sreg);
     const uint32_t v = readEa<S>(src);
-    faultPcAhead_ = true;
+    // A faulting destination without extension words stacks the PC one word further; a
+    // faulting (An)+ or long -(An) destination has not been stepped.
+    faultPcAhead_ = dmode >= 2 && dmode <= 4;
     cycles_ += 4 + eaCycles(smode, sreg, S == 4);
     if (dmode == 1) {
         a_[dreg] = ops::signExtend<S>(v);
@@ -304,7 +306,14 @@ template <int S> void Cpu::opMove(uint16_t op) {
     static constexpr int kDest[9] = {0, 0, 4, 4, 4, 8, 10, 8, 12};
     const int di = modeIndex(dmode, dreg);
     cycles_ += kDest[di] + ((S == 4 && di >= 2) ? 4 : 0);
+    if constexpr (S == 2)
+        ops::logic<S>(f_, v); // a faulting word write has set the flags, a long one not
+    if constexpr (S != 1) {
+        if ((dmode == 2 || dmode == 3 || (dmode == 4 && S == 4)) && (a_[dreg] & 1))
+            addressError(dmode == 4 ? a_[dreg] - 4 : a_[dreg], true, false, false);
+    }
     const Ea dst = decodeEa<S>(dmode, dreg);
+    displaced_ = false;
     ops::logic<S>(f_, v);
     writeEa<S>(dst, v);
 }
@@ -553,6 +562,8 @@ void Cpu::execMovem(uint16_t op) {
             const int r = 15 - i;
             const uint32_t v = r < 8 ? d_[r] : a_[r - 8];
             addr -= step;
+            if (isLong && (addr & 1)) // the low word goes first
+                addressError(addr + 2, true, false, false);
             if (isLong)
                 writeMem<4>(addr, v);
             else
