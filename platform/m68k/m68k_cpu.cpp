@@ -1,5 +1,6 @@
 // Processor state, memory access, effective addresses, exception entry and the run loop.
 #include "platform/m68k/m68k_cpu.h"
+#include "platform/m68k/m68k_access.h"
 
 namespace m68k {
 
@@ -105,260 +106,6 @@ void Cpu::setStateInt(int index, uint32_t value) {
     }
 }
 
-// ---- memory ----
-
-uint16_t Cpu::fetch16() {
-    if (pc_ & 1)
-        addressError(pc_, false, true, true);
-    const uint16_t w = bus_.read16(pc_ & 0xFFFFFF);
-    pc_ += 2;
-    return w;
-}
-
-uint32_t Cpu::fetch32() {
-    const uint32_t hi = fetch16();
-    return (hi << 16) | fetch16();
-}
-
-template <int S> uint32_t Cpu::readMem(uint32_t addr, bool program) {
-    if constexpr (S == 1) {
-        (void)program;
-        return bus_.read8(addr & 0xFFFFFF);
-    } else {
-        if (addr & 1)
-            addressError(addr, false, program, false);
-        if constexpr (S == 2)
-            return bus_.read16(addr & 0xFFFFFF);
-        else
-            return bus_.read32(addr & 0xFFFFFF);
-    }
-}
-
-template <int S> void Cpu::writeMem(uint32_t addr, uint32_t v) {
-    if constexpr (S == 1) {
-        bus_.write8(addr & 0xFFFFFF, static_cast<uint8_t>(v));
-    } else {
-        if (addr & 1)
-            addressError(addr, true, false, false);
-        if constexpr (S == 2)
-            bus_.write16(addr & 0xFFFFFF, static_cast<uint16_t>(v));
-        else
-            bus_.write32(addr & 0xFFFFFF, v);
-    }
-}
-
-template uint32_t Cpu::readMem<1>(uint32_t, bool);
-template uint32_t Cpu::readMem<2>(uint32_t, bool);
-template uint32_t Cpu::readMem<4>(uint32_t, bool);
-template void Cpu::writeMem<1>(uint32_t, uint32_t);
-template void Cpu::writeMem<2>(uint32_t, uint32_t);
-template void Cpu::writeMem<4>(uint32_t, uint32_t);
-
-void Cpu::push16(uint16_t v) {
-    a_[7] -= 2;
-    writeMem<2>(a_[7], v);
-}
-
-void Cpu::push32(uint32_t v) {
-    a_[7] -= 4;
-    writeMem<4>(a_[7], v);
-}
-
-uint16_t Cpu::pop16() {
-    const uint32_t v = readMem<2>(a_[7]);
-    a_[7] += 2;
-    return static_cast<uint16_t>(v);
-}
-
-uint32_t Cpu::pop32() {
-    const uint32_t v = readMem<4>(a_[7]);
-    a_[7] += 4;
-    return v;
-}
-
-// ---- effective addresses ----
-
-// Brief extension word: d8(base, Xn.size).
-uint32_t Cpu::indexed(uint32_t base) {
-    const uint16_t ext = fetch16();
-    const int r = (ext >> 12) & 7;
-    uint32_t idx = (ext & 0x8000) ? a_[r] : d_[r];
-    if (!(ext & 0x800))
-        idx = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(idx)));
-    return base + idx + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(ext)));
-}
-
-template <int S> Cpu::Ea Cpu::decodeEa(int mode, int reg) {
-    Ea ea{};
-    postincReg_ = -1;
-    ea.reg = static_cast<uint8_t>(reg);
-    switch (mode) {
-    case 0:
-        ea.kind = 0;
-        return ea;
-    case 1:
-        ea.kind = 1;
-        return ea;
-    case 2:
-        ea.kind = 2;
-        ea.addr = a_[reg];
-        displaced_ = false;
-        return ea;
-    case 3: {
-        ea.kind = 2;
-        displaced_ = false;
-        if constexpr (S == 4) {
-            postincReg_ = reg;
-            postincUndo_ = 4;
-        }
-        ea.addr = a_[reg];
-        a_[reg] += (S == 1 && reg == 7) ? 2 : S;
-        return ea;
-    }
-    case 4: {
-        ea.kind = 2;
-        predecrement_ = S != 4;
-        displaced_ = false;
-        a_[reg] -= (S == 1 && reg == 7) ? 2 : S;
-        ea.addr = a_[reg];
-        return ea;
-    }
-    case 5:
-        ea.kind = 2;
-        ea.addr = a_[reg] + static_cast<uint32_t>(static_cast<int16_t>(fetch16()));
-        displaced_ = true;
-        return ea;
-    case 6:
-        ea.kind = 2;
-        ea.addr = indexed(a_[reg]);
-        displaced_ = true;
-        return ea;
-    default:
-        break;
-    }
-    ea.kind = 2;
-    displaced_ = false;
-    switch (reg) {
-    case 0:
-        ea.addr = static_cast<uint32_t>(static_cast<int16_t>(fetch16()));
-        break;
-    case 1:
-        ea.addr = fetch32();
-        break;
-    case 2: {
-        const uint32_t base = pc_;
-        ea.addr = base + static_cast<uint32_t>(static_cast<int16_t>(fetch16()));
-        ea.kind = 4;
-        displaced_ = true;
-        break;
-    }
-    case 3:
-        ea.addr = indexed(pc_);
-        ea.kind = 4;
-        displaced_ = true;
-        break;
-    default:
-        ea.kind = 3;
-        if constexpr (S == 4)
-            ea.addr = fetch32();
-        else if constexpr (S == 2)
-            ea.addr = fetch16();
-        else
-            ea.addr = fetch16() & 0xFF;
-        break;
-    }
-    return ea;
-}
-
-template <int S> uint32_t Cpu::readEa(const Ea& ea) {
-    switch (ea.kind) {
-    case 0:
-        return d_[ea.reg] & ops::mask<S>();
-    case 1:
-        return a_[ea.reg] & ops::mask<S>();
-    case 2:
-        return readMem<S>(ea.addr);
-    case 4:
-        return readMem<S>(ea.addr, true);
-    default:
-        return ea.addr;
-    }
-}
-
-template <int S> void Cpu::writeEa(const Ea& ea, uint32_t v) {
-    switch (ea.kind) {
-    case 0:
-        d_[ea.reg] = (d_[ea.reg] & ~ops::mask<S>()) | (v & ops::mask<S>());
-        return;
-    case 1:
-        a_[ea.reg] = v; // address registers are always written whole
-        return;
-    case 2:
-        writeMem<S>(ea.addr, v);
-        return;
-    default:
-        return;
-    }
-}
-
-template Cpu::Ea Cpu::decodeEa<1>(int, int);
-template Cpu::Ea Cpu::decodeEa<2>(int, int);
-template Cpu::Ea Cpu::decodeEa<4>(int, int);
-template uint32_t Cpu::readEa<1>(const Ea&);
-template uint32_t Cpu::readEa<2>(const Ea&);
-template uint32_t Cpu::readEa<4>(const Ea&);
-template void Cpu::writeEa<1>(const Ea&, uint32_t);
-template void Cpu::writeEa<2>(const Ea&, uint32_t);
-template void Cpu::writeEa<4>(const Ea&, uint32_t);
-
-uint32_t Cpu::eaAddress(int mode, int reg) {
-    return decodeEa<4>(mode, reg).addr;
-}
-
-// Effective-address calculation times of the published timing tables.
-int Cpu::eaCycles(int mode, int reg, bool isLong) const {
-    static constexpr int kWord[12] = {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
-    const int i = mode < 7 ? mode : 7 + (reg < 5 ? reg : 4);
-    return kWord[i] + ((isLong && i >= 2) ? 4 : 0);
-}
-
-bool Cpu::condition(int cc) const {
-    switch (cc) {
-    case 0:
-        return true;
-    case 1:
-        return false;
-    case 2:
-        return !f_.c && !f_.z; // HI
-    case 3:
-        return f_.c || f_.z; // LS
-    case 4:
-        return !f_.c;
-    case 5:
-        return f_.c;
-    case 6:
-        return !f_.z;
-    case 7:
-        return f_.z;
-    case 8:
-        return !f_.v;
-    case 9:
-        return f_.v;
-    case 10:
-        return !f_.n;
-    case 11:
-        return f_.n;
-    case 12:
-        return f_.n == f_.v; // GE
-    case 13:
-        return f_.n != f_.v; // LT
-    case 14:
-        return !f_.z && f_.n == f_.v; // GT
-    default:
-        return f_.z || f_.n != f_.v; // LE
-    }
-}
-
 // ---- exceptions ----
 
 // Group 1 and 2 entry: a six-byte frame (SR, then the return PC) on the supervisor stack and a
@@ -445,6 +192,15 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
 
 // ---- run ----
 
+inline void Cpu::beginInstruction() {
+    cycles_ = 0;
+    ipc_ = pc_;
+    predecrement_ = false;
+    displaced_ = false;
+    faultPcAhead_ = false;
+    postincReg_ = -1;
+}
+
 int Cpu::step() {
     if (halted_ || stoppedByStop_)
         return 4;
@@ -458,15 +214,11 @@ int Cpu::step() {
             return cycles_;
         }
         const bool trace = (srHigh_ & 0x80) != 0;
-        ipc_ = pc_;
-        predecrement_ = false;
-        displaced_ = false;
-        faultPcAhead_ = false;
-        postincReg_ = -1;
+        beginInstruction();
         if (hook_)
             hook_(hookContext_, pc_);
         ir_ = fetch16();
-        execute(ir_);
+        dispatch(ir_);
         tracePending_ = trace;
     } catch (const AddressErrorTrap&) {
         inException_ = false;
@@ -477,18 +229,35 @@ int Cpu::step() {
 
 void Cpu::executeRun() {
     abort_ = false;
-    while (icount_ > 0) {
+    while (icount_ > 0 && !abort_) {
         if (halted_ || stoppedByStop_) {
             icount_ = 0; // nothing can wake the processor: the rest of the slice is idle
             break;
         }
-        icount_ -= step();
-        if (abort_) {
-            abort_ = false;
-            if (icount_ > 0)
-                icount_ = 0;
-            break;
+        if (hook_ || tracePending_ || (srHigh_ & 0x80)) {
+            icount_ -= step();
+            continue;
         }
+        // The plain case: no tracing, no hook. Instructions run back to back until the budget
+        // is spent, the bus ends the slice or one of the slow cases comes up.
+        try {
+            while (icount_ > 0 && !abort_ && !(srHigh_ & 0x80) && !stoppedByStop_) {
+                beginInstruction();
+                ir_ = fetch16();
+                dispatch(ir_);
+                icount_ -= cycles_;
+                ++instructions_;
+            }
+        } catch (const AddressErrorTrap&) {
+            inException_ = false;
+            icount_ -= cycles_ > 0 ? cycles_ : 4;
+            ++instructions_;
+        }
+    }
+    if (abort_) {
+        abort_ = false;
+        if (icount_ > 0)
+            icount_ = 0;
     }
 }
 

@@ -40,7 +40,7 @@ enum Vector : int {
 
 class Cpu {
 public:
-    explicit Cpu(Bus& bus) : bus_(bus) {}
+    explicit Cpu(Bus& bus) : bus_(bus), table_(dispatchTable()) {}
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
@@ -138,6 +138,18 @@ private:
     template <int S> void opAddress(uint16_t op, int kind);
     template <int S> void opExtended(uint16_t op, bool add);
     template <int S> void opCmpm(uint16_t op);
+    // The same operations with the addressing mode passed in, so that the dispatch table can
+    // hold a copy per mode (dispatch.cpp).
+    template <int S> void moveImpl(uint16_t op, int smode, int sreg, int dmode, int dreg);
+    template <int S> void binaryToRegister(uint16_t op, int kind, int mode, int reg);
+    template <int S> void binaryToEa(uint16_t op, int kind, int mode, int reg);
+    template <int S> void quickImpl(uint16_t op, int mode, int reg);
+    template <int S> void addressImpl(uint16_t op, int kind, int mode, int reg);
+    friend struct Dispatch;
+    using Handler = void (*)(Cpu&, uint16_t);
+    static const Handler* dispatchTable();
+    void dispatch(uint16_t op) { table_[op](*this, op); }
+    void beginInstruction();
     void execBitOp(uint16_t op, uint32_t bit, bool immediate);
     void execImmediateToSrCcr(uint16_t op);
     void execDivide(uint16_t op, bool isSigned);
@@ -170,6 +182,7 @@ private:
     int eaCycles(int mode, int reg, bool isLong) const;
 
     Bus& bus_;
+    const Handler* table_; // the shared, read-only handler per opcode word
     uint32_t d_[8] = {};
     uint32_t a_[8] = {};
     uint32_t otherSp_ = 0; // the stack pointer of the mode not active

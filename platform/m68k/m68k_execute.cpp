@@ -1,7 +1,10 @@
 // Instruction decoding and execution, by the opcode's top four bits.
 #include "platform/m68k/m68k_cpu.h"
+#include "platform/m68k/m68k_access.h"
 
 #include <bit>
+#include <type_traits>
+#include <vector>
 
 namespace m68k {
 
@@ -285,8 +288,12 @@ void Cpu::execMove(uint16_t op) {
 }
 
 template <int S> void Cpu::opMove(uint16_t op) {
-    const int smode = (op >> 3) & 7, sreg = op & 7;
-    const int dmode = (op >> 6) & 7, dreg = (op >> 9) & 7;
+    moveImpl<S>(op, (op >> 3) & 7, op & 7, (op >> 6) & 7, (op >> 9) & 7);
+}
+
+template <int S>
+M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int dreg) {
+    (void)op;
     const unsigned srcModes = S == 1 ? kData : kAll;
     const unsigned dstModes = S == 1 ? kDataAlterable : kAlterable;
     if (!allowed(smode, sreg, srcModes) || !allowed(dmode, dreg, dstModes)) {
@@ -749,7 +756,10 @@ void Cpu::exec5(uint16_t op) {
 }
 
 template <int S> void Cpu::opQuick(uint16_t op) {
-    const int mode = (op >> 3) & 7, reg = op & 7;
+    quickImpl<S>(op, (op >> 3) & 7, op & 7);
+}
+
+template <int S> M68K_INLINE void Cpu::quickImpl(uint16_t op, int mode, int reg) {
     uint32_t q = (op >> 9) & 7;
     if (q == 0)
         q = 8;
@@ -986,9 +996,17 @@ void Cpu::execBcd(uint16_t op, bool add) {
 // and the effective address the destination.
 template <int S> void Cpu::opBinary(uint16_t op, int kind) {
     const int mode = (op >> 3) & 7, reg = op & 7;
-    const int dn = (op >> 9) & 7;
     const bool toEa = (op & 0x100) != 0 && kind != 4;
     if (toEa) {
+        binaryToEa<S>(op, kind, mode, reg);
+        return;
+    }
+    binaryToRegister<S>(op, kind, mode, reg);
+}
+
+template <int S> M68K_INLINE void Cpu::binaryToEa(uint16_t op, int kind, int mode, int reg) {
+    const int dn = (op >> 9) & 7;
+    {
         const unsigned modes = kind == 5 ? kDataAlterable : kMemoryAlterable;
         if (!allowed(mode, reg, modes)) {
             illegal();
@@ -1020,8 +1038,12 @@ template <int S> void Cpu::opBinary(uint16_t op, int kind) {
         else
             cycles_ += (S == 4 ? 12 : 8) + eaCycles(mode, reg, S == 4);
         writeEa<S>(ea, r);
-        return;
     }
+}
+
+template <int S>
+M68K_INLINE void Cpu::binaryToRegister(uint16_t op, int kind, int mode, int reg) {
+    const int dn = (op >> 9) & 7;
     const unsigned modes = (kind <= 1) ? kData : (S == 1 ? kData : kAll);
     if (!allowed(mode, reg, modes)) {
         illegal();
@@ -1076,7 +1098,10 @@ void Cpu::exec9D(uint16_t op, bool add) {
 
 // kind: 0 ADDA, 1 SUBA, 2 CMPA. The source is sign-extended and the whole register used.
 template <int S> void Cpu::opAddress(uint16_t op, int kind) {
-    const int mode = (op >> 3) & 7, reg = op & 7;
+    addressImpl<S>(op, kind, (op >> 3) & 7, op & 7);
+}
+
+template <int S> M68K_INLINE void Cpu::addressImpl(uint16_t op, int kind, int mode, int reg) {
     const Ea ea = decodeEa<S>(mode, reg);
     const uint32_t s = ops::signExtend<S>(readEa<S>(ea));
     uint32_t& an = a_[(op >> 9) & 7];
@@ -1246,6 +1271,327 @@ void Cpu::execShiftMemory(uint16_t op) {
     const uint32_t r = shift<2>(f_, (op >> 9) & 3, (op & 0x100) != 0, v, 1);
     writeEa<2>(ea, r);
     cycles_ += 8 + eaCycles(mode, reg, false);
+}
+
+} // namespace m68k
+
+// ---- dispatch table ----
+//
+// One handler per opcode word. The frequent instruction forms get a copy specialised for their
+// size and addressing modes; everything else goes through execute(). Built once, then only read.
+
+namespace m68k {
+
+namespace {
+constexpr int modeOf(int index) {
+    return index < 7 ? index : 7;
+}
+constexpr int fixedReg(int index) {
+    return index - 7;
+}
+} // namespace
+
+struct Dispatch {
+    using Handler = Cpu::Handler;
+
+    static void generic(Cpu& c, uint16_t op) { c.execute(op); }
+
+    // SI: source mode index (0..11); DM: destination mode 0..5.
+    template <int S, int SI, int DM> static void move(Cpu& c, uint16_t op) {
+        c.moveImpl<S>(op, modeOf(SI), SI < 7 ? (op & 7) : fixedReg(SI), DM, (op >> 9) & 7);
+    }
+    template <int S, int KIND, int SI> static void binary(Cpu& c, uint16_t op) {
+        c.binaryToRegister<S>(op, KIND, modeOf(SI), SI < 7 ? (op & 7) : fixedReg(SI));
+    }
+    template <int S, int KIND> static void toDataRegister(Cpu& c, uint16_t op) {
+        c.binaryToEa<S>(op, KIND, 0, op & 7);
+    }
+    template <int CC> static void dbcc(Cpu& c, uint16_t op) {
+        const int reg = op & 7;
+        const uint32_t base = c.pc_;
+        const uint32_t disp = sext16(c.fetch16());
+        if (c.condition(CC)) {
+            c.cycles_ += 12;
+            return;
+        }
+        const uint16_t count = static_cast<uint16_t>(c.d_[reg] - 1);
+        if (count != 0xFFFF) {
+            c.jumpTo(base + disp, c.ipc_ + 4);
+            c.d_[reg] = (c.d_[reg] & 0xFFFF0000u) | count;
+            c.cycles_ += 10;
+        } else {
+            c.d_[reg] = (c.d_[reg] & 0xFFFF0000u) | count;
+            c.cycles_ += 14;
+        }
+    }
+    template <int S, int KIND, int SI> static void address(Cpu& c, uint16_t op) {
+        c.addressImpl<S>(op, KIND, modeOf(SI), SI < 7 ? (op & 7) : fixedReg(SI));
+    }
+    template <int S, int M> static void quick(Cpu& c, uint16_t op) {
+        c.quickImpl<S>(op, M, op & 7);
+    }
+    template <int CC> static void branch(Cpu& c, uint16_t op) {
+        const uint32_t base = c.pc_;
+        uint32_t disp = sext8(op & 0xFF);
+        const bool wide = (op & 0xFF) == 0;
+        if (wide)
+            disp = sext16(c.fetch16());
+        if (c.condition(CC)) {
+            c.jumpTo(base + disp);
+            c.cycles_ += 10;
+        } else {
+            c.cycles_ += wide ? 12 : 8;
+        }
+    }
+    static void moveq(Cpu& c, uint16_t op) {
+        c.d_[(op >> 9) & 7] = ops::logic<4>(c.f_, sext8(op & 0xFF));
+        c.cycles_ += 4;
+    }
+    static void rts(Cpu& c, uint16_t) {
+        c.jumpTo(c.pop32());
+        c.cycles_ += 16;
+    }
+
+    template <int S, int SI> static Handler moveFor(int dm) {
+        switch (dm) {
+        case 0:
+            return &move<S, SI, 0>;
+        case 1:
+            return &move<S, SI, 1>;
+        case 2:
+            return &move<S, SI, 2>;
+        case 3:
+            return &move<S, SI, 3>;
+        case 4:
+            return &move<S, SI, 4>;
+        default:
+            return &move<S, SI, 5>;
+        }
+    }
+
+#define M68K_BY_INDEX(fn, ...)                                                                     \
+    switch (si) {                                                                                  \
+    case 0:                                                                                        \
+        return fn<__VA_ARGS__, 0>;                                                                 \
+    case 1:                                                                                        \
+        return fn<__VA_ARGS__, 1>;                                                                 \
+    case 2:                                                                                        \
+        return fn<__VA_ARGS__, 2>;                                                                 \
+    case 3:                                                                                        \
+        return fn<__VA_ARGS__, 3>;                                                                 \
+    case 4:                                                                                        \
+        return fn<__VA_ARGS__, 4>;                                                                 \
+    case 5:                                                                                        \
+        return fn<__VA_ARGS__, 5>;                                                                 \
+    case 6:                                                                                        \
+        return fn<__VA_ARGS__, 6>;                                                                 \
+    case 7:                                                                                        \
+        return fn<__VA_ARGS__, 7>;                                                                 \
+    case 8:                                                                                        \
+        return fn<__VA_ARGS__, 8>;                                                                 \
+    case 9:                                                                                        \
+        return fn<__VA_ARGS__, 9>;                                                                 \
+    case 10:                                                                                       \
+        return fn<__VA_ARGS__, 10>;                                                                \
+    default:                                                                                       \
+        return fn<__VA_ARGS__, 11>;                                                                \
+    }
+
+    template <int S> static Handler moveFor(int si, int dm) {
+        switch (si) {
+        case 0:
+            return moveFor<S, 0>(dm);
+        case 1:
+            return moveFor<S, 1>(dm);
+        case 2:
+            return moveFor<S, 2>(dm);
+        case 3:
+            return moveFor<S, 3>(dm);
+        case 4:
+            return moveFor<S, 4>(dm);
+        case 5:
+            return moveFor<S, 5>(dm);
+        case 6:
+            return moveFor<S, 6>(dm);
+        case 7:
+            return moveFor<S, 7>(dm);
+        case 8:
+            return moveFor<S, 8>(dm);
+        case 9:
+            return moveFor<S, 9>(dm);
+        case 10:
+            return moveFor<S, 10>(dm);
+        default:
+            return moveFor<S, 11>(dm);
+        }
+    }
+    template <int S, int KIND> static Handler binaryFor(int si) { M68K_BY_INDEX(&binary, S, KIND) }
+    template <int S, int KIND> static Handler addressFor(int si) {
+        M68K_BY_INDEX(&address, S, KIND)
+    }
+    template <int S> static Handler binaryFor(int kind, int si) {
+        switch (kind) {
+        case 0:
+            return binaryFor<S, 0>(si);
+        case 1:
+            return binaryFor<S, 1>(si);
+        case 2:
+            return binaryFor<S, 2>(si);
+        case 3:
+            return binaryFor<S, 3>(si);
+        default:
+            return binaryFor<S, 4>(si);
+        }
+    }
+    template <int S> static Handler quickFor(int m) {
+        switch (m) {
+        case 0:
+            return &quick<S, 0>;
+        case 1:
+            return &quick<S, 1>;
+        case 2:
+            return &quick<S, 2>;
+        case 3:
+            return &quick<S, 3>;
+        case 4:
+            return &quick<S, 4>;
+        default:
+            return &quick<S, 5>;
+        }
+    }
+    template <int CC = 0> static Handler branchFor(int cc) {
+        if constexpr (CC < 16) {
+            if (cc == CC)
+                return &branch<CC>;
+            return branchFor<CC + 1>(cc);
+        } else {
+            return &generic;
+        }
+    }
+    template <int CC = 0> static Handler dbccFor(int cc) {
+        if constexpr (CC < 16) {
+            if (cc == CC)
+                return &dbcc<CC>;
+            return dbccFor<CC + 1>(cc);
+        } else {
+            return &generic;
+        }
+    }
+    template <int S> static Handler toDataRegisterFor(int kind) {
+        switch (kind) {
+        case 0:
+            return &toDataRegister<S, 0>;
+        case 1:
+            return &toDataRegister<S, 1>;
+        case 2:
+            return &toDataRegister<S, 2>;
+        case 3:
+            return &toDataRegister<S, 3>;
+        default:
+            return &toDataRegister<S, 5>;
+        }
+    }
+#undef M68K_BY_INDEX
+
+    template <typename F> static Handler bySize(int size, F&& f) {
+        switch (size) {
+        case 1:
+            return f(std::integral_constant<int, 1>{});
+        case 2:
+            return f(std::integral_constant<int, 2>{});
+        default:
+            return f(std::integral_constant<int, 4>{});
+        }
+    }
+
+    static Handler choose(uint16_t op) {
+        const int mode = (op >> 3) & 7, reg = op & 7;
+        const int si = modeIndex(mode, reg);
+        switch (op >> 12) {
+        case 1:
+        case 2:
+        case 3: { // MOVE, MOVEA
+            const int size = (op >> 12) == 1 ? 1 : (op >> 12) == 3 ? 2 : 4;
+            const int dm = (op >> 6) & 7;
+            if (si > 11 || dm > 5 || (size == 1 && (si == 1 || dm == 1)))
+                return &generic;
+            return bySize(size, [&](auto s) { return moveFor<decltype(s)::value>(si, dm); });
+        }
+        case 5: {
+            const int size = (op >> 6) & 3;
+            if (size == 3)
+                return mode == 1 ? dbccFor((op >> 8) & 15) : &generic; // DBcc, Scc
+            if (mode > 5 || (size == 0 && mode == 1))
+                return &generic;
+            return bySize(1 << size, [&](auto s) { return quickFor<decltype(s)::value>(mode); });
+        }
+        case 6:
+            if (((op >> 8) & 15) == 1)
+                return &generic; // BSR
+            return branchFor((op >> 8) & 15);
+        case 7:
+            return (op & 0x100) ? &generic : &moveq;
+        case 8:
+        case 9:
+        case 0xB:
+        case 0xC:
+        case 0xD: {
+            const int opmode = (op >> 6) & 7;
+            if (si > 11)
+                return &generic;
+            const int top = op >> 12;
+            if (opmode == 3 || opmode == 7) { // ADDA, SUBA, CMPA
+                if (top != 9 && top != 0xB && top != 0xD)
+                    return &generic;
+                const int kind = top == 0xD ? 0 : top == 9 ? 1 : 2;
+                const bool isLong = opmode == 7;
+                switch (kind) {
+                case 0:
+                    return isLong ? addressFor<4, 0>(si) : addressFor<2, 0>(si);
+                case 1:
+                    return isLong ? addressFor<4, 1>(si) : addressFor<2, 1>(si);
+                default:
+                    return isLong ? addressFor<4, 2>(si) : addressFor<2, 2>(si);
+                }
+            }
+            if (opmode > 2) {
+                // Dn,Dn forms of EOR and the Dn-to-<ea> ALU forms with a register destination
+                // are handled by the generic path except EOR, the only one valid with mode 0.
+                if (top == 0xB && mode == 0 && opmode >= 4)
+                    return bySize(1 << (opmode & 3), [&](auto s) {
+                        return toDataRegisterFor<decltype(s)::value>(5);
+                    });
+                return &generic;
+            }
+            const int kind = top == 8 ? 0 : top == 0xC ? 1 : top == 9 ? 2 : top == 0xD ? 3 : 4;
+            const unsigned modes = (kind <= 1 || opmode == 0) ? kData : kAll;
+            if (!allowed(mode, reg, modes))
+                return &generic;
+            return bySize(1 << opmode,
+                          [&](auto s) { return binaryFor<decltype(s)::value>(kind, si); });
+        }
+        case 4:
+            if (op == 0x4E75)
+                return &rts;
+            return &generic;
+        default:
+            return &generic;
+        }
+    }
+
+    static const Handler* table() {
+        static const std::vector<Handler> handlers = [] {
+            std::vector<Handler> t(65536);
+            for (uint32_t op = 0; op < 65536; ++op)
+                t[op] = choose(static_cast<uint16_t>(op));
+            return t;
+        }();
+        return handlers.data();
+    }
+};
+
+const Cpu::Handler* Cpu::dispatchTable() {
+    return Dispatch::table();
 }
 
 } // namespace m68k
