@@ -52,7 +52,6 @@ template <int S> M68K_INLINE void Cpu::writeMem(uint32_t addr, uint32_t v) {
     }
 }
 
-
 inline void Cpu::push16(uint16_t v) {
     a_[7] -= 2;
     writeMem<2>(a_[7], v);
@@ -199,7 +198,6 @@ template <int S> M68K_INLINE void Cpu::writeEa(const Ea& ea, uint32_t v) {
         return;
     }
 }
-
 
 inline uint32_t Cpu::eaAddress(int mode, int reg) {
     return decodeEa<4>(mode, reg).addr;

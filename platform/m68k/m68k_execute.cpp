@@ -1,6 +1,6 @@
 // Instruction decoding and execution, by the opcode's top four bits.
-#include "platform/m68k/m68k_cpu.h"
 #include "platform/m68k/m68k_access.h"
+#include "platform/m68k/m68k_cpu.h"
 
 #include <bit>
 #include <type_traits>
@@ -305,6 +305,7 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     // A faulting destination without extension words stacks the PC one word further; a
     // faulting (An)+ or long -(An) destination has not been stepped.
     faultPcAhead_ = dmode >= 2 && dmode <= 4;
+    predecrement_ = false;
     cycles_ += 4 + eaCycles(smode, sreg, S == 4);
     if (dmode == 1) {
         a_[dreg] = ops::signExtend<S>(v);
@@ -313,14 +314,36 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     static constexpr int kDest[9] = {0, 0, 4, 4, 4, 8, 10, 8, 12};
     const int di = modeIndex(dmode, dreg);
     cycles_ += kDest[di] + ((S == 4 && di >= 2) ? 4 : 0);
+    // When the write faults, a word move has set its flags and a long move only N and Z, from
+    // the high word; a long -(An) destination faults at An - 2 (the low word goes first) and
+    // leaves An as it was; a word -(An) destination faults with the next instruction's first
+    // word already in the instruction register.
     if constexpr (S == 2)
-        ops::logic<S>(f_, v); // a faulting word write has set the flags, a long one not
+        ops::logic<S>(f_, v);
     if constexpr (S != 1) {
-        if ((dmode == 2 || dmode == 3 || (dmode == 4 && S == 4)) && (a_[dreg] & 1))
-            addressError(dmode == 4 ? a_[dreg] - 4 : a_[dreg], true, false, false);
+        if ((dmode == 2 || dmode == 3 || (dmode == 4 && S == 4)) && (a_[dreg] & 1)) {
+            if constexpr (S == 4) {
+                if (dmode == 4)
+                    ops::logic<4>(f_, v);
+                else if (smode >= 2 && !(smode == 7 && sreg == 4))
+                    ops::logic<2>(f_, v); // a memory source: flags of its low word so far
+            }
+            addressError(dmode == 4 ? a_[dreg] - 2 : a_[dreg], true, false, false);
+        }
+        if (S == 2 && dmode == 4 && (a_[dreg] & 1))
+            ir_ = bus_.read16(pc_ & 0xFFFFFF);
     }
     const Ea dst = decodeEa<S>(dmode, dreg);
     displaced_ = false;
+    if constexpr (S == 4) {
+        if (dst.kind == 2 && (dst.addr & 1)) {
+            f_.n = (v >> 31) & 1;
+            f_.z = (v >> 16) == 0;
+            if ((smode >= 2 && !(smode == 7 && sreg == 4)) || (dmode == 7 && dreg == 1))
+                f_.v = f_.c = 0;
+            writeEa<S>(dst, v); // faults
+        }
+    }
     ops::logic<S>(f_, v);
     writeEa<S>(dst, v);
 }
@@ -1041,8 +1064,7 @@ template <int S> M68K_INLINE void Cpu::binaryToEa(uint16_t op, int kind, int mod
     }
 }
 
-template <int S>
-M68K_INLINE void Cpu::binaryToRegister(uint16_t op, int kind, int mode, int reg) {
+template <int S> M68K_INLINE void Cpu::binaryToRegister(uint16_t op, int kind, int mode, int reg) {
     const int dn = (op >> 9) & 7;
     const unsigned modes = (kind <= 1) ? kData : (S == 1 ? kData : kAll);
     if (!allowed(mode, reg, modes)) {
@@ -1425,7 +1447,9 @@ struct Dispatch {
             return moveFor<S, 11>(dm);
         }
     }
-    template <int S, int KIND> static Handler binaryFor(int si) { M68K_BY_INDEX(&binary, S, KIND) }
+    template <int S, int KIND> static Handler binaryFor(int si) {
+        M68K_BY_INDEX(&binary, S, KIND)
+    }
     template <int S, int KIND> static Handler addressFor(int si) {
         M68K_BY_INDEX(&address, S, KIND)
     }
@@ -1558,9 +1582,8 @@ struct Dispatch {
                 // Dn,Dn forms of EOR and the Dn-to-<ea> ALU forms with a register destination
                 // are handled by the generic path except EOR, the only one valid with mode 0.
                 if (top == 0xB && mode == 0 && opmode >= 4)
-                    return bySize(1 << (opmode & 3), [&](auto s) {
-                        return toDataRegisterFor<decltype(s)::value>(5);
-                    });
+                    return bySize(1 << (opmode & 3),
+                                  [&](auto s) { return toDataRegisterFor<decltype(s)::value>(5); });
                 return &generic;
             }
             const int kind = top == 8 ? 0 : top == 0xC ? 1 : top == 9 ? 2 : top == 0xD ? 3 : 4;

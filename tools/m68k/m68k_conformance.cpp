@@ -1,7 +1,7 @@
 // m68k_conformance FOLDER: runs every single-instruction vector file in FOLDER on our 68000
 // core and prints the pass rate per file and in total.
-#include "m68k_vectors.h"
 #include "platform/m68k/m68k_cpu.h"
+#include "tools/m68k/m68k_vectors.h"
 
 #include <algorithm>
 #include <cstdio>

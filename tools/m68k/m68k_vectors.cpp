@@ -1,4 +1,4 @@
-#include "m68k_vectors.h"
+#include "tools/m68k/m68k_vectors.h"
 
 #include <fstream>
 #include <iterator>
