@@ -111,6 +111,7 @@ void Cpu::setStateInt(int index, uint32_t value) {
 // Group 1 and 2 entry: a six-byte frame (SR, then the return PC) on the supervisor stack and a
 // jump through the vector.
 void Cpu::exception(int vector, uint32_t returnPc) {
+    lastException_ = vector;
     const uint16_t old = sr();
     if (!supervisor()) {
         const uint32_t t = a_[7];
@@ -156,6 +157,7 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     // A long post-increment operand that faults has not been stepped yet (CMPM by one word).
     if (postincReg_ >= 0 && a_[postincReg_] - 4 == addr)
         a_[postincReg_] -= postincUndo_;
+    lastException_ = kVecAddressError;
     const uint16_t old = sr();
     if (!supervisor()) {
         const uint32_t t = a_[7];
@@ -194,6 +196,7 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
 
 inline void Cpu::beginInstruction() {
     cycles_ = 0;
+    lastException_ = 0;
     ipc_ = pc_;
     predecrement_ = false;
     displaced_ = false;
@@ -205,6 +208,7 @@ int Cpu::step() {
     if (halted_ || stoppedByStop_)
         return 4;
     cycles_ = 0;
+    lastException_ = 0;
     try {
         if (tracePending_) {
             // The trace exception of the previous instruction is taken as a step of its own.

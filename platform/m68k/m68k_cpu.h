@@ -101,6 +101,8 @@ public:
     void setInput(int line, int level) { irqLevel_ = level ? line : 0; }
 
     uint64_t instructions() const { return instructions_; }
+    // The vector of the exception the latest instruction raised (0: none).
+    int lastException() const { return lastException_; }
 
 private:
     struct AddressErrorTrap {};
@@ -202,6 +204,7 @@ private:
     bool abort_ = false;
     bool inException_ = false;
     int irqLevel_ = 0;
+    int lastException_ = 0;
     int cycles_ = 0;
     int64_t icount_ = 0;
     uint64_t instructions_ = 0;

@@ -191,7 +191,7 @@ template <int S> void Cpu::opImmediate(uint16_t op, int kind) {
     }
     if (mode == 0) {
         if (S == 4)
-            cycles_ += (kind == 1 || kind == 6) ? 14 : 16;
+            cycles_ += kind == 6 ? 14 : 16;
         else
             cycles_ += 8;
     } else {
@@ -235,7 +235,9 @@ void Cpu::execBitOp(uint16_t op, uint32_t bit, bool immediate) {
     const Ea ea = decodeEa<1>(mode, reg);
     uint32_t v = readEa<1>(ea);
     f_.z = (v >> bit) & 1 ? 0 : 1;
-    cycles_ += (immediate ? 8 : 4) + (kind == 0 ? 0 : 4) + eaCycles(mode, reg, false);
+    // BTST Dn,#imm takes two cycles more than its addressing mode suggests.
+    cycles_ += (immediate ? 8 : 4) + (kind == 0 ? 0 : 4) + eaCycles(mode, reg, false) +
+               (mode == 7 && reg == 4 ? 2 : 0);
     switch (kind) {
     case 0:
         return;
@@ -472,7 +474,7 @@ void Cpu::exec4(uint16_t op) {
             const uint32_t v = readEa<1>(ea);
             ops::logic<1>(f_, v);
             writeEa<1>(ea, v | 0x80);
-            cycles_ += mode == 0 ? 4 : 14 + eaCycles(mode, reg, false);
+            cycles_ += mode == 0 ? 4 : 10 + eaCycles(mode, reg, false);
             return;
         }
         if (!allowed(mode, reg, kDataAlterable)) {
@@ -564,7 +566,7 @@ void Cpu::execChk(uint16_t op) {
     f_.v = f_.c = 0;
     f_.n = value < 0;
     if (value < 0 || value > bound) {
-        cycles_ += 30;
+        cycles_ += (value > bound || bound >= 0) ? 28 : 30; // as the vectors time it
         exception(kVecChk, pc_);
     }
 }
@@ -933,7 +935,7 @@ void Cpu::execDivide(uint16_t op, bool isSigned) {
         const int64_t divisor = static_cast<int16_t>(src);
         const int64_t q = dividend / divisor;
         const int64_t rem = dividend % divisor;
-        cycles_ += 158;
+        cycles_ += ops::divsCycles(static_cast<int32_t>(dividend), static_cast<int16_t>(divisor));
         if (q > 32767 || q < -32768) {
             f_.v = 1;
             f_.n = 1;
@@ -946,7 +948,7 @@ void Cpu::execDivide(uint16_t op, bool isSigned) {
     } else {
         const uint32_t q = dn / (src & 0xFFFF);
         const uint32_t rem = dn % (src & 0xFFFF);
-        cycles_ += 140;
+        cycles_ += ops::divuCycles(dn, static_cast<uint16_t>(src));
         if (q > 0xFFFF) {
             f_.v = 1;
             f_.n = 1;
@@ -1094,7 +1096,7 @@ template <int S> M68K_INLINE void Cpu::binaryToRegister(uint16_t op, int kind, i
         return;
     }
     if (S == 4)
-        cycles_ += (mode <= 1 || (mode == 7 && reg == 4)) ? 8 : 6 + eaCycles(mode, reg, true);
+        cycles_ += ((mode <= 1 || (mode == 7 && reg == 4)) ? 8 : 6) + eaCycles(mode, reg, true);
     else
         cycles_ += 4 + eaCycles(mode, reg, false);
     d_[dn] = (d_[dn] & ~ops::mask<S>()) | r;
@@ -1134,7 +1136,7 @@ template <int S> M68K_INLINE void Cpu::addressImpl(uint16_t op, int kind, int mo
     }
     an = kind == 0 ? an + s : an - s;
     if (S == 4 && (mode <= 1 || (mode == 7 && reg == 4)))
-        cycles_ += 8;
+        cycles_ += 8 + eaCycles(mode, reg, true);
     else
         cycles_ += (S == 4 ? 6 : 8) + eaCycles(mode, reg, S == 4);
 }

@@ -79,4 +79,55 @@ inline uint32_t sub(Flags& f, uint32_t src, uint32_t dst, uint32_t borrow = 0, b
     return r;
 }
 
+// Cycles of DIVU and DIVS (divisor not 0, effective address not included): the processor
+// divides by shift-and-subtract, one step per quotient bit, and a step costs more or less
+// depending on the partial remainder, so the time depends on the operands. Overflow is found
+// before the steps.
+inline int divuCycles(uint32_t dividend, uint16_t divisor) {
+    const uint32_t hdivisor = static_cast<uint32_t>(divisor) << 16;
+    if (dividend >= hdivisor)
+        return 10;
+    int cycles = 38;
+    for (int i = 0; i < 15; ++i) {
+        const uint32_t before = dividend;
+        dividend <<= 1;
+        if (before & 0x80000000u) {
+            dividend -= hdivisor;
+        } else {
+            cycles += 2;
+            if (dividend >= hdivisor) {
+                dividend -= hdivisor;
+                --cycles;
+            }
+        }
+    }
+    return cycles * 2;
+}
+
+inline int divsCycles(int32_t dividend, int16_t divisor) {
+    int cycles = 6;
+    if (dividend < 0)
+        ++cycles;
+    const uint32_t absDividend =
+        dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
+    const uint32_t absDivisor = divisor < 0 ? static_cast<uint32_t>(-static_cast<int32_t>(divisor))
+                                            : static_cast<uint32_t>(divisor);
+    if ((absDividend >> 16) >= absDivisor)
+        return (cycles + 2) * 2;
+    cycles += 55;
+    if (divisor >= 0) {
+        if (dividend >= 0)
+            --cycles;
+        else
+            ++cycles;
+    }
+    uint32_t quotient = absDividend / absDivisor;
+    for (int i = 0; i < 15; ++i) {
+        if (!(quotient & 0x8000))
+            ++cycles;
+        quotient <<= 1;
+    }
+    return cycles * 2;
+}
+
 } // namespace m68k::ops

@@ -52,8 +52,10 @@ private:
 };
 
 struct Outcome {
+    int cycles = 0;
     bool pass = true;
     bool cyclesMatch = false;
+    bool addressError = false;
     std::string why;
 };
 
@@ -84,7 +86,9 @@ Outcome runCase(const m68k::vectors::Case& k, FlatBus& bus) {
     const int cycles = cpu.step();
 
     Outcome out;
+    out.cycles = cycles;
     out.cyclesMatch = static_cast<uint32_t>(cycles) == k.cycles;
+    out.addressError = cpu.lastException() == m68k::kVecAddressError || cpu.halted();
     const auto& fin = k.final;
     char buf[128];
     auto check = [&](const char* what, uint32_t got, uint32_t want) {
@@ -124,7 +128,8 @@ void usage(FILE* to) {
                      "FOLDER on our core, checking registers, status and memory after each\n"
                      "instruction, and prints the pass rate per file and in total, with the share\n"
                      "of cases whose cycle count matches the recorded one.\n"
-                     "  --show N   print the first N failing cases of each file\n");
+                     "  --show N   print the first N failing cases of each file\n"
+                     "  --show-cycles  with --show, also print cases whose cycle count differs\n");
 }
 
 } // namespace
@@ -132,10 +137,15 @@ void usage(FILE* to) {
 int main(int argc, char** argv) {
     std::string folder;
     int show = 0;
+    bool showCycles = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             usage(stdout);
             return 0;
+        }
+        if (!std::strcmp(argv[i], "--show-cycles")) {
+            showCycles = true;
+            continue;
         }
         if (!std::strcmp(argv[i], "--show") && i + 1 < argc) {
             show = std::atoi(argv[++i]);
@@ -163,7 +173,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     FlatBus bus;
-    size_t total = 0, passed = 0, timed = 0;
+    size_t total = 0, passed = 0, timed = 0, plainTotal = 0, plainTimed = 0;
     bool damaged = false;
     for (const auto& f : files) {
         std::vector<m68k::vectors::Case> cases;
@@ -173,27 +183,42 @@ int main(int argc, char** argv) {
             damaged = true;
             continue;
         }
-        size_t ok = 0, cyc = 0;
+        size_t ok = 0, cyc = 0, plain = 0, plainCyc = 0;
         int shown = 0;
         for (const auto& k : cases) {
             const Outcome o = runCase(k, bus);
             ok += o.pass;
             cyc += o.cyclesMatch;
+            if (!o.addressError) {
+                ++plain;
+                plainCyc += o.cyclesMatch;
+            }
+            if (showCycles && !o.cyclesMatch && !o.addressError && shown < show) {
+                ++shown;
+                std::printf("  CYCLES %s: %d (want %u)\n", k.name.c_str(), o.cycles, k.cycles);
+            }
             if (!o.pass && shown < show) {
                 ++shown;
                 std::printf("  FAIL %s (at %06X):%s\n", k.name.c_str(),
                             (k.initial.pc - 4) & 0xFFFFFF, o.why.c_str());
             }
         }
-        std::printf("%-28s %4zu/%-4zu %6.2f%%  cycles %6.2f%%\n", f.filename().c_str(), ok,
-                    cases.size(), cases.empty() ? 100.0 : 100.0 * ok / cases.size(),
-                    cases.empty() ? 100.0 : 100.0 * cyc / cases.size());
+        std::printf("%-28s %4zu/%-4zu %6.2f%%  cycles %6.2f%% (%6.2f%% of %zu without address "
+                    "error)\n",
+                    f.filename().c_str(), ok, cases.size(),
+                    cases.empty() ? 100.0 : 100.0 * ok / cases.size(),
+                    cases.empty() ? 100.0 : 100.0 * cyc / cases.size(),
+                    plain ? 100.0 * plainCyc / plain : 100.0, plain);
         std::fflush(stdout);
         total += cases.size();
         passed += ok;
         timed += cyc;
+        plainTotal += plain;
+        plainTimed += plainCyc;
     }
-    std::printf("TOTAL %zu/%zu %.2f%%  cycles %.2f%%\n", passed, total,
-                total ? 100.0 * passed / total : 100.0, total ? 100.0 * timed / total : 100.0);
+    std::printf("TOTAL %zu/%zu %.2f%%  cycles %.2f%% (%.2f%% of %zu without address error)\n",
+                passed, total, total ? 100.0 * passed / total : 100.0,
+                total ? 100.0 * timed / total : 100.0,
+                plainTotal ? 100.0 * plainTimed / plainTotal : 100.0, plainTotal);
     return damaged ? 2 : (passed == total ? 0 : 1);
 }
