@@ -147,6 +147,8 @@ private:
     template <int S> void binaryToEa(uint16_t op, int kind, int mode, int reg);
     template <int S> void quickImpl(uint16_t op, int mode, int reg);
     template <int S> void addressImpl(uint16_t op, int kind, int mode, int reg);
+    template <int S> void immediateImpl(int kind, int mode, int reg);
+    template <int S> void shiftImpl(uint16_t op, int kind, bool left);
     friend struct Dispatch;
     using Handler = void (*)(Cpu&, uint16_t);
     static const Handler* dispatchTable();

@@ -164,7 +164,10 @@ void Cpu::execImmediateToSrCcr(uint16_t op) {
 
 // kind: 0 ORI, 1 ANDI, 2 SUBI, 3 ADDI, 5 EORI, 6 CMPI.
 template <int S> void Cpu::opImmediate(uint16_t op, int kind) {
-    const int mode = (op >> 3) & 7, reg = op & 7;
+    immediateImpl<S>(kind, (op >> 3) & 7, op & 7);
+}
+
+template <int S> M68K_INLINE void Cpu::immediateImpl(int kind, int mode, int reg) {
     const uint32_t imm = decodeEa<S>(7, 4).addr;
     const Ea ea = decodeEa<S>(mode, reg);
     const uint32_t dst = readEa<S>(ea);
@@ -1276,10 +1279,14 @@ void Cpu::execE(uint16_t op) {
 }
 
 template <int S> void Cpu::execShiftRegister(uint16_t op) {
+    shiftImpl<S>(op, (op >> 3) & 3, (op & 0x100) != 0);
+}
+
+template <int S> M68K_INLINE void Cpu::shiftImpl(uint16_t op, int kind, bool left) {
     const int reg = op & 7;
     const int field = (op >> 9) & 7;
     unsigned count = (op & 0x20) ? (d_[field] & 63) : (field ? field : 8);
-    const uint32_t r = shift<S>(f_, (op >> 3) & 3, (op & 0x100) != 0, d_[reg], count);
+    const uint32_t r = shift<S>(f_, kind, left, d_[reg], count);
     d_[reg] = (d_[reg] & ~ops::mask<S>()) | r;
     cycles_ += (S == 4 ? 8 : 6) + 2 * static_cast<int>(count);
 }
@@ -1366,6 +1373,26 @@ struct Dispatch {
         } else {
             c.cycles_ += wide ? 12 : 8;
         }
+    }
+    template <int S, int KIND, bool LEFT> static void shiftRegister(Cpu& c, uint16_t op) {
+        c.shiftImpl<S>(op, KIND, LEFT);
+    }
+    template <int S, int KIND> static void immediateToRegister(Cpu& c, uint16_t op) {
+        c.immediateImpl<S>(KIND, 0, op & 7);
+    }
+    template <int SI> static void lea(Cpu& c, uint16_t op) {
+        const int reg = SI < 7 ? (op & 7) : fixedReg(SI);
+        c.a_[(op >> 9) & 7] = c.eaAddress(modeOf(SI), reg);
+        c.cycles_ += kLea[controlIndex(modeOf(SI), reg)];
+    }
+    static void bsr(Cpu& c, uint16_t op) {
+        const uint32_t base = c.pc_;
+        uint32_t disp = sext8(op & 0xFF);
+        if ((op & 0xFF) == 0)
+            disp = sext16(c.fetch16());
+        c.push32(c.pc_);
+        c.jumpTo(base + disp, base + disp);
+        c.cycles_ += 18;
     }
     static void moveq(Cpu& c, uint16_t op) {
         c.d_[(op >> 9) & 7] = ops::logic<4>(c.f_, sext8(op & 0xFF));
@@ -1517,6 +1544,60 @@ struct Dispatch {
             return &toDataRegister<S, 5>;
         }
     }
+    static Handler leaFor(int si) {
+        switch (si) {
+        case 2:
+            return &lea<2>;
+        case 5:
+            return &lea<5>;
+        case 6:
+            return &lea<6>;
+        case 7:
+            return &lea<7>;
+        case 8:
+            return &lea<8>;
+        case 9:
+            return &lea<9>;
+        default:
+            return &lea<10>;
+        }
+    }
+    template <int S> static Handler shiftFor(int kind, bool left) {
+        switch (kind * 2 + left) {
+        case 0:
+            return &shiftRegister<S, 0, false>;
+        case 1:
+            return &shiftRegister<S, 0, true>;
+        case 2:
+            return &shiftRegister<S, 1, false>;
+        case 3:
+            return &shiftRegister<S, 1, true>;
+        case 4:
+            return &shiftRegister<S, 2, false>;
+        case 5:
+            return &shiftRegister<S, 2, true>;
+        case 6:
+            return &shiftRegister<S, 3, false>;
+        default:
+            return &shiftRegister<S, 3, true>;
+        }
+    }
+    template <int S> static Handler immediateFor(int kind) {
+        switch (kind) {
+        case 0:
+            return &immediateToRegister<S, 0>;
+        case 1:
+            return &immediateToRegister<S, 1>;
+        case 2:
+            return &immediateToRegister<S, 2>;
+        case 3:
+            return &immediateToRegister<S, 3>;
+        case 5:
+            return &immediateToRegister<S, 5>;
+        default:
+            return &immediateToRegister<S, 6>;
+        }
+    }
 #undef M68K_BY_INDEX
 
     template <typename F> static Handler bySize(int size, F&& f) {
@@ -1553,8 +1634,25 @@ struct Dispatch {
         }
         case 6:
             if (((op >> 8) & 15) == 1)
-                return &generic; // BSR
+                return &bsr;
             return branchFor((op >> 8) & 15);
+        case 0xE: {
+            const int size = (op >> 6) & 3;
+            if (size == 3)
+                return &generic; // memory shifts
+            const int kind = (op >> 3) & 3;
+            const bool left = (op & 0x100) != 0;
+            return bySize(1 << size,
+                          [&](auto s) { return shiftFor<decltype(s)::value>(kind, left); });
+        }
+        case 0: {
+            const int kind = (op >> 9) & 7;
+            const int size = (op >> 6) & 3;
+            if ((op & 0x100) || mode != 0 || size == 3 || kind == 4 || kind == 7)
+                return &generic;
+            return bySize(1 << size,
+                          [&](auto s) { return immediateFor<decltype(s)::value>(kind); });
+        }
         case 7:
             return (op & 0x100) ? &generic : &moveq;
         case 8:
@@ -1598,6 +1696,8 @@ struct Dispatch {
         case 4:
             if (op == 0x4E75)
                 return &rts;
+            if ((op & 0x1C0) == 0x1C0 && allowed(mode, reg, kControl))
+                return leaFor(si);
             return &generic;
         default:
             return &generic;
