@@ -155,8 +155,8 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
         throw AddressErrorTrap{};
     }
     // A long post-increment operand that faults has not been stepped yet (CMPM by one word).
-    if (postincReg_ >= 0 && a_[postincReg_] - 4 == addr)
-        a_[postincReg_] -= postincUndo_;
+    if (fault_.postincReg >= 0 && a_[fault_.postincReg] - 4 == addr)
+        a_[fault_.postincReg] -= postincUndo_;
     lastException_ = kVecAddressError;
     const uint16_t old = sr();
     if (!supervisor()) {
@@ -173,12 +173,12 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     uint32_t stackedPc = pc_;
     if (stackedPcOverride >= 0) {
         stackedPc = static_cast<uint32_t>(stackedPcOverride);
-    } else if (faultPcAhead_) {
+    } else if (fault_.pcAhead) {
         stackedPc += 2;
     } else if (!instruction) {
-        if (displaced_)
+        if (fault_.displaced)
             stackedPc -= 2;
-        if (predecrement_)
+        if (fault_.predecrement)
             stackedPc += 2;
     }
     push32(stackedPc);
@@ -198,10 +198,7 @@ inline void Cpu::beginInstruction() {
     cycles_ = 0;
     lastException_ = 0;
     ipc_ = pc_;
-    predecrement_ = false;
-    displaced_ = false;
-    faultPcAhead_ = false;
-    postincReg_ = -1;
+    fault_ = FaultState{};
 }
 
 int Cpu::step() {

@@ -214,10 +214,15 @@ private:
     bool halted_ = false;
     bool stoppedByStop_ = false;
     bool tracePending_ = false;
-    bool predecrement_ = false; // the instruction has used a pre-decrement operand
-    bool displaced_ = false;    // the latest operand address came from a displacement
-    bool faultPcAhead_ = false; // a fault stacks the PC one word past the words fetched
-    int postincReg_ = -1;       // register of the latest long post-increment operand
+    // What an address error in the instruction in progress must know about its operands; reset
+    // in one store per instruction.
+    struct FaultState {
+        bool predecrement = false; // a word or byte pre-decrement operand was used
+        bool displaced = false;    // the latest operand address came from a displacement
+        bool pcAhead = false;      // a fault stacks the PC one word past the words fetched
+        int8_t postincReg = -1;    // register of the latest long post-increment operand
+    };
+    FaultState fault_;
     uint32_t postincUndo_ = 4;
     bool abort_ = false;
     bool inException_ = false;

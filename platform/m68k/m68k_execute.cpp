@@ -309,8 +309,8 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     const uint32_t v = readEa<S>(src);
     // A faulting destination without extension words stacks the PC one word further; a
     // faulting (An)+ or long -(An) destination has not been stepped.
-    faultPcAhead_ = dmode >= 2 && dmode <= 4;
-    predecrement_ = false;
+    fault_.pcAhead = dmode >= 2 && dmode <= 4;
+    fault_.predecrement = false;
     cycles_ += 4 + eaCycles(smode, sreg, S == 4);
     if (dmode == 1) {
         a_[dreg] = ops::signExtend<S>(v);
@@ -339,7 +339,7 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
             ir_ = bus_.read16(pc_ & 0xFFFFFF);
     }
     const Ea dst = decodeEa<S>(dmode, dreg);
-    displaced_ = false;
+    fault_.displaced = false;
     if constexpr (S == 4) {
         if (dst.kind == 2 && (dst.addr & 1)) {
             f_.n = (v >> 31) & 1;
@@ -585,7 +585,7 @@ void Cpu::execMovem(uint16_t op) {
     }
     const uint16_t list = fetch16();
     const int count = std::popcount(list);
-    faultPcAhead_ = true;
+    fault_.pcAhead = true;
     const int step = isLong ? 4 : 2;
     if (!toRegisters && mode == 4) {
         // Pre-decrement: the list runs from A7 down to D0 and the register holds the last
@@ -654,7 +654,7 @@ void Cpu::execMisc4E(uint16_t op) {
         return;
     }
     case 3: { // UNLK
-        faultPcAhead_ = true;
+        fault_.pcAhead = true;
         const uint32_t v = readMem<4>(a_[reg]);
         a_[7] = a_[reg] + 4;
         a_[reg] = v;
@@ -1151,7 +1151,7 @@ template <int S> void Cpu::opExtended(uint16_t op, bool add) {
         if constexpr (S == 4) {
             // The long operands are read low word first: an odd register faults at An - 2
             // before it is decremented.
-            faultPcAhead_ = true;
+            fault_.pcAhead = true;
             if (a_[ry] & 1)
                 addressError(a_[ry] - 2, false, false, false);
         }
@@ -1197,7 +1197,7 @@ void Cpu::execB(uint16_t op) {
 template <int S> void Cpu::opCmpm(uint16_t op) {
     // A fault stacks the PC one word on. A faulting long source has been stepped by one word,
     // a faulting destination not at all.
-    faultPcAhead_ = true;
+    fault_.pcAhead = true;
     const int ry = op & 7, rx = (op >> 9) & 7;
     if (S != 1 && (a_[ry] & 1)) {
         a_[ry] += S == 4 ? 2 : S;
