@@ -94,6 +94,25 @@ void MacPlusMemory::write_dword(uint32_t a, uint32_t v) {
     storeAt(a + 3, static_cast<uint8_t>(v));
 }
 
+uint8_t MacPlusMemory::read8(uint32_t a) {
+    return read_byte(a);
+}
+uint16_t MacPlusMemory::read16(uint32_t a) {
+    return read_word(a);
+}
+uint32_t MacPlusMemory::read32(uint32_t a) {
+    return read_dword(a);
+}
+void MacPlusMemory::write8(uint32_t a, uint8_t v) {
+    write_word(a & ~1u, static_cast<uint16_t>(v * 0x101u), (a & 1) ? 0x00FF : 0xFF00);
+}
+void MacPlusMemory::write16(uint32_t a, uint16_t v) {
+    write_word(a, v);
+}
+void MacPlusMemory::write32(uint32_t a, uint32_t v) {
+    write_dword(a, v);
+}
+
 // ---- MacPlusEmulator ----
 
 MacPlusEmulator::MacPlusEmulator(uint8_t* ramBuffer, size_t memorySize,
