@@ -3,6 +3,7 @@
 #include "platform/m68k/m68k_cpu.h"
 
 #include <bit>
+#include <climits>
 #include <type_traits>
 #include <vector>
 
@@ -934,11 +935,13 @@ void Cpu::execDivide(uint16_t op, bool isSigned) {
     }
     f_.c = 0;
     if (isSigned) {
-        const int64_t dividend = static_cast<int32_t>(dn);
-        const int64_t divisor = static_cast<int16_t>(src);
-        const int64_t q = dividend / divisor;
-        const int64_t rem = dividend % divisor;
-        cycles_ += ops::divsCycles(static_cast<int32_t>(dividend), static_cast<int16_t>(divisor));
+        const int32_t dividend = static_cast<int32_t>(dn);
+        const int32_t divisor = static_cast<int16_t>(src);
+        // The one quotient that does not fit 32 bits overflows 16 bits as well.
+        const bool huge = dividend == INT32_MIN && divisor == -1;
+        const int32_t q = huge ? 0x10000 : dividend / divisor;
+        const int32_t rem = huge ? 0 : dividend % divisor;
+        cycles_ += ops::divsCycles(dividend, static_cast<int16_t>(divisor));
         if (q > 32767 || q < -32768) {
             f_.v = 1;
             f_.n = 1;
