@@ -115,6 +115,7 @@ template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
     }
     case 4: {
         ea.kind = 2;
+        fault_.internal += 2;
         fault_.predecrement = S != 4;
         fault_.displaced = false;
         a_[reg] -= (S == 1 && reg == 7) ? 2 : S;
@@ -128,6 +129,7 @@ template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
         return ea;
     case 6:
         ea.kind = 2;
+        fault_.internal += 2;
         ea.addr = indexed(a_[reg]);
         fault_.displaced = true;
         return ea;
@@ -151,6 +153,7 @@ template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
         break;
     }
     case 3:
+        fault_.internal += 2;
         ea.addr = indexed(pc_);
         ea.kind = 4;
         fault_.displaced = true;

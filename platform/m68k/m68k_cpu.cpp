@@ -170,6 +170,7 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     const uint16_t status = static_cast<uint16_t>((ir_ & 0xFFE0) | (write ? 0 : 0x10) | fc);
     // The stacked PC trails the words fetched so far: the refill after the last extension
     // word has not happened yet, while a pre-decrement operand waits for one refill.
+    const uint32_t stackedFetchBytes = pc_ - ipc_ - 2;
     uint32_t stackedPc = pc_;
     if (stackedPcOverride >= 0) {
         stackedPc = static_cast<uint32_t>(stackedPcOverride);
@@ -188,7 +189,13 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     push16(status);
     pc_ = readMem<4>(kVecAddressError * 4);
     inException_ = false;
-    cycles_ += 50;
+    // The published 50 cycles of the exception, after what the instruction had done: for an
+    // operand, its extension words, address arithmetic and the faulting access; for a jump,
+    // the jump itself.
+    if (instruction)
+        cycles_ += 50;
+    else
+        cycles_ = 58 + 2 * static_cast<int>(stackedFetchBytes) + fault_.internal;
     throw AddressErrorTrap{};
 }
 

@@ -221,6 +221,7 @@ private:
         bool displaced = false;    // the latest operand address came from a displacement
         bool pcAhead = false;      // a fault stacks the PC one word past the words fetched
         int8_t postincReg = -1;    // register of the latest long post-increment operand
+        uint8_t internal = 0;      // cycles of address arithmetic spent on the operands
     };
     FaultState fault_;
     uint32_t postincUndo_ = 4;

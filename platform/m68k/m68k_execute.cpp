@@ -308,6 +308,8 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     }
     const Ea src = decodeEa<S>(smode, sreg);
     const uint32_t v = readEa<S>(src);
+    if (src.kind == 2 || src.kind == 4)
+        fault_.internal += S == 4 ? 8 : 4; // the source read, before a faulting write
     // A faulting destination without extension words stacks the PC one word further; a
     // faulting (An)+ or long -(An) destination has not been stepped.
     fault_.pcAhead = dmode >= 2 && dmode <= 4;
@@ -506,8 +508,10 @@ void Cpu::exec4(uint16_t op) {
             const uint32_t target = eaAddress(mode, reg);
             if (size == 2) {
                 // The target is fetched before the return address is pushed.
-                if (target & 1)
+                if (target & 1) {
+                    cycles_ += kJmp[controlIndex(mode, reg)];
                     jumpTo(target, pc_);
+                }
                 push32(pc_);
                 cycles_ += kJsr[controlIndex(mode, reg)];
             } else {
@@ -712,13 +716,13 @@ void Cpu::execMisc4E(uint16_t op) {
         const uint16_t v = pop16();
         const uint32_t target = pop32();
         setSr(v);
-        jumpTo(target);
         cycles_ += 20;
+        jumpTo(target);
         return;
     }
     case 5: // RTS
-        jumpTo(pop32());
         cycles_ += 16;
+        jumpTo(pop32());
         return;
     case 6: // TRAPV
         cycles_ += 4;
@@ -731,8 +735,8 @@ void Cpu::execMisc4E(uint16_t op) {
         const uint16_t v = pop16();
         const uint32_t target = pop32();
         setCcr(static_cast<uint8_t>(v));
-        jumpTo(target);
         cycles_ += 20;
+        jumpTo(target);
         return;
     }
     default:
@@ -756,9 +760,9 @@ void Cpu::exec5(uint16_t op) {
             }
             const uint16_t count = static_cast<uint16_t>(d_[reg] - 1);
             if (count != 0xFFFF) {
+                cycles_ += 10;
                 jumpTo(base + disp, ipc_ + 4); // a faulting branch leaves the counter as it was
                 d_[reg] = (d_[reg] & 0xFFFF0000u) | count;
-                cycles_ += 10;
             } else {
                 d_[reg] = (d_[reg] & 0xFFFF0000u) | count;
                 cycles_ += 14;
@@ -819,13 +823,13 @@ void Cpu::exec6(uint16_t op) {
         disp = sext16(fetch16());
     if (cc == 1) { // BSR
         push32(pc_);
-        jumpTo(base + disp, base + disp);
         cycles_ += 18;
+        jumpTo(base + disp, base + disp);
         return;
     }
     if (condition(cc)) {
-        jumpTo(base + disp);
         cycles_ += 10;
+        jumpTo(base + disp);
     } else {
         cycles_ += wide ? 12 : 8;
     }
@@ -1155,11 +1159,16 @@ template <int S> void Cpu::opExtended(uint16_t op, bool add) {
             // The long operands are read low word first: an odd register faults at An - 2
             // before it is decremented.
             fault_.pcAhead = true;
+            fault_.internal += 2;
             if (a_[ry] & 1)
                 addressError(a_[ry] - 2, false, false, false);
+            fault_.internal -= 2; // counted again by the operand below
         }
         const Ea sea = decodeEa<S>(4, ry);
         const uint32_t s = readMem<S>(sea.addr);
+        // The source read comes before a faulting destination; the destination's own
+        // decrement overlaps it.
+        fault_.internal += S == 4 ? 8 : 2;
         if (S == 4 && (a_[rx] & 1))
             addressError(a_[rx] - 2, false, false, false);
         const Ea dea = decodeEa<S>(4, rx);
@@ -1208,6 +1217,7 @@ template <int S> void Cpu::opCmpm(uint16_t op) {
     }
     const Ea sea = decodeEa<S>(3, ry);
     const uint32_t s = readMem<S>(sea.addr);
+    fault_.internal += S == 4 ? 8 : 4;
     if (S != 1 && (a_[rx] & 1))
         addressError(a_[rx], false, false, false);
     const Ea dea = decodeEa<S>(3, rx);
@@ -1350,9 +1360,9 @@ struct Dispatch {
         }
         const uint16_t count = static_cast<uint16_t>(c.d_[reg] - 1);
         if (count != 0xFFFF) {
+            c.cycles_ += 10;
             c.jumpTo(base + disp, c.ipc_ + 4);
             c.d_[reg] = (c.d_[reg] & 0xFFFF0000u) | count;
-            c.cycles_ += 10;
         } else {
             c.d_[reg] = (c.d_[reg] & 0xFFFF0000u) | count;
             c.cycles_ += 14;
@@ -1371,8 +1381,8 @@ struct Dispatch {
         if (wide)
             disp = sext16(c.fetch16());
         if (c.condition(CC)) {
-            c.jumpTo(base + disp);
             c.cycles_ += 10;
+            c.jumpTo(base + disp);
         } else {
             c.cycles_ += wide ? 12 : 8;
         }
@@ -1394,16 +1404,16 @@ struct Dispatch {
         if ((op & 0xFF) == 0)
             disp = sext16(c.fetch16());
         c.push32(c.pc_);
-        c.jumpTo(base + disp, base + disp);
         c.cycles_ += 18;
+        c.jumpTo(base + disp, base + disp);
     }
     static void moveq(Cpu& c, uint16_t op) {
         c.d_[(op >> 9) & 7] = ops::logic<4>(c.f_, sext8(op & 0xFF));
         c.cycles_ += 4;
     }
     static void rts(Cpu& c, uint16_t) {
-        c.jumpTo(c.pop32());
         c.cycles_ += 16;
+        c.jumpTo(c.pop32());
     }
 
     template <int S, int SI> static Handler moveFor(int dm) {
