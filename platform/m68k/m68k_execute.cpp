@@ -574,7 +574,9 @@ void Cpu::execChk(uint16_t op) {
     f_.v = f_.c = 0;
     f_.n = value < 0;
     if (value < 0 || value > bound) {
-        cycles_ += (value > bound || bound >= 0) ? 28 : 30; // as the vectors time it
+        // Above the bound: found by the first comparison. Below zero: two cycles later,
+        // unless the difference to the bound overflowed 16 bits, which ends the check early.
+        cycles_ += (value > bound || bound - value > 32767) ? 28 : 30;
         exception(kVecChk, pc_);
     }
 }
