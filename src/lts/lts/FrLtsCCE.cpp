@@ -4,5 +4,9 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsCCE() const {
-	return '#';
+	if(pl1 == 's'){
+		return '#';
+	}else{
+		return 's';
+	}
 }

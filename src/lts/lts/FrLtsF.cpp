@@ -4,5 +4,9 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsF() const {
-	return '#';
+	if(nl1 == 'f'){
+		return '#';
+	}else{
+		return 'f';
+	}
 }

@@ -4,5 +4,13 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsICI() const {
-	return '#';
+	if(pl1 == 'a'){
+		return '#';
+	}else{
+		if(pl1 == 'o'){
+			return 'a';
+		}else{
+			return 'i';
+		}
+	}
 }

@@ -4,5 +4,9 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsUCI() const {
-	return '#';
+	if(isVowel(pl1)){
+		return '#';
+	}else{
+		return 'y';
+	}
 }

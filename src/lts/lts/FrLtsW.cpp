@@ -4,5 +4,13 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsW() const {
-	return '#';
+	if(nl2 == 'g'){
+		if(pl3 == '#'){
+			return 'v';
+		}else{
+			return 'w';
+		}
+	}else{
+		return 'w';
+	}
 }
