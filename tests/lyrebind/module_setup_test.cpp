@@ -110,7 +110,7 @@ TEST_F(InitStrings, StatusAndKeyMappedModeFromTheString) {
         {"", 11, false},
         {"|1", 11, false},
         {"@/words.da", 11, false},     // no Japanese reader in this build
-        {"@/words.dictfr", 11, false}, // no French reader in this build
+        {"@/words.dictfr", 1, false},  // the French reader
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.init);
