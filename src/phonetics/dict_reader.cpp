@@ -5,6 +5,7 @@
 #include "base/path_utils.h"
 #include "base/whole_file.h"
 #include "phonetics/cmu_dict_reader.h"
+#include "phonetics/fr_dict.h"
 #include "phonetics/ja/chasen_reader.h"
 
 namespace zelvar {
@@ -22,10 +23,10 @@ std::unique_ptr<DictReader> makeReader(const std::string& path) {
     switch (dictReaderKindForPath(path)) {
     case DictReaderKind::English:
         return std::make_unique<CMUDictReader>();
+    case DictReaderKind::French:
+        return std::make_unique<FrDict>();
     case DictReaderKind::Japanese:
         return std::make_unique<chaSenCpp>();
-    case DictReaderKind::French:
-        break;
     }
     return nullptr;
 }
