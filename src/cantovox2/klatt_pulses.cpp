@@ -37,10 +37,20 @@ template <size_t N>
 std::array<int16_t, N> scaleLobes(const std::vector<double>& shape, double top, double bottom) {
     const double hi = *std::max_element(shape.begin(), shape.end());
     const double lo = *std::min_element(shape.begin(), shape.end());
+    const size_t peak =
+        static_cast<size_t>(std::max_element(shape.begin(), shape.end()) - shape.begin());
+    const size_t trough =
+        static_cast<size_t>(std::min_element(shape.begin(), shape.end()) - shape.begin());
     std::array<int16_t, N> out{};
     for (size_t i = 0; i < N; ++i) {
         const double v = shape[i] >= 0 ? shape[i] / hi * top : shape[i] / lo * bottom;
-        out[i] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+        long r = std::clamp(std::lround(v), -32768L, 32767L);
+        // Rounding must not give a neighbour the extreme value: each extreme stays unique.
+        if (i != peak)
+            r = std::min(r, std::lround(top) - 1);
+        if (i != trough)
+            r = std::max(r, std::lround(bottom) + 1);
+        out[i] = static_cast<int16_t>(r);
     }
     return out;
 }

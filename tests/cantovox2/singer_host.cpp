@@ -55,6 +55,19 @@ const std::string& generatedVoicePath() {
     return path;
 }
 
+const std::string& singleVowelVoicePath() {
+    static const std::string path = [] {
+        const std::string p = scratchDir() + "/vowel.qvrfmt";
+        generated_voice::Options o;
+        o.phonemes = {"A"};
+        o.pitch = 400.0f; // harmonics up to 102 kHz: every output rate runs out first
+        if (!generated_voice::write(p, o))
+            throw std::runtime_error("cannot write the one-vowel voice");
+        return p;
+    }();
+    return path;
+}
+
 std::string singerModulePath() {
     return std::string(ZV_BUILD_DIR) + "/plugins/Cantovox2.so";
 }

@@ -18,6 +18,8 @@ namespace singer_test {
 const std::string& scratchDir();
 // The generated voice database (written on first use).
 const std::string& generatedVoicePath();
+// A voice of the one vowel "A": every context, the first included, plays its sound at once.
+const std::string& singleVowelVoicePath();
 std::string singerModulePath();
 std::string sequencerModulePath();
 std::string tinyDictionaryPath();
