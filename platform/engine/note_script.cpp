@@ -1,5 +1,6 @@
 #include "platform/engine/note_script.h"
 
+#include <glib.h>
 #include <smf.h>
 
 #include <algorithm>
@@ -106,11 +107,31 @@ bool looksLikeMidiFile(const std::string& path) {
     return f.read(magic, 4) && std::string(magic, 4) == "MThd";
 }
 
+namespace {
+
+// libsmf reports through GLib's log; its first complaint is kept for our own message instead of
+// going to standard error.
+void keepFirstMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+    auto* first = static_cast<std::string*>(data);
+    if (first->empty() && message != nullptr)
+        *first = message;
+}
+
+} // namespace
+
 bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>& entries,
                   std::string& error) {
+    std::string complaint;
+    const guint handler = g_log_set_handler(
+        "libsmf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+        keepFirstMessage, &complaint);
     std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), smf_delete);
-    if (!smf) {
-        error = "cannot read " + path + " as a Standard MIDI file";
+    g_log_remove_handler("libsmf", handler);
+    // A file libsmf had to patch up (a missing or cut track, a bad length) is refused rather
+    // than sung in part.
+    if (!smf || !complaint.empty() || smf->number_of_tracks == 0) {
+        error = "cannot read " + path + " as a Standard MIDI file" +
+                (complaint.empty() ? std::string() : " (" + complaint + ")");
         return false;
     }
     smf_rewind(smf.get());

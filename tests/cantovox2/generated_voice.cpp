@@ -69,10 +69,14 @@ void build(acme::SpectralAnalysisCv2& voice, const Options& o) {
         info.formants.given = 1;
         info.formants.noise = symbol == "s" ? 1.0f : 0.0f;
         info.soundKey = key;
+        for (int f = 0; f < o.guardFrames; ++f, time += period)
+            appendFrame(voice, id, id, 0.0f, o, time);
         info.loopStart = time;
         for (int f = 0; f < o.loopFrames; ++f, time += period)
             appendFrame(voice, id, id, 0.0f, o, time);
         info.loopEnd = time - period;
+        for (int f = 0; f < o.guardFrames; ++f, time += period)
+            appendFrame(voice, id, id, 0.0f, o, time);
         info.labelFlags[3] = 1; // back and forth, as compiled voices play their loops
         voice.segmenter.phonemes.emplace(key, info);
         acme::SegmentInfoCv2 loop;
@@ -88,12 +92,16 @@ void build(acme::SpectralAnalysisCv2& voice, const Options& o) {
             const PhonemeKey ka{zelvar::makePhonemeCode(a), 0}, kb{zelvar::makePhonemeCode(b), 0};
             acme::SegmentInfoCv2 diphone;
             diphone.sourceKey = SegmentKey{ka, kb};
+            for (int f = 0; f < o.guardFrames; ++f, time += period)
+                appendFrame(voice, baseId(a), baseId(a), 0.0f, o, time);
             diphone.startTime = time;
             for (int f = 0; f < o.diphoneFrames; ++f, time += period)
                 appendFrame(voice, baseId(a), baseId(b),
                             static_cast<float>(f) / static_cast<float>(o.diphoneFrames - 1), o,
                             time);
             diphone.endTime = time - period;
+            for (int f = 0; f < o.guardFrames; ++f, time += period)
+                appendFrame(voice, baseId(b), baseId(b), 0.0f, o, time);
             voice.segmenter.segments.emplace(SegmentKey{ka, kb}, diphone);
         }
     }

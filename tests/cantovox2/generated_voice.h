@@ -3,8 +3,9 @@
 // harmonic k is a formant envelope at k times the voice's pitch (cascaded two-pole resonances at
 // the default formant table of the phoneme, over a falling source slope, zero phase). Each
 // phoneme gets a loop of steady frames and every ordered pair of phonemes a diphone whose
-// envelope moves from the first to the second. Deterministic: the same options give the same
-// bytes.
+// envelope moves from the first to the second. As in a recording, every loop and diphone sits
+// between frames of its own phonemes, so a player reading a little past either end hears what
+// a speaker would have said there. Deterministic: the same options give the same bytes.
 
 #include "singer/spectral_analysis.h"
 
@@ -14,9 +15,10 @@
 namespace generated_voice {
 
 struct Options {
-    float pitch = 200.0f;   // Hz, constant
-    int loopFrames = 40;    // frames of each phoneme's loop
-    int diphoneFrames = 10; // frames of each diphone
+    float pitch = 200.0f;  // Hz, constant
+    int loopFrames = 40;   // frames of each phoneme's loop
+    int diphoneFrames = 8; // frames of each diphone
+    int guardFrames = 12;  // steady frames before and after each loop and diphone
     std::vector<std::string> phonemes = {"#", "m", "n", "l", "s", "A", "i", "u", "E", "o"};
     float gain = 25.0f; // scale of every harmonic
 };
