@@ -3,8 +3,10 @@
 #include "phonetics/phoneme.h"
 #include "singer/phoneme_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace generated_voice {
 
@@ -34,6 +36,14 @@ void appendFrame(acme::SpectralAnalysisCv2& voice, int idA, int idB, float blend
     voice.waveData.resize(at + values.size() * 4);
     std::memcpy(voice.waveData.data() + at, values.data(), values.size() * 4);
     voice.frames.push_back(frame);
+    if (voice.lpcNoise != 0) {
+        // Noise of about 0.05 from the generator's 32-bit state, through a stable lattice.
+        acme::SpectralLpcDataCv2 lpc;
+        lpc.gain = 0.05f / 2147483648.0f;
+        const int8_t coefficients[] = {64, -32, 16, -8, 4};
+        std::copy(std::begin(coefficients), std::end(coefficients), lpc.coefficients);
+        voice.lpcData.push_back(lpc);
+    }
 }
 
 } // namespace
@@ -58,6 +68,7 @@ void build(acme::SpectralAnalysisCv2& voice, const Options& o) {
     voice.useXsampaIds = true;
     voice.waveDataSize = 512;
     voice.voiceSampleRate = 44100.0f;
+    voice.lpcNoise = o.lpc ? 1 : 0;
 
     const double period = 1.0 / o.pitch;
     double time = 0.0;

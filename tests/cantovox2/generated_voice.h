@@ -20,6 +20,7 @@ struct Options {
     int diphoneFrames = 8; // frames of each diphone
     int guardFrames = 12;  // steady frames before and after each loop and diphone
     std::vector<std::string> phonemes = {"#", "m", "n", "l", "s", "A", "i", "u", "E", "o"};
+    bool lpc = false;   // frames carry an LPC noise filter (a gentle low-pass lattice)
     float gain = 25.0f; // scale of every harmonic
 };
 

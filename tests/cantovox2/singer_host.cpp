@@ -68,6 +68,18 @@ const std::string& singleVowelVoicePath() {
     return path;
 }
 
+const std::string& lpcVoicePath() {
+    static const std::string path = [] {
+        const std::string p = scratchDir() + "/lpc.qvrfmt";
+        generated_voice::Options o;
+        o.lpc = true;
+        if (!generated_voice::write(p, o))
+            throw std::runtime_error("cannot write the LPC voice");
+        return p;
+    }();
+    return path;
+}
+
 std::string singerModulePath() {
     return std::string(ZV_BUILD_DIR) + "/plugins/Cantovox2.so";
 }

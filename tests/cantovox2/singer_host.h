@@ -20,6 +20,8 @@ const std::string& scratchDir();
 const std::string& generatedVoicePath();
 // A voice of the one vowel "A": every context, the first included, plays its sound at once.
 const std::string& singleVowelVoicePath();
+// The generated voice with an LPC noise filter on every frame.
+const std::string& lpcVoicePath();
 std::string singerModulePath();
 std::string sequencerModulePath();
 std::string tinyDictionaryPath();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cantovox2/cantovox2.h"
+#include "pitch_measure.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/session_buffer.h"
 #include "singer_host.h"
@@ -305,6 +306,42 @@ TEST(SingerRender, ControlValuesOutOfRangeAreHarmless) {
             }
             EXPECT_LT(peak, 100.0f) << "stream " << stream.control << " = " << v;
         }
+    }
+}
+
+} // namespace
+} // namespace singer_test
+
+namespace singer_test {
+namespace {
+
+TEST(SingerRender, LpcNoiseJoinsTheVoiceThatCarriesIt) {
+    Singer plain, noisy(lpcVoicePath());
+    ASSERT_EQ(noisy.status, 1);
+    // At 22,050 Hz the 44,100 Hz noise passes two lattice samples per output sample and no
+    // interpolation: its level is the lattice's own. Faster rates interpolate between lattice
+    // samples, which can only lower the level, never raise it.
+    double reference = 0;
+    for (double rate : {22050.0, 48000.0, 96000.0, 192000.0}) {
+        RenderRequest r;
+        r.rate = rate;
+        r.position = basePosition("A");
+        r.seconds = 0.4;
+        const auto a = renderVoice(plain, r);
+        const auto b = renderVoice(noisy, r);
+        double difference = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(b[i])) << rate << " " << i;
+            difference += (double(b[i]) - a[i]) * (double(b[i]) - a[i]);
+        }
+        const double noise = std::sqrt(difference / double(a.size()));
+        if (reference == 0) {
+            reference = noise;
+            EXPECT_GT(noise, 1e-3);
+            continue;
+        }
+        EXPECT_GT(noise, 0.5 * reference) << rate;
+        EXPECT_LT(noise, 1.02 * reference) << rate;
     }
 }
 
