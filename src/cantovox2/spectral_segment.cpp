@@ -230,9 +230,30 @@ void SpectralSegmentCv2::rotatePhases(int n, const float* rotation) {
     FFTToolsCv2::complexMulTarget(rotation, n / 2, rotation2);
 }
 
+namespace {
+
+// True when no harmonic of the noise spectrum takes a random part: the blend is 0 below the
+// noise limit and the limit lies past the last harmonic (or blends nothing above it). The draws
+// would then only be multiplied by 0, so they are not made.
+bool noiseFree(int harmonics, float slope, float offset, int limit, float above) {
+    const float steepest = std::max(offset, slope * static_cast<float>(harmonics) + offset);
+    return steepest <= 0.0f && (limit > harmonics || above == 0.0f);
+}
+
+} // namespace
+
 void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float slope,
                                            float offset, int limit, float /*above*/,
                                            float gain) const {
+    if (noiseFree(harmonics, slope, offset, limit, 1.0f)) {
+        for (int k = 0; k <= harmonics; ++k) {
+            const float omega = std::clamp(0.2f * static_cast<float>(k) + offset, 0.0f, 1.0f);
+            spectrum[k] += (gain - spectrum[k]) * omega;
+            if (k > 0 && k < harmonics)
+                spectrum[harmonics + k] -= spectrum[harmonics + k] * omega;
+        }
+        return;
+    }
     float m1 = 0.0f, m2 = 0.0f;
     for (int k = 0; k <= harmonics; ++k) {
         const float x1 = zelvar::PBrandf(), x2 = zelvar::PBrandf();
@@ -251,6 +272,14 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
 
 void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float slope, float offset,
                                          int limit, float above, float gain) const {
+    if (noiseFree(harmonics, slope, offset, limit, above)) {
+        for (int k = 0; k <= harmonics; ++k) {
+            spectrum[k] = gain;
+            if (k > 0 && k < harmonics)
+                spectrum[harmonics + k] = 0.0f;
+        }
+        return;
+    }
     float m1 = 0.0f, m2 = 0.0f;
     for (int k = 0; k <= harmonics; ++k) {
         const float x1 = zelvar::PBrandf(), x2 = zelvar::PBrandf();

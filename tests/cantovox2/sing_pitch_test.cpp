@@ -23,3 +23,20 @@ TEST(SingerPitch, SteadyVowelAtTheNoteFrequency) {
 
 } // namespace
 } // namespace singer_test
+
+namespace singer_test {
+namespace {
+
+// A phoneme whose formant set carries noise sings noise; a vowel stays periodic.
+TEST(SingerPitch, TheFricativeIsNoise) {
+    Singer singer;
+    RenderRequest r;
+    r.position = basePosition("s");
+    r.seconds = 0.6;
+    const auto s = renderVoice(singer, r);
+    EXPECT_GT(rms(s, r.rate, 0.3, 0.5), 1e-4);
+    EXPECT_EQ(measurePitch(s, r.rate, 0.3, 0.5), 0.0) << "no period found in the noise";
+}
+
+} // namespace
+} // namespace singer_test
