@@ -59,10 +59,12 @@ bool VoiceRouter::renderSpan(int from, int to, float* out, std::string& error) {
             continue;
         }
         for (int i = from; i < to; ++i) {
-            v.fade = std::max(0.0, v.fade - v.fadeStep);
-            out[i] += rendered[i] * gain_[static_cast<size_t>(i)] * static_cast<float>(v.fade);
+            v.fadeLeft = std::max(0L, v.fadeLeft - 1);
+            const float fade = static_cast<float>(static_cast<double>(v.fadeLeft) /
+                                                  static_cast<double>(v.fadeTotal));
+            out[i] += rendered[i] * gain_[static_cast<size_t>(i)] * fade;
         }
-        if (v.fade <= 0.0 && !endVoice(v, error))
+        if (v.fadeLeft == 0 && !endVoice(v, error))
             return false;
     }
     return true;
@@ -90,8 +92,7 @@ bool VoiceRouter::startVoice(int note, int frames, std::string& error) {
     free->active = true;
     free->releasing = false;
     free->note = note;
-    free->fade = 1.0;
-    free->fadeStep = 0.0;
+    free->fadeLeft = free->fadeTotal = 0;
     peakVoices_ = std::max(peakVoices_, activeVoices());
     return true;
 }
@@ -100,11 +101,12 @@ bool VoiceRouter::stopVoice(int note, std::string& error) {
     for (Voice& v : voices_) {
         if (!v.active || v.releasing || v.note != note)
             continue;
-        const double seconds = std::min(release_, kMaxRelease);
-        if (seconds > 0.0 && sampleRate_ > 0.0) {
+        const double rate = std::isfinite(sampleRate_) ? std::clamp(sampleRate_, 0.0, 1e7) : 0.0;
+        const long samples = std::lround(std::min(release_, kMaxRelease) * rate);
+        if (samples > 0) {
             v.releasing = true;
             v.buffer->setKeyState(2);
-            v.fadeStep = 1.0 / (seconds * sampleRate_);
+            v.fadeLeft = v.fadeTotal = samples;
             return true;
         }
         return endVoice(v, error);

@@ -53,8 +53,8 @@ private:
         bool active = false;
         bool releasing = false;
         int note = 0;
-        double fade = 1.0;     // gain of the release
-        double fadeStep = 0.0; // per sample
+        long fadeLeft = 0;  // samples of the release still to sound
+        long fadeTotal = 0; // samples of the whole release
     };
 
     bool renderSpan(int from, int to, float* out, std::string& error);
