@@ -213,7 +213,7 @@ SFormants SpectralSegmentCv2::getFormantOut() const {
     SFormants out = SFormants::neutral();
     if (voice == nullptr)
         return out;
-    if (looping || !segment.found)
+    if (!segment.found) // a loop alone
         return segment.currentFormants;
     const SFormants& prev = segment.previousFormants;
     const SFormants& cur = segment.currentFormants;
