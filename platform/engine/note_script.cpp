@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -117,15 +118,54 @@ void keepFirstMessage(const gchar*, GLogLevelFlags, const gchar* message, gpoint
         *first = message;
 }
 
+// Every chunk's declared length must lie inside the file: libsmf trusts the lengths and copies
+// past the end of its buffer when a file is cut short.
+bool chunksFit(const std::string& bytes) {
+    auto length = [&bytes](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0 || length(4) < 6)
+        return false;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 8)
+            return false;
+        const uint64_t size = length(at + 4);
+        if (size > bytes.size() - at - 8)
+            return false;
+        at += 8 + size;
+    }
+    return true;
+}
+
 } // namespace
 
 bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>& entries,
                   std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes;
+    constexpr std::streamsize kMaxBytes = 64 << 20;
+    if (file) {
+        bytes.resize(static_cast<size_t>(kMaxBytes) + 1);
+        file.read(bytes.data(), kMaxBytes + 1);
+        bytes.resize(static_cast<size_t>(file.gcount()));
+    }
+    if (!file.eof() || bytes.size() > static_cast<size_t>(kMaxBytes) || !chunksFit(bytes)) {
+        error =
+            "cannot read " + path + " as a Standard MIDI file" +
+            (bytes.size() > static_cast<size_t>(kMaxBytes) ? " (larger than 64 MB)"
+                                                           : " (missing, cut short or damaged)");
+        return false;
+    }
     std::string complaint;
     const guint handler = g_log_set_handler(
         "libsmf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
         keepFirstMessage, &complaint);
-    std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), smf_delete);
+    std::unique_ptr<smf_t, void (*)(smf_t*)> smf(
+        smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())), smf_delete);
     g_log_remove_handler("libsmf", handler);
     // A file libsmf had to patch up (a missing or cut track, a bad length) is refused rather
     // than sung in part.

@@ -4,6 +4,7 @@
 #include "phonetics/phoneme.h"
 #include "platform/engine/commands/command.h"
 
+#include <dlfcn.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@ struct Scratch {
         std::filesystem::remove_all(path, ec);
     }
 };
+
+// An engine keeps its modules loaded while it runs; so does this test program, whatever the
+// loads and unloads of single instances do. (The transform plans a module makes live as long as
+// its code.)
+const bool kModulesResident = [] {
+    for (const char* name : {"/plugins/Cantovox2.so", "/plugins/Lyrebind.so"})
+        dlopen((std::string(ZV_BUILD_DIR) + name).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return true;
+}();
 
 bool hasOption(const std::vector<std::string>& args, const std::string& name) {
     for (const std::string& a : args)
