@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "base/whole_file.h"
+#include "phonetics/cmu_dict_reader.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/options.h"
@@ -287,12 +288,9 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     const std::string init = paths[1] + (keyMapped ? "|1" : "");
     const int32_t status = plugin->initialize(init.c_str());
     if (status != 1) {
-        std::string why;
-        const int fd = openInputFile(paths[1], why);
-        if (fd >= 0) {
-            ::close(fd);
+        std::string why = dictionaryFileProblem(paths[1]);
+        if (why.empty())
             why = "not a dictionary the module reads";
-        }
         return ctx.fail("module " + paths[0] + " did not initialise (status " +
                         std::to_string(status) + "): dictionary " + paths[1] + ": " + why);
     }
