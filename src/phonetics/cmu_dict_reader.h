@@ -73,6 +73,10 @@ private:
     bool readNumber(const std::string& digits, PhonemeSyllables& syllables, size_t stopAt);
     bool readDecimals(const std::string& digits, PhonemeSyllables& syllables, size_t stopAt);
 
+    // The part of a word longer than any dictionary line that decides its first needed syllables
+    // by rule (the whole word when no shorter part does).
+    std::string decidedPrefix(const std::string& word, size_t needed) const;
+
     LetterSoundFn letterSounds_ = nullptr;
 };
 
