@@ -252,6 +252,17 @@ const ShapeCase kShapes[] = {
          return b;
      },
      true, "MIDI@0+38{MThd@0+6;MTrk@14+4;MTrk@26+4;};"},
+    {"MIDI file holding a list without a form type names it from no bytes",
+     [] {
+         std::vector<unsigned char> b;
+         putId(b, "MThd");
+         put32be(b, 6);
+         b.insert(b.end(), {0, 0, 0, 1, 0, 0x60});
+         putId(b, "RIFF"); // MIDI lists have no form type: nothing is read for it
+         put32be(b, 0);
+         return b;
+     },
+     true, "MIDI@0+22{MThd@0+6;RIFF(NULL)@14+0;};"},
     {"last leaf running past the end keeps its node",
      [] {
          auto b = riff("TEST", leafLE("data", {1, 2}));
