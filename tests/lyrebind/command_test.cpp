@@ -51,7 +51,7 @@ TEST(VimoLyrebind, PrintsTableTextAndEvents) {
         {"hexadecimal time", "0x10 on 60\n", 1, {"line 1: no time (\"0x10\" is not a number"}},
         {"velocity that is no number", "\n0 on 60 abc\n", 1, {"line 2: \"abc\" is not a number"}},
         {"note that is no number", "0 on sixty\n", 1, {"line 1: \"sixty\" is not a number"}},
-        {"fractional note", "0 on 60.5\n", 1, {"line 1: \"60.500000\" is not a whole number"}},
+        {"fractional note", "0 on 60.5\n", 1, {"line 1: \"60.5\" is not a whole number"}},
         {"words after the event", "0 on 60 1 loud\n", 1, {"unexpected \"loud\" after the event"}},
         {"words after the end", "1 end now\n", 1, {"unexpected \"now\" after the event"}},
         {"line number that is no number", "0 line 2x\n", 1, {"needs a line number"}},

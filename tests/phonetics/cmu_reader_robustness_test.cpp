@@ -112,13 +112,13 @@ TEST_P(ReaderRobustness, LongLines) {
         return out;
     };
     const std::string lines[] = {
-        repeat("abc", 10000),              // one word of 10,000 letters
-        repeat("love ", 10000),            // 2,000 words
-        repeat("9", 10000),                // one number
-        "l" + repeat("o-", 10000) + "ve",  // 5,000 hyphen repeats
-        repeat("\xe3\x81\x8b", 10000),     // kana
-        "[" + repeat("h E ", 10000) + "]", // phonetic text
-        repeat("\xe3\x81", 10000),         // broken sequences
+        repeat("abc", 10000),                           // one word of 10,000 letters
+        repeat("love ", 10000),                         // 2,000 words
+        repeat("9", 10000),                             // one number
+        std::string("l") + repeat("o-", 10000) + "ve",  // 5,000 hyphen repeats
+        repeat("\xe3\x81\x8b", 10000),                  // kana
+        std::string("[") + repeat("h E ", 10000) + "]", // phonetic text
+        repeat("\xe3\x81", 10000),                      // broken sequences
         repeat("-", 10000),
         repeat(".", 10000),
         repeat("a", 40000), // beyond what a position can hold

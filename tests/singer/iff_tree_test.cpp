@@ -57,7 +57,7 @@ std::string dump(const IFFTreeNode* node) {
         text +=
             child->name + "@" + std::to_string(child->offset) + "+" + std::to_string(child->size);
         if (!child->children.empty())
-            text += "{" + dump(child.get()) + "}";
+            text.append(1, '{').append(dump(child.get())).append(1, '}');
         text += ";";
     }
     return text;

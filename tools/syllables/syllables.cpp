@@ -51,8 +51,11 @@ void printLine(zelvar::DictReader& reader, const std::string& line) {
             slice = line.substr(from, to > from ? to - from : 0);
         }
         std::string phonemes;
-        for (const zelvar::phoneme_t& p : syllables[k])
-            phonemes += (phonemes.empty() ? "" : " ") + phonemeText(p);
+        for (const zelvar::phoneme_t& p : syllables[k]) {
+            if (!phonemes.empty())
+                phonemes += ' ';
+            phonemes += phonemeText(p);
+        }
         std::printf("  %3zu  %-10s %-16s %s\n", k, where.c_str(), ("\"" + slice + "\"").c_str(),
                     phonemes.c_str());
     }

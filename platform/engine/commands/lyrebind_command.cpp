@@ -75,6 +75,12 @@ bool wholeNumber(const std::string& token, int& value) {
     return !token.empty() && ec == std::errc() && ptr == end;
 }
 
+std::string notWhole(double v) {
+    std::ostringstream m;
+    m << '"' << v << "\" is not a whole number";
+    return m.str();
+}
+
 bool parseScript(const std::string& text, double rate, std::vector<ScriptEntry>& entries,
                  std::string& error) {
     std::istringstream in(text);
@@ -121,7 +127,7 @@ bool parseScript(const std::string& text, double rate, std::vector<ScriptEntry>&
             if (!numbers(least, most, values))
                 return false;
             if (values[0] != std::floor(values[0]) || std::fabs(values[0]) > 1e9)
-                return bad("\"" + std::to_string(values[0]) + "\" is not a whole number");
+                return bad(notWhole(values[0]));
             const int number = static_cast<int>(values[0]);
             const float value = values.size() > 1 ? static_cast<float>(values[1])
                                 : what == "on"    ? 1.0f
