@@ -37,7 +37,7 @@ bool hafOpen(PseudoHaf* handle);
 // Releases the recording; the rate and frame count of the last open stay readable.
 bool hafClose(PseudoHaf* handle);
 
-// Host opcodes of the recording service.
-enum : int32_t { kHostOpenAudioFile = 1, kHostReleaseAudioFile = 2 };
+using zelvar::VIMOPluginSDK::kHostOpenAudioFile;
+using zelvar::VIMOPluginSDK::kHostReleaseAudioFile;
 
 } // namespace acme
