@@ -125,9 +125,9 @@ void analyseRecording(const PseudoHaf& rec, int64_t offset, const AnalysisContex
             ++overrideAt;
         if (overrideAt < ov.size() && !(now < ov[overrideAt].start))
             P = rate / ov[overrideAt].pitch;
-        // Never stall or step backwards, whatever the track says.
-        if (!(P >= 1.0) || !std::isfinite(P))
-            P = fallbackPeriod;
+        // Never stall, crawl or step backwards, whatever the track says.
+        if (!(P >= 2.0) || !std::isfinite(P))
+            P = std::max(fallbackPeriod, 2.0);
         const auto& used = *ctx.used;
         while (usedAt < used.size() && !(now < used[usedAt].end + kSpanMargin))
             ++usedAt;

@@ -200,8 +200,13 @@ void readCompilerSettings(std::ostream* log, const SettingsMap& map, SpectralAna
     check_config(log, map, "noiseMedianCutBias", s.noiseMedianCutBias);
     check_config(log, map, "pitchTrackMinPitch", s.pitchTrackMinPitch);
     check_config(log, map, "pitchTrackMaxPitch", s.pitchTrackMaxPitch);
-    if (!std::isfinite(s.pitchTrackMinPitch) || !std::isfinite(s.pitchTrackMaxPitch)) {
-        refuse(log, "pitchTrackMinPitch/pitchTrackMaxPitch", "must be numbers; using 60 and 300");
+    const auto usablePitch = [](double hz) { return hz > 0.0 && hz <= kMaxTrackedPitch; };
+    if (!usablePitch(s.pitchTrackMinPitch) || !usablePitch(s.pitchTrackMaxPitch)) {
+        // The tracker divides the rate by them, and where it finds no pitch the lower one gives
+        // the period the analysis steps by.
+        refuse(log, "pitchTrackMinPitch/pitchTrackMaxPitch",
+               "must lie above 0 and at most " +
+                   std::to_string(static_cast<int>(kMaxTrackedPitch)) + " Hz; using 60 and 300");
         s.pitchTrackMinPitch = 60.0;
         s.pitchTrackMaxPitch = 300.0;
     }

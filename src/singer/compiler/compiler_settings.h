@@ -44,6 +44,8 @@ struct CompilerSettingsCv2 {
 // Largest values accepted for sizes that allocate per frame or per recording.
 constexpr int kMaxWaveDataSize = 8192;
 constexpr int kMaxMedianCutWidth = 1000;
+// Highest pitch bound of the period tracker.
+constexpr double kMaxTrackedPitch = 4000.0;
 
 // The 11-character build date of the banner.
 const char* compilerBuildDate();
