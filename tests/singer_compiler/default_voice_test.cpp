@@ -14,7 +14,7 @@ namespace acme {
 namespace {
 
 TEST(DefaultVoice, TrackerAgreesWithAubioOnARecording) {
-    const std::string path = std::string(ZV_BUILD_DIR) + "/voices/default/cv_aa.zwav";
+    const std::string path = std::string(ZV_BUILD_DIR) + "/data/voice/cv_aa.zwav";
     if (!std::filesystem::exists(path))
         GTEST_SKIP() << "no default voice recordings (festival) in the build";
     if (std::system("command -v aubiopitch >/dev/null 2>&1") != 0)

@@ -1,11 +1,7 @@
 // vimo compile [OPTIONS] FOLDER: compiles a folder of labelled ".zwav" recordings into the
 // singer's voice database "voice_db.qvrfmt" beside them, as the singer does when it is pointed
 // at "FOLDER/*", with the engine opening the recordings.
-#include <cerrno>
-#include <cstdlib>
-#include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/engine/commands/command.h"
@@ -16,58 +12,33 @@ namespace zelvar::engine {
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: vimo compile [--threads N] [--quiet] FOLDER\n"
-    "Compiles the labelled recordings (*.zwav) under FOLDER into FOLDER/voice_db.qvrfmt, with\n"
-    "the settings of FOLDER/voice_cfg.txt, the compile log FOLDER/voice_log.txt and a picture\n"
-    "of the analysis beside each recording (RECORDING.log.bmp).\n\n"
-    "  --threads N   recordings analysed at once (default: every core; the voice is the same)\n"
-    "  --quiet       no progress lines\n"
-    "  --help        this text\n";
+const OptionSpec kOptions[] = {
+    {"--threads", "N", "recordings analysed at once, 1 to 256 (default: every core; same voice)"},
+    {"--quiet", nullptr, "no progress lines"},
+    {nullptr, nullptr, nullptr},
+};
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
-    std::string folder;
-    unsigned threads = 0;
-    bool quiet = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            ctx.out << kUsage;
-            return 0;
-        }
-        if (a == "--quiet") {
-            quiet = true;
-        } else if (a == "--threads") {
-            if (i + 1 >= args.size())
-                return ctx.fail("--threads needs a value");
-            const std::string& v = args[++i];
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > 256)
-                return ctx.fail("--threads takes 1 to 256, not \"" + v + "\"");
-            threads = static_cast<unsigned>(n);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return ctx.fail("unknown option " + a + " (vimo compile --help)");
-        } else if (folder.empty()) {
-            folder = a;
-        } else {
-            return ctx.fail("one folder at a time (vimo compile --help)");
-        }
-    }
-    if (folder.empty()) {
-        ctx.err << kUsage;
-        return 2;
-    }
+    ParsedArgs parsed;
+    std::string error;
+    if (!parseArgs(args, kOptions, parsed, error))
+        return ctx.fail("compile: " + error);
+    long threads = 0;
+    if (parsed.has("--threads") &&
+        !parseWholeOption("--threads", parsed.text("--threads"), 1, 256, threads, error))
+        return ctx.fail("compile: " + error);
+    if (parsed.positional.size() != 1)
+        return ctx.fail("compile takes one FOLDER (vimo compile --help)");
+    std::string folder = parsed.positional[0];
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
 
     EngineHost engine;
     acme::SpectralAnalysisCv2 voice;
     acme::CompileRunOptions options;
-    options.threads = threads;
+    options.threads = static_cast<unsigned>(threads);
     options.messages = &ctx.err;
-    if (!quiet) {
+    if (!parsed.has("--quiet")) {
         options.progress = [&ctx](size_t done, size_t total) {
             ctx.err << "compile: " << done << " of " << total << " recordings analysed\n";
             ctx.err.flush();
@@ -78,9 +49,9 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     if (result != 0)
         return ctx.fail("compile failed: " + report.error + " (see " + report.logPath + ")");
     if (report.recordings == 0)
-        return ctx.fail("no recordings (*.zwav) under " + folder);
+        return ctx.fail("compile: no recordings (*.zwav) under " + folder);
     if (voice.frames.size() < 2)
-        return ctx.fail("the recordings gave " + std::to_string(voice.frames.size()) +
+        return ctx.fail("compile: the recordings gave " + std::to_string(voice.frames.size()) +
                         " frames; a voice needs labelled regions (see " + report.logPath + ")");
     ctx.out << "compiled " << report.recordings << " recordings into " << voice.frames.size()
             << " frames: " << report.databasePath << "\n"
@@ -90,8 +61,10 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 
 } // namespace
 
-extern const Command compileCommand = {"compile", "[OPTIONS] FOLDER",
-                                       "compile a folder of .zwav recordings into a singer voice",
-                                       &run};
+extern const Command compileCommand = {
+    "compile", "[OPTIONS] FOLDER",
+    "compile the recordings (*.zwav) under FOLDER into FOLDER/voice_db.qvrfmt (log: "
+    "FOLDER/voice_log.txt)",
+    &run, kOptions};
 
 } // namespace zelvar::engine

@@ -21,6 +21,7 @@
 
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/options.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
@@ -165,33 +166,31 @@ const char* statusName(int32_t s) {
     }
 }
 
+const OptionSpec kOptions[] = {
+    {"--rate", "R", "sample rate in Hz, 1 to 1000000 (default 44100)"},
+    {"--block", "N", "frames per processing block, 1 to 65536 (default 256)"},
+    {"--key-mapped", nullptr, "start the module in key-mapped mode"},
+    {"--all", nullptr, "print every controller of the stream, not only changes"},
+    {nullptr, nullptr, nullptr},
+};
+
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
-    std::vector<std::string> paths;
-    bool keyMapped = false, all = false;
+    ParsedArgs parsed;
+    std::string error;
+    if (!parseArgs(args, kOptions, parsed, error))
+        return ctx.fail("lyrebind: " + error);
+    const std::vector<std::string>& paths = parsed.positional;
+    const bool keyMapped = parsed.has("--key-mapped"), all = parsed.has("--all");
     double rate = 44100.0;
-    int blockFrames = 256;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--key-mapped") {
-            keyMapped = true;
-        } else if (a == "--all") {
-            all = true;
-        } else if ((a == "--rate" || a == "--block") && i + 1 < args.size()) {
-            char* end = nullptr;
-            const double v = std::strtod(args[++i].c_str(), &end);
-            if (*end != '\0' || !(v >= 1 && v <= 1e6))
-                return ctx.fail(a + " needs a number from 1 to 1000000");
-            if (a == "--rate") {
-                rate = v;
-            } else {
-                blockFrames = static_cast<int>(v);
-            }
-        } else if (a.rfind("--", 0) == 0) {
-            return ctx.fail("lyrebind: unknown option " + a);
-        } else {
-            paths.push_back(a);
-        }
+    long block = 256;
+    if ((parsed.has("--rate") &&
+         !parseNumberOption("--rate", parsed.text("--rate"), 1, 1e6, rate, error)) ||
+        (parsed.has("--block") &&
+         !parseWholeOption("--block", parsed.text("--block"), 1, PluginInstance::kMaxBlockFrames,
+                           block, error))) {
+        return ctx.fail("lyrebind: " + error);
     }
+    const int blockFrames = static_cast<int>(block);
     if (paths.size() != 4)
         return ctx.fail("lyrebind takes MODULE DICTIONARY LYRICS NOTES");
 
@@ -203,7 +202,6 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     std::ifstream noteFile(paths[3]);
     if (!noteFile)
         return ctx.fail("cannot read note script " + paths[3]);
-    std::string error;
     std::vector<ScriptEntry> script;
     if (!parseScript(noteFile, rate, script, error))
         return ctx.fail(error);
@@ -298,7 +296,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 } // namespace
 
 extern const Command lyrebindCommand = {"lyrebind", "MODULE DICT LYRICS NOTES",
-                                        "run a lyric sequencer over lyrics and a note script",
-                                        &run};
+                                        "run a lyric sequencer over lyrics and a note script", &run,
+                                        kOptions};
 
 } // namespace zelvar::engine

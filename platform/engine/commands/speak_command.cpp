@@ -15,6 +15,7 @@
 
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/options.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
@@ -46,19 +47,10 @@ constexpr double kKeptSilence = 0.3;
 constexpr double kSilentLineLimit = 3.0;
 // No line speaks longer than this.
 constexpr double kLineLimit = 120.0;
+// The rates the Talker's voices render at; below them a line would come out as a handful of frames
+// (the Atari ST voice stays silent outside 1 kHz to 1 MHz).
+constexpr long kMinRate = 1000;
 constexpr long kMaxRate = 768000;
-
-bool parseInt(const std::string& s, long lo, long hi, long& v) {
-    if (s.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long x = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || x < lo || x > hi)
-        return false;
-    v = x;
-    return true;
-}
 
 // Where vimo's own plugins are: <dir of vimo>/../plugins/ZelvarTalker.so.
 std::string defaultModulePath() {
@@ -72,57 +64,43 @@ std::string defaultModulePath() {
     return bin + "/../plugins/ZelvarTalker.so";
 }
 
+const OptionSpec kOptions[] = {
+    {"--file", "F", "speak the lines of text file F (after the lines given)"},
+    {"--voice", "V", "the Talker's voice (default Gravel)"},
+    {"--voice-path", "P", "where the voice finds its files"},
+    {"--module", "M", "the Talker module (default: vimo's own plugins/ZelvarTalker.so)"},
+    {"--out", "W", "the WAV file to write (default speak.wav)"},
+    {"--key", "K", "the note each line is played on, 24 to 127 (default 48)"},
+    {"--rate", "R", "sample rate in Hz, 1000 to 768000 (default 48000)"},
+    {"--block", "N", "frames per processing block, 1 to 4096 (default 256)"},
+    {nullptr, nullptr, nullptr},
+};
+
 bool parseOptions(const std::vector<std::string>& args, SpeakOptions& o, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            o.lines.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            o.lines.insert(o.lines.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1, args.end());
-            break;
-        }
-        if (i + 1 >= args.size()) {
-            error = a + " needs a value";
+    ParsedArgs p;
+    if (!parseArgs(args, kOptions, p, error))
+        return false;
+    o.lines = p.positional;
+    o.file = p.text("--file");
+    o.voice = p.text("--voice", o.voice);
+    o.voicePath = p.text("--voice-path");
+    o.module = p.text("--module");
+    o.out = p.text("--out", o.out);
+    long n = 0;
+    if (p.has("--key")) {
+        if (!parseWholeOption("--key", p.text("--key"), 24, 127, n, error))
             return false;
-        }
-        const std::string& v = args[++i];
-        long n = 0;
-        if (a == "--file") {
-            o.file = v;
-        } else if (a == "--voice") {
-            o.voice = v;
-        } else if (a == "--voice-path") {
-            o.voicePath = v;
-        } else if (a == "--module") {
-            o.module = v;
-        } else if (a == "--out") {
-            o.out = v;
-        } else if (a == "--key") {
-            if (!parseInt(v, 24, 127, n)) {
-                error =
-                    "--key takes a key from 24 to 127 (lower keys select lines), not \"" + v + "\"";
-                return false;
-            }
-            o.key = static_cast<int>(n);
-        } else if (a == "--rate") {
-            if (!parseInt(v, 1, kMaxRate, n)) {
-                error = "--rate takes a sample rate from 1 to " + std::to_string(kMaxRate) +
-                        " Hz, not \"" + v + "\"";
-                return false;
-            }
-            o.rate = n;
-        } else if (a == "--block") {
-            if (!parseInt(v, 1, 4096, n)) {
-                error = "--block takes 1 to 4096 frames, not \"" + v + "\"";
-                return false;
-            }
-            o.block = static_cast<int>(n);
-        } else {
-            error = "unknown option " + a;
+        o.key = static_cast<int>(n);
+    }
+    if (p.has("--rate")) {
+        if (!parseWholeOption("--rate", p.text("--rate"), kMinRate, kMaxRate, n, error))
             return false;
-        }
+        o.rate = n;
+    }
+    if (p.has("--block")) {
+        if (!parseWholeOption("--block", p.text("--block"), 1, 4096, n, error))
+            return false;
+        o.block = static_cast<int>(n);
     }
     return true;
 }
@@ -289,8 +267,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 } // namespace
 
 extern const Command speakCommand = {"speak", "[OPTIONS] [LINE...]",
-                                     "speak text lines with the Talker into a WAV file (--file F "
-                                     "--voice V --key K --rate R --out W)",
-                                     &run};
+                                     "speak text lines with the Talker into a WAV file", &run,
+                                     kOptions};
 
 } // namespace zelvar::engine
