@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace acme {
@@ -14,6 +15,14 @@ namespace {
 constexpr float kSilence = 0.001953125f; // RMS below 1/512
 constexpr float kConfirmation = 0.82f;
 constexpr double kForgetAfter = 1.0; // seconds without an accepted period
+
+// Samples at whole positions start, start + step, ...: what the cubic chunk reader gives there
+// (the sample itself, 0 outside 1 <= x < count - 2), without its interpolation.
+void wholeSampleChunk(const float* samples, int count, int64_t start, int step, int n, float* out) {
+    int64_t x = start;
+    for (int i = 0; i < n; ++i, x += step)
+        out[i] = x >= 1 && x < count - 2 ? samples[x] : 0.0f;
+}
 
 float linearAt(const float* v, int length, float x) {
     if (!(x >= 2.0f) || x >= static_cast<float>(length - 3))
@@ -54,11 +63,13 @@ void PitchTrackAnalysisCv2::addLoweredPass(int length, float* out, const float* 
                                            float gain) {
     if (gain == 0.0f || factor < 1)
         return;
-    for (int j = 0; j < length; ++j) {
-        const int m = j / factor;
-        const float next = m + 1 < length ? in[m + 1] : in[m];
-        out[j] += gain * (in[m] + (next - in[m]) * static_cast<float>(j - factor * m) /
-                                      static_cast<float>(factor));
+    const float k = static_cast<float>(factor);
+    // j runs through the stretch of each input value m in turn, without a division per value.
+    for (int m = 0, j = 0; j < length; ++m) {
+        const float a = in[m];
+        const float next = m + 1 < length ? in[m + 1] : a;
+        for (int step = 0; step < factor && j < length; ++step, ++j)
+            out[j] += gain * (a + (next - a) * static_cast<float>(step) / k);
     }
 }
 
@@ -116,7 +127,8 @@ void PitchTrackAnalysisCv2::calcPeriodTrack(const PseudoHaf& rec, std::vector<fl
         const double t = static_cast<double>(i) * step;
         if (!(t < static_cast<double>(rec.frameCount)))
             break;
-        FFTToolsCv2::getSampleChunk(rec.samples, count, std::floor(t) - h * d, d, L, buf.data());
+        wholeSampleChunk(rec.samples, count, static_cast<int64_t>(std::floor(t)) - int64_t{h} * d,
+                         d, L, buf.data());
         FFTToolsCv2::windowSampleBuffer(window.data(), L, buf.data());
         if (last > 0.0f && t / rate - lastAccepted > kForgetAfter) {
             last = -1.0f;
