@@ -2,12 +2,19 @@
 
 #include "cantovox2/cantovox2.h"
 
+#include "singer/compiler/compile_run.h"
+
 namespace acme {
 
-// The compiler is not part of this module yet: a folder yields no analysed frames, which
-// initialisation reports as 6.
-int32_t Cantovox2::compileVoice(const std::string& /*folder*/) {
-    return SpectralAnalysisCv2::kBadFormat;
+// Compiles the folder's recordings into the voice this instance sings and saves
+// "voice_db.qvrfmt" beside them. 11 when the compile failed (a recording the engine could not
+// open, recordings at different rates, a compile stopped part way, a database that could not be
+// written: "voice_log.txt" says which); otherwise initialisation goes on with the voice.
+int32_t Cantovox2::compileVoice(const std::string& folder) {
+    CompileRunOptions options;
+    options.threads = 0; // every core; the voice is the same as from one
+    const int result = compileVoiceFolder(folder.empty() ? "." : folder, host, voice_, options);
+    return result == 0 ? 0 : SpectralAnalysisCv2::kNoFile;
 }
 
 } // namespace acme
