@@ -1,12 +1,15 @@
 #include "platform/engine/note_script.h"
 
+#include "base/whole_file.h"
+
 #include <glib.h>
 #include <smf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <unistd.h>
+
 #include <memory>
 #include <sstream>
 
@@ -103,9 +106,14 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
 }
 
 bool looksLikeMidiFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    char magic[4] = {};
-    return f.read(magic, 4) && std::string(magic, 4) == "MThd";
+    std::string why, head;
+    bool cut = false;
+    const int fd = openInputFile(path, why);
+    if (fd < 0)
+        return false;
+    const bool read = readAtMost(fd, 4, head, cut);
+    ::close(fd);
+    return read && head == "MThd";
 }
 
 namespace {
@@ -145,19 +153,19 @@ bool chunksFit(const std::string& bytes) {
 
 bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>& entries,
                   std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes;
-    constexpr std::streamsize kMaxBytes = 64 << 20;
-    if (file) {
-        bytes.resize(static_cast<size_t>(kMaxBytes) + 1);
-        file.read(bytes.data(), kMaxBytes + 1);
-        bytes.resize(static_cast<size_t>(file.gcount()));
+    constexpr size_t kMaxBytes = 64 << 20;
+    std::string why, bytes;
+    bool cut = false;
+    const int fd = openInputFile(path, why);
+    if (fd < 0) {
+        error = "cannot read " + path + " as a Standard MIDI file (" + why + ")";
+        return false;
     }
-    if (!file.eof() || bytes.size() > static_cast<size_t>(kMaxBytes) || !chunksFit(bytes)) {
-        error =
-            "cannot read " + path + " as a Standard MIDI file" +
-            (bytes.size() > static_cast<size_t>(kMaxBytes) ? " (larger than 64 MB)"
-                                                           : " (missing, cut short or damaged)");
+    const bool read = readAtMost(fd, kMaxBytes, bytes, cut);
+    ::close(fd);
+    if (!read || cut || !chunksFit(bytes)) {
+        error = "cannot read " + path + " as a Standard MIDI file" +
+                (cut ? " (larger than 64 MB)" : " (cut short or damaged)");
         return false;
     }
     std::string complaint;

@@ -8,6 +8,8 @@
 #include "platform/engine/commands/command.h"
 #include "singer_host.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,6 +72,9 @@ TEST(VimoSing, HelpNamesTheCommandAndItsOptions) {
 }
 
 TEST(VimoSing, RefusesBadInputWithOneClearLine) {
+    // A FIFO named as notes would wait for ever for a writer: refused at once.
+    const std::string fifo = scratchDir() + "/notes.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         std::string notes;
@@ -81,6 +86,7 @@ TEST(VimoSing, RefusesBadInputWithOneClearLine) {
         {{"--text", "[A]"}, "0 on 60\n0.5 hum 60\n", "note script line 2: unknown event"},
         {{"--text", "[A]", "--rate", "100"}, "0 on 60\n", "--rate"},
         {{"/nonexistent/lyrics.txt"}, "0 on 60\n", "cannot read lyrics /nonexistent/lyrics.txt"},
+        {{"--text", "[A]", fifo}, "", "is a FIFO"},
         {{"--text", "[A]", "--singer", ZV_BUILD_DIR "/plugins/Lyrebind.so"},
          "0 on 60\n",
          "is not a source plugin"},

@@ -7,11 +7,12 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/whole_file.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/options.h"
@@ -46,6 +47,25 @@ const OptionSpec kOptions[] = {
 
 // Voices still sounding when the notes and the tail are over get at most this long to end.
 constexpr double kMaxRingOut = 10.0;
+// A note script larger than this is no script a person wrote.
+constexpr size_t kMaxScriptBytes = 16 << 20;
+
+// Reads a file the user names (a device such as /dev/stdin too, never a FIFO that could wait for
+// ever), at most limit bytes; cut tells whether there was more. error names the path.
+bool readInput(const std::string& path, size_t limit, std::string& text, bool& cut,
+               std::string& error) {
+    std::string why;
+    const int fd = openInputFile(path, why, true);
+    if (fd < 0) {
+        error = path + ": " + why;
+        return false;
+    }
+    const bool read = readAtMost(fd, limit, text, cut);
+    ::close(fd);
+    if (!read)
+        error = path + ": a read failed";
+    return read;
+}
 
 // <dir of vimo>/../<rest>.
 std::string besideBin(const std::string& rest) {
@@ -69,7 +89,7 @@ std::string singerStatusText(int32_t status, const std::string& voice) {
     case 9:
         return "the singer needs a newer engine";
     case 11:
-        return "no voice database at " + voice;
+        return "no voice database at " + voice + " (vimo compile FOLDER makes one from recordings)";
     default:
         return "the singer refused " + voice + " (status " + std::to_string(status) + ")";
     }
@@ -120,13 +140,14 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         return ctx.fail(inlineText ? "sing takes NOTES when the lyrics come with --text"
                                    : "sing takes LYRICS NOTES (vimo sing --help)");
     std::string lyrics = parsed.text("--text");
-    if (!inlineText) {
-        std::ifstream lyricFile(positional[0], std::ios::binary);
-        if (!lyricFile)
-            return ctx.fail("sing: cannot read lyrics " + positional[0]);
-        lyrics.assign(std::istreambuf_iterator<char>(lyricFile), std::istreambuf_iterator<char>());
-    }
-    if (lyrics.size() >= blocks::LyrebindTData::kTextSize)
+    bool cut = false;
+    if (!inlineText &&
+        !readInput(positional[0], blocks::LyrebindTData::kTextSize - 1, lyrics, cut, error))
+        return ctx.fail("sing: cannot read lyrics " + error);
+    if (lyrics.find('\0') != std::string::npos)
+        return ctx.fail("sing: the lyrics are not text: a NUL byte at offset " +
+                        std::to_string(lyrics.find('\0')));
+    if (cut || lyrics.size() >= blocks::LyrebindTData::kTextSize)
         return ctx.fail("sing: the lyrics are longer than the " +
                         std::to_string(blocks::LyrebindTData::kTextSize - 1) +
                         " bytes the lyric block holds");
@@ -138,10 +159,14 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         if (!readMidiFile(notesPath, static_cast<double>(rate), script, error))
             return ctx.fail("sing: " + error);
     } else {
-        std::ifstream noteFile(notesPath);
-        if (!noteFile)
-            return ctx.fail("sing: cannot read notes " + notesPath);
-        if (!parseNoteScript(noteFile, static_cast<double>(rate), script, error))
+        std::string notes;
+        if (!readInput(notesPath, kMaxScriptBytes, notes, cut, error))
+            return ctx.fail("sing: cannot read notes " + error);
+        if (cut)
+            return ctx.fail("sing: the note script " + notesPath + " is larger than " +
+                            std::to_string(kMaxScriptBytes) + " bytes");
+        std::istringstream noteStream(notes);
+        if (!parseNoteScript(noteStream, static_cast<double>(rate), script, error))
             return ctx.fail("sing: " + error);
     }
     long endFrame = -1;
