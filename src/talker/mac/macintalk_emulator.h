@@ -83,6 +83,7 @@ public:
     // For tests: the memory, the state a pass ended with, and the processor runs so far.
     uint8_t* memoryBytes() { return memory.get(); }
     const MyMacPlusState& lastState() const { return cpuState; }
+    const MyMacPlusState& passState(bool second) const { return second ? stateB : stateA; }
     size_t passesRun() const { return passes; }
     // Takes the result of a pass 2 from the memory and the given final state (the last step of
     // every pass 2).

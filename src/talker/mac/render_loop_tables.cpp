@@ -75,14 +75,14 @@ struct NoiseTable {
     constexpr NoiseTable() : v() {
         // Per table: shape (0 white, 1 bright, 2 dark), scale in 1/64, clamp low, clamp high.
         constexpr int kShape[8] = {1, 0, 1, 0, 2, 0, 0, 0};
-        constexpr int kScale[8] = {38, 40, 23, 22, 22, 23, 13, 48};
+        constexpr int kScale[8] = {15, 16, 9, 9, 9, 8, 5, 18};
         constexpr int kLow[8] = {-8, -8, -5, -5, -5, -5, -2, -8};
         constexpr int kHigh[8] = {7, 7, 4, 4, 4, 4, 2, 7};
         uint32_t seed = 0x2545F491u;
         for (int t = 0; t < 8; ++t) {
             int previous = 0;
             for (int i = 0; i < 960; ++i) {
-                // A sum of four uniform values: roughly normal, standard deviation about 4.6.
+                // A sum of four uniform values from -8 to 8: roughly normal.
                 int w = 0;
                 for (int k = 0; k < 4; ++k) {
                     seed = seed * 1664525u + 1013904223u;

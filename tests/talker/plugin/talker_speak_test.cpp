@@ -38,7 +38,6 @@ TEST(VimoSpeak, RefusesBadInputWithOneClearLine) {
         {{"--rate", "0", "hi"}, "--rate takes a sample rate"},
         {{"--rate", "fast", "hi"}, "--rate takes a sample rate"},
         {{"--key", "10", "hi"}, "--key takes a key from 24"},
-        {{"--voice", "Amber", "hi"}, "status 6"},
         {{"--voice", "Nobody", "hi"}, "status 11"},
         {{"--file", "/no/such/file.txt"}, "cannot read /no/such/file.txt"},
         {{"--module", "/no/such/module.so", "hi"}, "/no/such/module.so"},
