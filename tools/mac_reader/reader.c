@@ -16,6 +16,7 @@ typedef long i32;
 
 extern const u8 reader_rules[];
 extern const u16 reader_rule_groups[28];
+extern const u8 reader_classes[256];
 
 /* ---- what the 68000 lacks: 32-bit multiply and divide ---- */
 
@@ -83,36 +84,23 @@ void* memcpy(void* d, const void* s, unsigned long n) {
     return d;
 }
 
+/* 16 x 16 -> 32-bit multiply and 32 / 16 -> 16-bit divide in one instruction each, for the
+   per-frame arithmetic (the quotient must fit 16 bits). */
+static long mul16(short a, short b) {
+    return (long)a * (long)b;
+}
+static short div16(long n, short d) {
+    __asm__("divs.w %1,%0" : "+d"(n) : "d"(d) : "cc");
+    return (short)n;
+}
+
 /* ---- pass 1: letter-to-sound rules ---- */
 
 enum { LETTER = 1, VOWEL = 2, CONSONANT = 4, SIBILANT = 8, VOICED = 16, CLASS6 = 32, PUNCT = 64,
        DIGIT = 128 };
 
-static int in_set(const char* s, int c) {
-    for (; *s; ++s)
-        if (*s == c)
-            return 1;
-    return 0;
-}
-
 static int cls(int c) {
-    int t = 0;
-    c &= 255;
-    if (c >= 'A' && c <= 'Z') {
-        t |= LETTER;
-        t |= in_set("AEIOUY", c) ? VOWEL : CONSONANT;
-        if (in_set("CGJSXZ", c))
-            t |= SIBILANT;
-        if (in_set("BDGJMNRVWZ", c))
-            t |= VOICED;
-        if (in_set("DJLNRSTZ", c))
-            t |= CLASS6;
-    } else if (c >= '0' && c <= '9') {
-        t |= DIGIT;
-    } else if (c != 0 && c < 128 && in_set(" !\"#$%&'*+,-./:;<=>?@", c)) {
-        t |= PUNCT;
-    }
-    return t;
+    return reader_classes[c & 255];
 }
 
 static int starts(const char* p, const char* s) {
@@ -243,23 +231,24 @@ static char* convert_word(const char* word, char* o, char* end) {
         const u8* r = reader_rules + reader_rule_groups[group];
         const u8* last = reader_rules + reader_rule_groups[group + 1];
         int applied = 0;
-        while (r < last) {
-            const u8* match = r;
-            const u8* left = skip(match);
-            const u8* right = skip(left);
-            const u8* out = skip(right);
-            const u8* next = skip(out);
+        for (; r < last; r += r[0]) {
+            const u8* match = r + 1;
+            const u8 *left, *right, *out;
             int n = 0;
             while (match[n] && pos[n] == (char)match[n])
                 ++n;
-            if (match[n] == 0 && left_holds(pos - 1, left) && right_holds(pos + n, right)) {
+            if (match[n] != 0)
+                continue;
+            left = match + n + 1;
+            right = skip(left);
+            out = skip(right);
+            if (left_holds(pos - 1, left) && right_holds(pos + n, right)) {
                 while (*out && o < end)
                     *o++ = (char)*out++;
                 pos += n;
                 applied = 1;
                 break;
             }
-            r = next;
         }
         if (!applied)
             ++pos;
@@ -459,7 +448,7 @@ static u8* frames_at;
 
 static int inc_of(int hz) {
     /* phase units per tick: hz * 1024 / 11025 */
-    return (int)(((u32)hz * 95ul) >> 10);
+    return (int)(mul16((short)hz, 95) >> 10);
 }
 
 static void put(Writer* w, int f1, int f2, int f3, int a1, int a2, int a3, int noise, int pitch) {
@@ -487,14 +476,14 @@ static int is_voiced_kind(int k) {
 }
 
 static int mix(int from, int to, int k, int n) {
-    return from + (int)((i32)(to - from) * k / n);
+    return from + div16(mul16((short)(to - from), (short)k), (short)n);
 }
 
 /* The pitch period in ticks of 1/11025 s (larger is lower), as heard at the voice's own pitch:
    a line falling from about 125 Hz to 106 Hz over its frames, stressed vowels higher, a rise
    at a final question mark. */
 static int pitch_at(int frame, int total, int stressed, int question) {
-    int p = 88 + (int)((i32)16 * frame / (total > 0 ? total : 1));
+    int p = 88 + div16(mul16(16, (short)frame), (short)(total > frame ? total : frame + 1));
     if (question && frame > total - 40)
         p -= frame - (total - 40);
     if (stressed)

@@ -1,6 +1,6 @@
 // Writes the Atari ST voice's letter-to-sound rules as a C source for the MacinTalk reader
-// program: each group's rules as packed strings (match, left context, right context, output,
-// each NUL-ended) and the byte offset of every group.
+// program: each rule as its length in bytes followed by four NUL-ended strings (match, left
+// context, right context, output), the byte offset of every group, and the character classes.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,10 +38,17 @@ int main(int argc, char** argv) {
             offsets[group++] = at;
         const acme::tos::Rule& r = acme::tos::rules[i];
         const char* parts[4] = {r.match, r.left, r.right, r.out};
-        for (const char* p : parts) {
-            emit(f, p);
-            at += static_cast<long>(std::strlen(p)) + 1;
+        long length = 1;
+        for (const char* p : parts)
+            length += static_cast<long>(std::strlen(p)) + 1;
+        if (length > 255) {
+            std::fprintf(stderr, "rule %d is too long\n", i);
+            return 1;
         }
+        std::fprintf(f, "%ld,", length);
+        for (const char* p : parts)
+            emit(f, p);
+        at += length;
         std::fprintf(f, "\n");
     }
     while (group < 28)
@@ -49,6 +56,9 @@ int main(int argc, char** argv) {
     std::fprintf(f, "0};\nconst unsigned short reader_rule_groups[28] = {");
     for (int g = 0; g < 28; ++g)
         std::fprintf(f, "%ld%s", offsets[g], g < 27 ? "," : "};\n");
+    std::fprintf(f, "const unsigned char reader_classes[256] = {");
+    for (int c = 0; c < 256; ++c)
+        std::fprintf(f, "%u%s", acme::tos::Typetab[c], c < 255 ? "," : "};\n");
     const bool ok = std::fclose(f) == 0;
     return ok ? 0 : 1;
 }
