@@ -88,7 +88,7 @@ M68K_INLINE uint32_t Cpu::indexed(uint32_t base) {
 
 template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
     Ea ea{};
-    postincReg_ = -1;
+    fault_.postincReg = -1;
     ea.reg = static_cast<uint8_t>(reg);
     switch (mode) {
     case 0:
@@ -100,13 +100,13 @@ template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
     case 2:
         ea.kind = 2;
         ea.addr = a_[reg];
-        displaced_ = false;
+        fault_.displaced = false;
         return ea;
     case 3: {
         ea.kind = 2;
-        displaced_ = false;
+        fault_.displaced = false;
         if constexpr (S == 4) {
-            postincReg_ = reg;
+            fault_.postincReg = static_cast<int8_t>(reg);
             postincUndo_ = 4;
         }
         ea.addr = a_[reg];
@@ -115,8 +115,9 @@ template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
     }
     case 4: {
         ea.kind = 2;
-        predecrement_ = S != 4;
-        displaced_ = false;
+        fault_.internal += 2;
+        fault_.predecrement = S != 4;
+        fault_.displaced = false;
         a_[reg] -= (S == 1 && reg == 7) ? 2 : S;
         ea.addr = a_[reg];
         return ea;
@@ -124,18 +125,19 @@ template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
     case 5:
         ea.kind = 2;
         ea.addr = a_[reg] + static_cast<uint32_t>(static_cast<int16_t>(fetch16()));
-        displaced_ = true;
+        fault_.displaced = true;
         return ea;
     case 6:
         ea.kind = 2;
+        fault_.internal += 2;
         ea.addr = indexed(a_[reg]);
-        displaced_ = true;
+        fault_.displaced = true;
         return ea;
     default:
         break;
     }
     ea.kind = 2;
-    displaced_ = false;
+    fault_.displaced = false;
     switch (reg) {
     case 0:
         ea.addr = static_cast<uint32_t>(static_cast<int16_t>(fetch16()));
@@ -147,13 +149,14 @@ template <int S> M68K_INLINE Cpu::Ea Cpu::decodeEa(int mode, int reg) {
         const uint32_t base = pc_;
         ea.addr = base + static_cast<uint32_t>(static_cast<int16_t>(fetch16()));
         ea.kind = 4;
-        displaced_ = true;
+        fault_.displaced = true;
         break;
     }
     case 3:
+        fault_.internal += 2;
         ea.addr = indexed(pc_);
         ea.kind = 4;
-        displaced_ = true;
+        fault_.displaced = true;
         break;
     default:
         ea.kind = 3;

@@ -155,8 +155,8 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
         throw AddressErrorTrap{};
     }
     // A long post-increment operand that faults has not been stepped yet (CMPM by one word).
-    if (postincReg_ >= 0 && a_[postincReg_] - 4 == addr)
-        a_[postincReg_] -= postincUndo_;
+    if (fault_.postincReg >= 0 && a_[fault_.postincReg] - 4 == addr)
+        a_[fault_.postincReg] -= postincUndo_;
     lastException_ = kVecAddressError;
     const uint16_t old = sr();
     if (!supervisor()) {
@@ -170,15 +170,16 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     const uint16_t status = static_cast<uint16_t>((ir_ & 0xFFE0) | (write ? 0 : 0x10) | fc);
     // The stacked PC trails the words fetched so far: the refill after the last extension
     // word has not happened yet, while a pre-decrement operand waits for one refill.
+    const uint32_t stackedFetchBytes = pc_ - ipc_ - 2;
     uint32_t stackedPc = pc_;
     if (stackedPcOverride >= 0) {
         stackedPc = static_cast<uint32_t>(stackedPcOverride);
-    } else if (faultPcAhead_) {
+    } else if (fault_.pcAhead) {
         stackedPc += 2;
     } else if (!instruction) {
-        if (displaced_)
+        if (fault_.displaced)
             stackedPc -= 2;
-        if (predecrement_)
+        if (fault_.predecrement)
             stackedPc += 2;
     }
     push32(stackedPc);
@@ -188,7 +189,13 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     push16(status);
     pc_ = readMem<4>(kVecAddressError * 4);
     inException_ = false;
-    cycles_ += 50;
+    // The published 50 cycles of the exception, after what the instruction had done: for an
+    // operand, its extension words, address arithmetic and the faulting access; for a jump,
+    // the jump itself.
+    if (instruction)
+        cycles_ += 50;
+    else
+        cycles_ = 58 + 2 * static_cast<int>(stackedFetchBytes) + fault_.internal;
     throw AddressErrorTrap{};
 }
 
@@ -198,10 +205,7 @@ inline void Cpu::beginInstruction() {
     cycles_ = 0;
     lastException_ = 0;
     ipc_ = pc_;
-    predecrement_ = false;
-    displaced_ = false;
-    faultPcAhead_ = false;
-    postincReg_ = -1;
+    fault_ = FaultState{};
 }
 
 int Cpu::step() {

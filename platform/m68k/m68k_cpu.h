@@ -1,6 +1,22 @@
 // Motorola 68000 interpreter: the whole integer instruction set, exception processing through
 // the vector table, supervisor and user stacks. Every piece of processor state lives in the
-// instance, so any number of cores can run side by side on different threads.
+// instance, so any number of cores can run side by side on different threads (the only shared
+// data is the read-only table of handlers per opcode word, built once).
+//
+// How it behaves, for a machine built on it:
+// - Memory only through the Bus: instruction words and immediates as word reads at the PC,
+//   operands as one access of their size (a long is one read32/write32, MOVEM.L and exception
+//   frames included), addresses masked to 24 bits. CLR, Scc and MOVE from SR read their memory
+//   destination before writing it, as the processor does.
+// - Exceptions: illegal instruction (4), line A (10) and line F (11) and privilege violation (8)
+//   stack the address of the offending instruction; TRAP #n (32 + n), TRAPV (7), CHK (6) and
+//   divide by zero (5) the address of the next one; each stacks SR and PC on the supervisor
+//   stack and continues at the long read from vector * 4. A word or long access at an odd
+//   address, or a jump to one, is an address error (3) with the 14-byte group 0 frame. An
+//   address error while a frame is being stacked halts the processor until reset().
+// - Trace (T set in SR) takes vector 9 after each instruction, as a step of its own.
+// - Interrupts are never taken; STOP waits until the PC is set again.
+// - Cycles: each instruction counts the published 68000 timings (division by its operands).
 #pragma once
 
 #include "platform/m68k/m68k_bus.h"
@@ -147,6 +163,8 @@ private:
     template <int S> void binaryToEa(uint16_t op, int kind, int mode, int reg);
     template <int S> void quickImpl(uint16_t op, int mode, int reg);
     template <int S> void addressImpl(uint16_t op, int kind, int mode, int reg);
+    template <int S> void immediateImpl(int kind, int mode, int reg);
+    template <int S> void shiftImpl(uint16_t op, int kind, bool left);
     friend struct Dispatch;
     using Handler = void (*)(Cpu&, uint16_t);
     static const Handler* dispatchTable();
@@ -196,10 +214,16 @@ private:
     bool halted_ = false;
     bool stoppedByStop_ = false;
     bool tracePending_ = false;
-    bool predecrement_ = false; // the instruction has used a pre-decrement operand
-    bool displaced_ = false;    // the latest operand address came from a displacement
-    bool faultPcAhead_ = false; // a fault stacks the PC one word past the words fetched
-    int postincReg_ = -1;       // register of the latest long post-increment operand
+    // What an address error in the instruction in progress must know about its operands; reset
+    // in one store per instruction.
+    struct FaultState {
+        bool predecrement = false; // a word or byte pre-decrement operand was used
+        bool displaced = false;    // the latest operand address came from a displacement
+        bool pcAhead = false;      // a fault stacks the PC one word past the words fetched
+        int8_t postincReg = -1;    // register of the latest long post-increment operand
+        uint8_t internal = 0;      // cycles of address arithmetic spent on the operands
+    };
+    FaultState fault_;
     uint32_t postincUndo_ = 4;
     bool abort_ = false;
     bool inException_ = false;

@@ -3,6 +3,7 @@
 #include "platform/m68k/m68k_cpu.h"
 
 #include <bit>
+#include <climits>
 #include <type_traits>
 #include <vector>
 
@@ -164,7 +165,10 @@ void Cpu::execImmediateToSrCcr(uint16_t op) {
 
 // kind: 0 ORI, 1 ANDI, 2 SUBI, 3 ADDI, 5 EORI, 6 CMPI.
 template <int S> void Cpu::opImmediate(uint16_t op, int kind) {
-    const int mode = (op >> 3) & 7, reg = op & 7;
+    immediateImpl<S>(kind, (op >> 3) & 7, op & 7);
+}
+
+template <int S> M68K_INLINE void Cpu::immediateImpl(int kind, int mode, int reg) {
     const uint32_t imm = decodeEa<S>(7, 4).addr;
     const Ea ea = decodeEa<S>(mode, reg);
     const uint32_t dst = readEa<S>(ea);
@@ -304,10 +308,12 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     }
     const Ea src = decodeEa<S>(smode, sreg);
     const uint32_t v = readEa<S>(src);
+    if (src.kind == 2 || src.kind == 4)
+        fault_.internal += S == 4 ? 8 : 4; // the source read, before a faulting write
     // A faulting destination without extension words stacks the PC one word further; a
     // faulting (An)+ or long -(An) destination has not been stepped.
-    faultPcAhead_ = dmode >= 2 && dmode <= 4;
-    predecrement_ = false;
+    fault_.pcAhead = dmode >= 2 && dmode <= 4;
+    fault_.predecrement = false;
     cycles_ += 4 + eaCycles(smode, sreg, S == 4);
     if (dmode == 1) {
         a_[dreg] = ops::signExtend<S>(v);
@@ -336,7 +342,7 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
             ir_ = bus_.read16(pc_ & 0xFFFFFF);
     }
     const Ea dst = decodeEa<S>(dmode, dreg);
-    displaced_ = false;
+    fault_.displaced = false;
     if constexpr (S == 4) {
         if (dst.kind == 2 && (dst.addr & 1)) {
             f_.n = (v >> 31) & 1;
@@ -502,8 +508,10 @@ void Cpu::exec4(uint16_t op) {
             const uint32_t target = eaAddress(mode, reg);
             if (size == 2) {
                 // The target is fetched before the return address is pushed.
-                if (target & 1)
+                if (target & 1) {
+                    cycles_ += kJmp[controlIndex(mode, reg)];
                     jumpTo(target, pc_);
+                }
                 push32(pc_);
                 cycles_ += kJsr[controlIndex(mode, reg)];
             } else {
@@ -566,7 +574,9 @@ void Cpu::execChk(uint16_t op) {
     f_.v = f_.c = 0;
     f_.n = value < 0;
     if (value < 0 || value > bound) {
-        cycles_ += (value > bound || bound >= 0) ? 28 : 30; // as the vectors time it
+        // Above the bound: found by the first comparison. Below zero: two cycles later,
+        // unless the difference to the bound overflowed 16 bits, which ends the check early.
+        cycles_ += (value > bound || bound - value > 32767) ? 28 : 30;
         exception(kVecChk, pc_);
     }
 }
@@ -582,7 +592,7 @@ void Cpu::execMovem(uint16_t op) {
     }
     const uint16_t list = fetch16();
     const int count = std::popcount(list);
-    faultPcAhead_ = true;
+    fault_.pcAhead = true;
     const int step = isLong ? 4 : 2;
     if (!toRegisters && mode == 4) {
         // Pre-decrement: the list runs from A7 down to D0 and the register holds the last
@@ -651,7 +661,7 @@ void Cpu::execMisc4E(uint16_t op) {
         return;
     }
     case 3: { // UNLK
-        faultPcAhead_ = true;
+        fault_.pcAhead = true;
         const uint32_t v = readMem<4>(a_[reg]);
         a_[7] = a_[reg] + 4;
         a_[reg] = v;
@@ -708,13 +718,13 @@ void Cpu::execMisc4E(uint16_t op) {
         const uint16_t v = pop16();
         const uint32_t target = pop32();
         setSr(v);
-        jumpTo(target);
         cycles_ += 20;
+        jumpTo(target);
         return;
     }
     case 5: // RTS
-        jumpTo(pop32());
         cycles_ += 16;
+        jumpTo(pop32());
         return;
     case 6: // TRAPV
         cycles_ += 4;
@@ -727,8 +737,8 @@ void Cpu::execMisc4E(uint16_t op) {
         const uint16_t v = pop16();
         const uint32_t target = pop32();
         setCcr(static_cast<uint8_t>(v));
-        jumpTo(target);
         cycles_ += 20;
+        jumpTo(target);
         return;
     }
     default:
@@ -752,9 +762,9 @@ void Cpu::exec5(uint16_t op) {
             }
             const uint16_t count = static_cast<uint16_t>(d_[reg] - 1);
             if (count != 0xFFFF) {
+                cycles_ += 10;
                 jumpTo(base + disp, ipc_ + 4); // a faulting branch leaves the counter as it was
                 d_[reg] = (d_[reg] & 0xFFFF0000u) | count;
-                cycles_ += 10;
             } else {
                 d_[reg] = (d_[reg] & 0xFFFF0000u) | count;
                 cycles_ += 14;
@@ -815,13 +825,13 @@ void Cpu::exec6(uint16_t op) {
         disp = sext16(fetch16());
     if (cc == 1) { // BSR
         push32(pc_);
-        jumpTo(base + disp, base + disp);
         cycles_ += 18;
+        jumpTo(base + disp, base + disp);
         return;
     }
     if (condition(cc)) {
-        jumpTo(base + disp);
         cycles_ += 10;
+        jumpTo(base + disp);
     } else {
         cycles_ += wide ? 12 : 8;
     }
@@ -931,11 +941,13 @@ void Cpu::execDivide(uint16_t op, bool isSigned) {
     }
     f_.c = 0;
     if (isSigned) {
-        const int64_t dividend = static_cast<int32_t>(dn);
-        const int64_t divisor = static_cast<int16_t>(src);
-        const int64_t q = dividend / divisor;
-        const int64_t rem = dividend % divisor;
-        cycles_ += ops::divsCycles(static_cast<int32_t>(dividend), static_cast<int16_t>(divisor));
+        const int32_t dividend = static_cast<int32_t>(dn);
+        const int32_t divisor = static_cast<int16_t>(src);
+        // The one quotient that does not fit 32 bits overflows 16 bits as well.
+        const bool huge = dividend == INT32_MIN && divisor == -1;
+        const int32_t q = huge ? 0x10000 : dividend / divisor;
+        const int32_t rem = huge ? 0 : dividend % divisor;
+        cycles_ += ops::divsCycles(dividend, static_cast<int16_t>(divisor));
         if (q > 32767 || q < -32768) {
             f_.v = 1;
             f_.n = 1;
@@ -1148,12 +1160,17 @@ template <int S> void Cpu::opExtended(uint16_t op, bool add) {
         if constexpr (S == 4) {
             // The long operands are read low word first: an odd register faults at An - 2
             // before it is decremented.
-            faultPcAhead_ = true;
+            fault_.pcAhead = true;
+            fault_.internal += 2;
             if (a_[ry] & 1)
                 addressError(a_[ry] - 2, false, false, false);
+            fault_.internal -= 2; // counted again by the operand below
         }
         const Ea sea = decodeEa<S>(4, ry);
         const uint32_t s = readMem<S>(sea.addr);
+        // The source read comes before a faulting destination; the destination's own
+        // decrement overlaps it.
+        fault_.internal += S == 4 ? 8 : 2;
         if (S == 4 && (a_[rx] & 1))
             addressError(a_[rx] - 2, false, false, false);
         const Ea dea = decodeEa<S>(4, rx);
@@ -1194,7 +1211,7 @@ void Cpu::execB(uint16_t op) {
 template <int S> void Cpu::opCmpm(uint16_t op) {
     // A fault stacks the PC one word on. A faulting long source has been stepped by one word,
     // a faulting destination not at all.
-    faultPcAhead_ = true;
+    fault_.pcAhead = true;
     const int ry = op & 7, rx = (op >> 9) & 7;
     if (S != 1 && (a_[ry] & 1)) {
         a_[ry] += S == 4 ? 2 : S;
@@ -1202,6 +1219,7 @@ template <int S> void Cpu::opCmpm(uint16_t op) {
     }
     const Ea sea = decodeEa<S>(3, ry);
     const uint32_t s = readMem<S>(sea.addr);
+    fault_.internal += S == 4 ? 8 : 4;
     if (S != 1 && (a_[rx] & 1))
         addressError(a_[rx], false, false, false);
     const Ea dea = decodeEa<S>(3, rx);
@@ -1276,10 +1294,14 @@ void Cpu::execE(uint16_t op) {
 }
 
 template <int S> void Cpu::execShiftRegister(uint16_t op) {
+    shiftImpl<S>(op, (op >> 3) & 3, (op & 0x100) != 0);
+}
+
+template <int S> M68K_INLINE void Cpu::shiftImpl(uint16_t op, int kind, bool left) {
     const int reg = op & 7;
     const int field = (op >> 9) & 7;
     unsigned count = (op & 0x20) ? (d_[field] & 63) : (field ? field : 8);
-    const uint32_t r = shift<S>(f_, (op >> 3) & 3, (op & 0x100) != 0, d_[reg], count);
+    const uint32_t r = shift<S>(f_, kind, left, d_[reg], count);
     d_[reg] = (d_[reg] & ~ops::mask<S>()) | r;
     cycles_ += (S == 4 ? 8 : 6) + 2 * static_cast<int>(count);
 }
@@ -1340,9 +1362,9 @@ struct Dispatch {
         }
         const uint16_t count = static_cast<uint16_t>(c.d_[reg] - 1);
         if (count != 0xFFFF) {
+            c.cycles_ += 10;
             c.jumpTo(base + disp, c.ipc_ + 4);
             c.d_[reg] = (c.d_[reg] & 0xFFFF0000u) | count;
-            c.cycles_ += 10;
         } else {
             c.d_[reg] = (c.d_[reg] & 0xFFFF0000u) | count;
             c.cycles_ += 14;
@@ -1361,19 +1383,39 @@ struct Dispatch {
         if (wide)
             disp = sext16(c.fetch16());
         if (c.condition(CC)) {
-            c.jumpTo(base + disp);
             c.cycles_ += 10;
+            c.jumpTo(base + disp);
         } else {
             c.cycles_ += wide ? 12 : 8;
         }
+    }
+    template <int S, int KIND, bool LEFT> static void shiftRegister(Cpu& c, uint16_t op) {
+        c.shiftImpl<S>(op, KIND, LEFT);
+    }
+    template <int S, int KIND> static void immediateToRegister(Cpu& c, uint16_t op) {
+        c.immediateImpl<S>(KIND, 0, op & 7);
+    }
+    template <int SI> static void lea(Cpu& c, uint16_t op) {
+        const int reg = SI < 7 ? (op & 7) : fixedReg(SI);
+        c.a_[(op >> 9) & 7] = c.eaAddress(modeOf(SI), reg);
+        c.cycles_ += kLea[controlIndex(modeOf(SI), reg)];
+    }
+    static void bsr(Cpu& c, uint16_t op) {
+        const uint32_t base = c.pc_;
+        uint32_t disp = sext8(op & 0xFF);
+        if ((op & 0xFF) == 0)
+            disp = sext16(c.fetch16());
+        c.push32(c.pc_);
+        c.cycles_ += 18;
+        c.jumpTo(base + disp, base + disp);
     }
     static void moveq(Cpu& c, uint16_t op) {
         c.d_[(op >> 9) & 7] = ops::logic<4>(c.f_, sext8(op & 0xFF));
         c.cycles_ += 4;
     }
     static void rts(Cpu& c, uint16_t) {
-        c.jumpTo(c.pop32());
         c.cycles_ += 16;
+        c.jumpTo(c.pop32());
     }
 
     template <int S, int SI> static Handler moveFor(int dm) {
@@ -1517,6 +1559,60 @@ struct Dispatch {
             return &toDataRegister<S, 5>;
         }
     }
+    static Handler leaFor(int si) {
+        switch (si) {
+        case 2:
+            return &lea<2>;
+        case 5:
+            return &lea<5>;
+        case 6:
+            return &lea<6>;
+        case 7:
+            return &lea<7>;
+        case 8:
+            return &lea<8>;
+        case 9:
+            return &lea<9>;
+        default:
+            return &lea<10>;
+        }
+    }
+    template <int S> static Handler shiftFor(int kind, bool left) {
+        switch (kind * 2 + left) {
+        case 0:
+            return &shiftRegister<S, 0, false>;
+        case 1:
+            return &shiftRegister<S, 0, true>;
+        case 2:
+            return &shiftRegister<S, 1, false>;
+        case 3:
+            return &shiftRegister<S, 1, true>;
+        case 4:
+            return &shiftRegister<S, 2, false>;
+        case 5:
+            return &shiftRegister<S, 2, true>;
+        case 6:
+            return &shiftRegister<S, 3, false>;
+        default:
+            return &shiftRegister<S, 3, true>;
+        }
+    }
+    template <int S> static Handler immediateFor(int kind) {
+        switch (kind) {
+        case 0:
+            return &immediateToRegister<S, 0>;
+        case 1:
+            return &immediateToRegister<S, 1>;
+        case 2:
+            return &immediateToRegister<S, 2>;
+        case 3:
+            return &immediateToRegister<S, 3>;
+        case 5:
+            return &immediateToRegister<S, 5>;
+        default:
+            return &immediateToRegister<S, 6>;
+        }
+    }
 #undef M68K_BY_INDEX
 
     template <typename F> static Handler bySize(int size, F&& f) {
@@ -1553,8 +1649,25 @@ struct Dispatch {
         }
         case 6:
             if (((op >> 8) & 15) == 1)
-                return &generic; // BSR
+                return &bsr;
             return branchFor((op >> 8) & 15);
+        case 0xE: {
+            const int size = (op >> 6) & 3;
+            if (size == 3)
+                return &generic; // memory shifts
+            const int kind = (op >> 3) & 3;
+            const bool left = (op & 0x100) != 0;
+            return bySize(1 << size,
+                          [&](auto s) { return shiftFor<decltype(s)::value>(kind, left); });
+        }
+        case 0: {
+            const int kind = (op >> 9) & 7;
+            const int size = (op >> 6) & 3;
+            if ((op & 0x100) || mode != 0 || size == 3 || kind == 4 || kind == 7)
+                return &generic;
+            return bySize(1 << size,
+                          [&](auto s) { return immediateFor<decltype(s)::value>(kind); });
+        }
         case 7:
             return (op & 0x100) ? &generic : &moveq;
         case 8:
@@ -1598,6 +1711,8 @@ struct Dispatch {
         case 4:
             if (op == 0x4E75)
                 return &rts;
+            if ((op & 0x1C0) == 0x1C0 && allowed(mode, reg, kControl))
+                return leaFor(si);
             return &generic;
         default:
             return &generic;

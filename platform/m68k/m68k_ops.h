@@ -2,6 +2,7 @@
 // (S = 1, 2 or 4 bytes). Values are held in the low S bytes of a uint32_t.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace m68k::ops {
@@ -87,21 +88,17 @@ inline int divuCycles(uint32_t dividend, uint16_t divisor) {
     const uint32_t hdivisor = static_cast<uint32_t>(divisor) << 16;
     if (dividend >= hdivisor)
         return 10;
-    int cycles = 38;
+    // Per step: a bit shifted out of the top means a subtraction at no extra cost; otherwise
+    // 2 extra, or 1 when the divisor still fits. Written without branches: the steps are data.
+    uint32_t cycles = 38;
     for (int i = 0; i < 15; ++i) {
-        const uint32_t before = dividend;
+        const uint32_t top = dividend >> 31;
         dividend <<= 1;
-        if (before & 0x80000000u) {
-            dividend -= hdivisor;
-        } else {
-            cycles += 2;
-            if (dividend >= hdivisor) {
-                dividend -= hdivisor;
-                --cycles;
-            }
-        }
+        const uint32_t fits = dividend >= hdivisor ? 1u : 0u;
+        dividend -= hdivisor & (0u - (top | fits));
+        cycles += (1 - top) * (2 - fits);
     }
-    return cycles * 2;
+    return static_cast<int>(cycles) * 2;
 }
 
 inline int divsCycles(int32_t dividend, int16_t divisor) {
@@ -121,12 +118,9 @@ inline int divsCycles(int32_t dividend, int16_t divisor) {
         else
             ++cycles;
     }
-    uint32_t quotient = absDividend / absDivisor;
-    for (int i = 0; i < 15; ++i) {
-        if (!(quotient & 0x8000))
-            ++cycles;
-        quotient <<= 1;
-    }
+    // One more for each 0 among quotient bits 15..1.
+    const uint32_t quotient = absDividend / absDivisor;
+    cycles += 15 - std::popcount(quotient & 0xFFFEu);
     return cycles * 2;
 }
 

@@ -324,6 +324,31 @@ TEST(M68kCore, StateIndices) {
     EXPECT_EQ(cpu.stateInt(99), 0u);
 }
 
+// Division overflow leaves the register as it was and sets V, including the one signed
+// quotient (0x80000000 / -1) that does not even fit 32 bits.
+TEST(M68kCore, DivisionOverflowKeepsTheDividend) {
+    struct Row {
+        uint16_t opcode; // divu.w d1,d0 or divs.w d1,d0
+        uint32_t dividend, divisor;
+    };
+    for (const Row& row : {Row{0x81C1, 0x80000000u, 0xFFFFFFFFu}, Row{0x81C1, 0x7FFFFFFFu, 1u},
+                           Row{0x80C1, 0x00010000u, 1u}, Row{0x80C1, 0xFFFFFFFFu, 0xFFFFu}}) {
+        TestBus bus;
+        const std::vector<uint8_t> code = {static_cast<uint8_t>(row.opcode >> 8),
+                                           static_cast<uint8_t>(row.opcode)};
+        bus.load(code);
+        m68k::Cpu cpu(bus);
+        start(cpu);
+        cpu.setD(0, row.dividend);
+        cpu.setD(1, row.divisor);
+        cpu.step();
+        EXPECT_EQ(cpu.d(0), row.dividend) << std::hex << row.opcode << " " << row.dividend;
+        EXPECT_EQ(cpu.sr() & 0x2, 0x2) << "V";
+        EXPECT_EQ(cpu.sr() & 0x1, 0x0) << "C";
+        EXPECT_EQ(cpu.pc(), kLoad + 2);
+    }
+}
+
 // An address error while entering an exception halts the processor; only reset leaves it.
 TEST(M68kCore, DoubleFaultHalts) {
     TestBus bus;

@@ -1,5 +1,20 @@
 #include "talker/mac/mac_plus_emulator.h"
 
+#include <cstring>
+
+namespace {
+uint16_t load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return __builtin_bswap16(v);
+}
+uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+} // namespace
+
 // ---- MacPlusMemory ----
 
 uint8_t MacPlusMemory::read_byte(uint32_t a) {
@@ -18,17 +33,21 @@ uint16_t MacPlusMemory::read_word(uint32_t a) {
         if (cpu_)
             cpu_->abortTimeslice();
     }
+    if (a + 2 <= memorySize_)
+        return load16(ram_ + a);
     if (!inside(a)) {
         *stopped_ = true;
         return 0;
     }
-    return static_cast<uint16_t>((ram_[a] << 8) | byteAt(a + 1));
+    return static_cast<uint16_t>(ram_[a] << 8); // the last byte of memory
 }
 
 uint32_t MacPlusMemory::read_dword(uint32_t a) {
     a &= kAddressMask;
     if (a == *stopAddress_)
         *stopped_ = true;
+    if (a + 4 <= memorySize_)
+        return load32(ram_ + a);
     if (!inside(a)) {
         *stopped_ = true;
         return 0;
@@ -73,6 +92,25 @@ void MacPlusMemory::write_dword(uint32_t a, uint32_t v) {
     storeAt(a + 1, static_cast<uint8_t>(v >> 16));
     storeAt(a + 2, static_cast<uint8_t>(v >> 8));
     storeAt(a + 3, static_cast<uint8_t>(v));
+}
+
+uint8_t MacPlusMemory::read8(uint32_t a) {
+    return read_byte(a);
+}
+uint16_t MacPlusMemory::read16(uint32_t a) {
+    return read_word(a);
+}
+uint32_t MacPlusMemory::read32(uint32_t a) {
+    return read_dword(a);
+}
+void MacPlusMemory::write8(uint32_t a, uint8_t v) {
+    write_word(a & ~1u, static_cast<uint16_t>(v * 0x101u), (a & 1) ? 0x00FF : 0xFF00);
+}
+void MacPlusMemory::write16(uint32_t a, uint16_t v) {
+    write_word(a, v);
+}
+void MacPlusMemory::write32(uint32_t a, uint32_t v) {
+    write_dword(a, v);
 }
 
 // ---- MacPlusEmulator ----

@@ -74,15 +74,14 @@ public:
     void write_dword(uint32_t a, uint32_t v);
     void set_address(uint32_t) {}
 
-    uint8_t read8(uint32_t a) override { return read_byte(a); }
-    uint16_t read16(uint32_t a) override { return read_word(a); }
-    uint32_t read32(uint32_t a) override { return read_dword(a); }
-    // Bytes go out as a masked word write at the even address below, the byte in both halves.
-    void write8(uint32_t a, uint8_t v) override {
-        write_word(a & ~1u, static_cast<uint16_t>(v * 0x101u), (a & 1) ? 0x00FF : 0xFF00);
-    }
-    void write16(uint32_t a, uint16_t v) override { write_word(a, v); }
-    void write32(uint32_t a, uint32_t v) override { write_dword(a, v); }
+    // The processor's side: each call goes to the accessor above. Bytes go out as a masked
+    // word write at the even address below, the byte in both halves.
+    uint8_t read8(uint32_t a) override;
+    uint16_t read16(uint32_t a) override;
+    uint32_t read32(uint32_t a) override;
+    void write8(uint32_t a, uint8_t v) override;
+    void write16(uint32_t a, uint16_t v) override;
+    void write32(uint32_t a, uint32_t v) override;
 
 private:
     bool inside(uint32_t a) const { return a < memorySize_; }

@@ -72,6 +72,16 @@ TEST(MacPlusHarness, WordReadOfStopAddressEndsRightAfterTheInstruction) {
     EXPECT_EQ(r.out.d[1], 0u); // nothing after it ran
 }
 
+TEST(MacPlusHarness, AddressesAreMaskedTo24Bits) {
+    Machine m;
+    m.load("stop_masked");
+    const Outcome r = m.run();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.slices, 1u);
+    EXPECT_EQ(r.out.pc, r.out.a[0]);
+    EXPECT_EQ(r.out.d[1], 0u);
+}
+
 TEST(MacPlusHarness, FetchingAnInstructionAtTheStopAddressEndsTheRun) {
     Machine m;
     m.load("stop_fetch");
