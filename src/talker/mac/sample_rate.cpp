@@ -143,6 +143,133 @@ void SpeexProvider::clean() {
         speex_resampler_reset_mem(resampler);
 }
 
+double processValueTrunc(double p, const float* y) {
+    return y[static_cast<long>(std::floor(p))];
+}
+
+double processValueRound(double p, const float* y) {
+    return y[static_cast<long>(std::floor(p + 0.5))];
+}
+
+double processValueLinear(double p, const float* y) {
+    const auto i = static_cast<long>(std::floor(p));
+    return y[i] + (static_cast<double>(y[i + 1]) - y[i]) * (p - static_cast<double>(i));
+}
+
+namespace {
+
+// Index and fraction for the wider interpolators; positions below `low` read at `low`.
+void split(double p, long low, long& i, double& f) {
+    if (p < static_cast<double>(low)) {
+        i = low;
+        f = 0;
+        return;
+    }
+    i = static_cast<long>(p);
+    f = p - static_cast<double>(i);
+}
+
+} // namespace
+
+double processValueHermite(double p, const float* y) {
+    long i;
+    double f;
+    split(p, 1, i, f);
+    const double ym1 = y[i - 1], y0 = y[i], y1 = y[i + 1], y2 = y[i + 2];
+    return y0 + f * (0.5 * (y1 - ym1) + f * ((ym1 - 2.5 * y0 + 2 * y1 - 0.5 * y2) +
+                                             f * (1.5 * (y0 - y1) + 0.5 * (y2 - ym1))));
+}
+
+double processValueSpline4(double p, const float* y) {
+    long i;
+    double f;
+    split(p, 1, i, f);
+    const double ym1 = y[i - 1], y0 = y[i], y1 = y[i + 1], y2 = y[i + 2];
+    return y0 + 0.5 * f *
+                    (y1 - ym1 +
+                     f * (y1 - 2 * y0 + ym1 +
+                          f * (9 * (y1 - y0) + 3 * (ym1 - y2) +
+                               f * (15 * (y0 - y1) + 5 * (y2 - ym1) +
+                                    f * (6 * (y1 - y0) + 2 * (ym1 - y2))))));
+}
+
+double processValueSpline6(double p, const float* y) {
+    long i;
+    double f;
+    split(p, 2, i, f);
+    const double ym2 = y[i - 2], ym1 = y[i - 1], y0 = y[i], y1 = y[i + 1], y2 = y[i + 2],
+                 y3 = y[i + 3];
+    const double sixth = static_cast<double>(0.0416666679f);
+    return y0 + (f * sixth) *
+                    (16 * (y1 - ym1) + 2 * (ym2 - y2) +
+                     f * (16 * (y1 + ym1) - ym2 - 30 * y0 - y2 +
+                          f * (66 * y1 - 70 * y0 - 33 * y2 + 39 * ym1 + 7 * y3 - 9 * ym2 +
+                               f * (126 * y0 - 124 * y1 + 61 * y2 - 64 * ym1 - 12 * y3 + 13 * ym2 +
+                                    f * (50 * (y1 - y0) + 25 * (ym1 - y2) + 5 * (y3 - ym2))))));
+}
+
+const DecimationInterpolator g_fdecim[6] = {processValueTrunc,   processValueRound,
+                                            processValueLinear,  processValueHermite,
+                                            processValueSpline4, processValueSpline6};
+
+DecimationProvider::DecimationProvider(size_t capacity, size_t queueChannels) {
+    queue.capacity = capacity;
+    queue.queueChannels = queueChannels;
+    queue.buffers = zelvar::alloc_2d(queueChannels, capacity, nullptr);
+    queue.queuedFrames = queue.baseCount;
+}
+
+DecimationProvider::~DecimationProvider() {
+    zelvar::free_2d(queue.buffers, nullptr);
+}
+
+void DecimationProvider::init(size_t ch, size_t inRate, size_t outRate, int interp) {
+    channels = std::min(ch, queue.queueChannels);
+    ratio = outRate == 0 ? 1.0 : static_cast<double>(inRate) / static_cast<double>(outRate);
+    interpolation = interp >= 0 && interp < 6 ? interp : 0;
+}
+
+size_t DecimationProvider::getBlockSize(size_t n) {
+    const auto m = static_cast<size_t>(static_cast<double>(n) * ratio);
+    return m < 1 ? 1 : m;
+}
+
+void DecimationProvider::clean() {
+    if (queue.buffers == nullptr)
+        return;
+    for (size_t c = 0; c < queue.queueChannels; ++c)
+        std::fill(queue.buffers[c], queue.buffers[c] + queue.capacity, 0.0f);
+    queue.queuedFrames = queue.baseCount;
+}
+
+void DecimationProvider::render(float** in, float** out, size_t& inFrames, size_t& outFrames) {
+    if (queue.buffers == nullptr)
+        return;
+    if (queue.queuedFrames + inFrames < queue.capacity) {
+        for (size_t c = 0; c < channels; ++c)
+            std::memcpy(queue.buffers[c] + queue.queuedFrames, in[c], inFrames * sizeof(float));
+        queue.queuedFrames += inFrames;
+    } else {
+        clean(); // the input is dropped
+    }
+    const DecimationInterpolator f = g_fdecim[interpolation];
+    for (size_t c = 0; c < channels; ++c) {
+        double position = 2.0;
+        for (size_t j = 0; j < outFrames; ++j, position += ratio) {
+            const bool inside = position + 4.0 < static_cast<double>(queue.capacity);
+            out[c][j] = inside ? static_cast<float>(f(position, queue.buffers[c])) : 0.0f;
+        }
+    }
+    if (inFrames >= queue.queuedFrames) {
+        queue.queuedFrames = 0;
+    } else {
+        for (size_t c = 0; c < queue.queueChannels; ++c)
+            std::memmove(queue.buffers[c], queue.buffers[c] + inFrames,
+                         (queue.queuedFrames - inFrames) * sizeof(float));
+        queue.queuedFrames -= inFrames;
+    }
+}
+
 void SHProvider::init(size_t ch, size_t inRate, size_t outRate) {
     channels = ch;
     factor = inRate == 0 ? 1 : std::max<size_t>(1, outRate / inRate);

@@ -76,6 +76,50 @@ private:
     bool tuned = false;
 };
 
+// The interpolators of DecimationProvider, by index: truncate, round, linear, 4-point Hermite,
+// 4-point and 6-point fifth-order splines. Each reads the buffer around floor(position); the
+// last three need 1 (Hermite, spline4) or 2 (spline6) values before it and 2 or 3 after it.
+using DecimationInterpolator = double (*)(double position, const float* buffer);
+extern const DecimationInterpolator g_fdecim[6];
+double processValueTrunc(double p, const float* y);
+double processValueRound(double p, const float* y);
+double processValueLinear(double p, const float* y);
+double processValueHermite(double p, const float* y);
+double processValueSpline4(double p, const float* y);
+double processValueSpline6(double p, const float* y);
+
+// A per-channel queue of frames; a reset leaves baseCount zero frames in it.
+template <typename T> struct SampleQueue {
+    size_t queuedFrames = 0;
+    size_t capacity = 0;
+    size_t queueChannels = 0;
+    size_t baseCount = 6;
+    T** buffers = nullptr;
+};
+
+// Fractional-position reading: every call interpolates its output from position 2.0 of the
+// queued input, then drops the frames it was given from the front.
+class DecimationProvider final : public Provider<float> {
+public:
+    DecimationProvider(size_t capacity, size_t queueChannels);
+    ~DecimationProvider() override;
+    DecimationProvider(const DecimationProvider&) = delete;
+    DecimationProvider& operator=(const DecimationProvider&) = delete;
+
+    void init(size_t channels, size_t inRate, size_t outRate, int interpolation);
+    // Output positions whose neighbours would lie past the queue's room read as 0.
+    void render(float** in, float** out, size_t& inFrames, size_t& outFrames) override;
+    size_t getBlockSize(size_t n) override;
+    void clean() override;
+    long getInputLatency() override { return 6; }
+    long getOutputLatency() override { return 0; }
+
+    double ratio = 1.0;
+    SampleQueue<float> queue;
+    int interpolation = 0;
+    size_t channels = 0;
+};
+
 // Sample and hold by an integer factor.
 class SHProvider final : public Provider<float> {
 public:

@@ -218,3 +218,50 @@ TEST(SampleRateHelpers, Alloc2dRowsShareOneZeroedBlock) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Decimation, InterpolatorsOnASquareLaw) {
+    // y[i] = i^2: Hermite and both splines reproduce a parabola exactly (checked by evaluating
+    // their formulas by hand at 3.5); truncation, rounding and the line do not.
+    const float y[10] = {0, 1, 4, 9, 16, 25, 36, 49, 64, 81};
+    const struct {
+        int index;
+        double position, value;
+    } rows[] = {{0, 3.7, 9.0},   {1, 3.5, 16.0},  {1, 3.49, 9.0},  {2, 3.5, 12.5},
+                {3, 3.5, 12.25}, {4, 3.5, 12.25}, {5, 3.5, 12.25}, {3, 4.25, 18.0625},
+                {3, 0.5, 1.0},   {5, 1.5, 4.0}}; // below the first usable point: read there
+    for (const auto& r : rows)
+        EXPECT_NEAR(acme::g_fdecim[r.index](r.position, y), r.value, 1e-5)
+            << r.index << " at " << r.position;
+}
+
+TEST(Decimation, ReadsFromPositionTwoAndDropsItsInput) {
+    acme::DecimationProvider d(64, 1);
+    d.init(1, 2, 1, 2); // halving, linear
+    EXPECT_EQ(d.getInputLatency(), 6);
+    EXPECT_EQ(d.getBlockSize(10), 20u);
+    float in[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    float* ip[1] = {in};
+    float out[4] = {};
+    float* op[1] = {out};
+    size_t n = 8, m = 4;
+    d.render(ip, op, n, m);
+    // The queue held 6 zeros, then the input: positions 2, 4, 6, 8 read 0, 0, 1, 3.
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[2], 1.0f);
+    EXPECT_EQ(out[3], 3.0f);
+    EXPECT_EQ(d.queue.queuedFrames, 6u); // 14 queued, 8 dropped
+    float many[100] = {};
+    float* mp[1] = {many};
+    n = 100;
+    d.render(mp, op, n, m); // does not fit: the input is dropped and the queue reset
+    EXPECT_EQ(d.queue.queuedFrames, 0u);
+    float wide[200] = {};
+    float* wp[1] = {wide};
+    m = 200;
+    d.render(ip, wp, n, m); // positions past the queue's room read 0
+    EXPECT_EQ(wide[199], 0.0f);
+}
+
+} // namespace
