@@ -5,10 +5,16 @@
 # below FLOOR words.
 # usage: intelligibility.sh VIMO WORKDIR [MARGIN] [FLOOR]
 set -eu
-if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ] || [ $# -lt 2 ]; then
-    echo "usage: intelligibility.sh VIMO WORKDIR [MARGIN] [FLOOR]"
-    [ $# -ge 2 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ] || exit 2
+usage="usage: intelligibility.sh VIMO WORKDIR [MARGIN] [FLOOR]"
+case "${1:-}" in
+-h | --help)
+    echo "$usage"
     exit 0
+    ;;
+esac
+if [ $# -lt 2 ]; then
+    echo "$usage" >&2
+    exit 2
 fi
 vimo=$1
 dir=$2
