@@ -127,9 +127,12 @@ void MacintalkRenderLoop::frameLoad() {
 
 void MacintalkRenderLoop::periodCheck() {
     --periodTicks;
-    if (periodTicks >= 0)
+    if (periodTicks >= 0) {
+        if (restartMode >= 1 && restartMode <= 10 && periodTicks == restartTick)
+            restartWithinPeriod();
         return;
-    phase[0] = phase[1] = phase[2] = 0;
+    }
+    startPhases();
     sinePage = cSinTbl;
     int d = computeDecayPeriod();
     decayPeriod = static_cast<int16_t>(d < 1 ? 1 : d);
@@ -152,6 +155,48 @@ void MacintalkRenderLoop::periodCheck() {
     periodTicks = static_cast<int16_t>(ticks < 1 ? 1 : ticks);
     for (int k = 0; k < 3; ++k)
         amp[k] = frame != nullptr ? static_cast<uint16_t>((frame->b[3 + k] & 31) * 32) : 0;
+    if (restartMode != 0)
+        restartTick = static_cast<uint16_t>((((restartMode >> 2) + 1) * periodTicks) >> 2);
+}
+
+void MacintalkRenderLoop::startPhases() {
+    if (jitterOffset == 0.0f && jitterSpread == 0.0f) {
+        phase[0] = phase[1] = phase[2] = 0;
+        return;
+    }
+    const int offset = static_cast<int>(std::floor(0.5f + jitterOffset * 256.0f));
+    for (int k = 0; k < 3; ++k) {
+        const auto r = static_cast<float>(randomSeed >> 22);
+        const int spread = static_cast<int>(std::floor((r - 512.0f) * jitterSpread + 0.5f));
+        phase[k] = static_cast<uint16_t>((spread + offset) & 1023);
+        randomSeed = randomSeed * 1103515245u + 12345u;
+    }
+}
+
+void MacintalkRenderLoop::restartWithinPeriod() {
+    switch (restartMode) {
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        sinePage = cSinTbl;
+        decayCount = decayPeriod;
+        break;
+    default:
+        break;
+    }
+    static constexpr uint16_t kMiddle[3] = {512, 512, 512};
+    static constexpr uint16_t kFirst[3] = {78, 881, 122};
+    static constexpr uint16_t kSecond[3] = {635, 127, 207};
+    const uint16_t* set = kFirst;
+    if (restartMode == 7 || restartMode == 8)
+        set = kMiddle;
+    else if (restartMode == 3 || restartMode == 5)
+        set = kSecond;
+    for (int k = 0; k < 3; ++k)
+        phase[k] = set[k];
 }
 
 void MacintalkRenderLoop::advanceOscillators() {

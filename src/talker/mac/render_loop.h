@@ -50,6 +50,8 @@ private:
     void advanceOscillators();
     uint8_t wave(int k) const { return mulTable[amp[k] | sinePage[phase[k] >> 4]]; }
     int computeDecayPeriod() const;
+    void startPhases();
+    void restartWithinPeriod();
 
     int16_t frameTicks = 0;
     int16_t periodTicks = 0;
@@ -82,6 +84,14 @@ private:
     const MacintalkFormantFrame* frameStart = nullptr;
 
 public:
+    // Alternative modes, all off in this voice. restartMode 1 to 10 restarts the phases at a
+    // point of every period; a non-zero jitter starts each period at pseudo-random phases.
+    int32_t restartMode = 0;
+    uint16_t restartTick = 0;
+    float jitterOffset = 0.0f;
+    float jitterSpread = 0.0f;
+    uint32_t randomSeed = 1984;
+
     // Fixed scales of the alternative modes; 1.0 in this system.
     float formantFactor = 1.0f;
     float upperFormantFactor = 1.0f;

@@ -131,6 +131,43 @@ TEST(RenderLoop, MixedNoiseFrameKeepsFormantOneRunning) {
     EXPECT_EQ(l.loop.phaseOf(0), 0); // restarted, not 21 x 64 mod 1024
 }
 
+TEST(RenderLoop, RestartModesRestartThePhasesWithinThePeriod) {
+    struct Row {
+        int mode;
+        uint16_t tick;      // 100 ticks a period
+        uint16_t phases[3]; // right after the restart
+        bool pageReturns;
+    };
+    const Row rows[] = {{6, 50, {78, 881, 122}, true},  {1, 25, {78, 881, 122}, false},
+                        {7, 50, {512, 512, 512}, true}, {5, 50, {635, 127, 207}, false},
+                        {3, 25, {635, 127, 207}, true}, {10, 75, {78, 881, 122}, false}};
+    for (const Row& r : rows) {
+        MacintalkRenderLoop loop;
+        loop.restartMode = r.mode;
+        std::vector<MacintalkFormantFrame> frames = {{{64, 32, 16, 31, 10, 5, 0, 100}}, kEnd};
+        loop.setInitialState(frames.data(), 0, 40, 0);
+        loop.init();
+        EXPECT_EQ(loop.restartTick, r.tick) << r.mode;
+        for (int i = 0; i < 2 * (100 - r.tick); ++i)
+            loop.renderLoop();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(loop.phaseOf(k), r.phases[k]) << r.mode << " " << k;
+        EXPECT_EQ(loop.sinePageIndex() == 0, r.pageReturns) << r.mode;
+    }
+}
+
+TEST(RenderLoop, JitterStartsPeriodsAtPseudoRandomPhases) {
+    MacintalkRenderLoop loop;
+    loop.jitterSpread = 1.0f;
+    std::vector<MacintalkFormantFrame> frames = {{{64, 32, 16, 31, 10, 5, 0, 100}}, kEnd};
+    loop.setInitialState(frames.data(), 0, 40, 0);
+    loop.init();
+    // Seeds 1984, then x 1103515245 + 12345 (mod 2^32): top ten bits 0, 771, 256.
+    EXPECT_EQ(loop.phaseOf(0), 512);
+    EXPECT_EQ(loop.phaseOf(1), 259);
+    EXPECT_EQ(loop.phaseOf(2), 768);
+}
+
 TEST(RenderLoop, TablesHoldTheirValues) {
     const uint8_t* mul = MacintalkRenderLoop::cMulTbl;
     EXPECT_EQ(mul[31 * 32 + 15], 116);       // 31 * 15 / 4
