@@ -89,6 +89,7 @@ int32_t TalkerPlugin::initEx(const char* init, const char* /*second*/) {
     }
     if (!voice.engine)
         return kTalkerNoMemory;
+    emulator_ = std::move(voice.emulator);
     for (int i = 0; i < kTalkerLines; ++i)
         lines_[i] = std::move(voice.lines[i]);
     engine_ = std::move(voice.engine);

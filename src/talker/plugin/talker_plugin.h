@@ -113,6 +113,7 @@ private:
     TextBlock* textBlock_ = nullptr;
     TableBlock* phonemeBlock_ = nullptr;
     TextSnapshot snapshots_[2];
+    std::unique_ptr<TalkerEngine> emulator_; // outlives the lines that use it
     std::unique_ptr<TalkerData> lines_[kTalkerLines];
     std::unique_ptr<TalkerBase> engine_;
     std::unique_ptr<zelvar::DictReader> dictReader_; // the MIDI talker's pronunciation reader

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "talker/mac/macintalk_emulator.h"
+#include "talker/mac/macintalk_talker.h"
 #include "talker/plugin/talker_plugin.h"
 #include "talker/st/tos_talker.h"
 
@@ -28,6 +30,29 @@ int buildAtariST(TalkerVoiceParts& out) {
     return out.engine ? kTalkerOk : kTalkerNoMemory;
 }
 
+// One emulator for the 128 lines. Without a reader image it still builds: every line then
+// converts to the silent neutral frame without running the processor.
+int buildMacinTalk(TalkerVoiceParts& out) {
+    auto* emulator = new (std::nothrow) MacintalkEmulator();
+    out.emulator.reset(emulator);
+    if (emulator == nullptr)
+        return kTalkerNoMemory;
+    emulator->initialize();
+    for (auto& line : out.lines) {
+        auto* mac = new (std::nothrow) MacintalkTalkerData();
+        line.reset(mac);
+        if (mac == nullptr)
+            return kTalkerNoMemory;
+        mac->readerEntry = MacintalkEmulator::readerCallback;
+        mac->readerContext = emulator;
+    }
+    auto* engine = new (std::nothrow) MacintalkTalker();
+    out.engine.reset(engine);
+    if (engine == nullptr || !engine->initEx())
+        return kTalkerNoMemory;
+    return kTalkerOk;
+}
+
 } // namespace
 
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVoiceParts& out) {
@@ -35,6 +60,7 @@ int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVo
     case TalkerVoiceKind::kAtariST:
         return buildAtariST(out);
     case TalkerVoiceKind::kMacinTalk:
+        return buildMacinTalk(out);
     case TalkerVoiceKind::kMidiTalker:
         break;
     }

@@ -6,6 +6,7 @@
 
 #include "talker/common/talker_base.h"
 #include "talker/common/talker_data.h"
+#include "talker/mac/talker_engine.h"
 
 namespace acme {
 
@@ -22,6 +23,7 @@ TalkerVoiceKind talkerVoiceKind(const std::string& keyword);
 
 // What a voice is made of: 128 converted lines (created in line order) and one engine.
 struct TalkerVoiceParts {
+    std::unique_ptr<TalkerEngine> emulator; // the machine the lines share, if the voice has one
     std::unique_ptr<TalkerData> lines[kTalkerLines];
     std::unique_ptr<TalkerBase> engine;
 };
@@ -31,8 +33,8 @@ struct TalkerVoiceParts {
 using TalkerVoiceBuilder = int (*)(TalkerVoiceKind kind, const std::string& path,
                                    TalkerVoiceParts& out);
 
-// The voices of this module: the Atari ST voice speaks. MacinTalk and the MIDI talker are not
-// part of this build: their keywords are refused with 6.
+// The voices of this module: the Atari ST voice and the MacinTalk voice speak. The MIDI talker
+// is not part of this build: its keywords are refused with 6.
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& path, TalkerVoiceParts& out);
 
 } // namespace acme

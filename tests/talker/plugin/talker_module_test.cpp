@@ -125,7 +125,7 @@ TEST(TalkerModule, InitialisationStatuses) {
         {"", 6},
         {"Gravel|", 1}, // the path may be empty
         {"Gravel|/no/such/path|more|parts", 1},
-        {"Amber|", 6},                      // MacinTalk is not part of this build
+        {"Amber|", 1},                      // MacinTalk, with its built-in reader
         {"amber|/no/such/dictionary", 11},  // keywords are case-sensitive: the MIDI talker
         {"Midi|/no/such/words.dictfr", 11}, // no French reader in this build
         {"Midi|/no/such/words.da", 11},     // no Japanese reader in this build

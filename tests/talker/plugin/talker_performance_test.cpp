@@ -332,7 +332,7 @@ TEST(Talker, FailedInitialisationResetsThePerformanceAndLeavesNoVoice) {
     const Row rows[] = {
         {nullptr, nullptr, 6},
         {"Gravel|", "Gravel", 6},
-        {"Gravel|", "Amber|", 6}, // the recording voice builds no MacinTalk
+        {"Gravel|", "Amber", 6}, // a keyword without "|"
         {"Gravel|", "Midi|/no/such/dictionary", 11},
     };
     for (const Row& r : rows) {

@@ -73,7 +73,6 @@ TEST(VimoSpeak, RefusesBadInputWithOneClearLine) {
         {{"--rate", "0", "hi"}, "--rate takes a whole number from 1000 to 768000"},
         {{"--rate", "fast", "hi"}, "--rate takes a whole number from 1000 to 768000"},
         {{"--key", "10", "hi"}, "--key takes a whole number from 24 to 127"},
-        {{"--voice", "Amber", "hi"}, "status 6"},
         {{"--voice", "Nobody", "hi"}, "status 11"},
         {{"--voice", "Nobody", "hi"}, "Gravel"}, // the message names the voice there is
         {{"--file", "/no/such/file.txt"}, "cannot read /no/such/file.txt"},

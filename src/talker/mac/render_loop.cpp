@@ -1,0 +1,267 @@
+#include "talker/mac/render_loop.h"
+
+#include <cmath>
+
+#include "talker/mac/macintalk_talker.h"
+
+namespace acme {
+
+void MacintalkRenderLoop::setInitialState(const MacintalkTalkerData* line) {
+    setInitialState(line->frameList.empty() ? nullptr : line->frameList.data(), line->keptValue,
+                    line->frameDivisor, line->decaySelect);
+}
+
+void MacintalkRenderLoop::setInitialState(const MacintalkFormantFrame* first, uint16_t kept,
+                                          uint16_t divisor, uint16_t decay) {
+    frameStart = first;
+    keptValue = kept;
+    frameDivisor = static_cast<int16_t>(divisor > 500 ? 500 : divisor);
+    decaySelect = decay;
+}
+
+void MacintalkRenderLoop::init() {
+    prevSample = 128;
+    initInternal();
+    periodCheck();
+}
+
+int MacintalkRenderLoop::computeDecayPeriod() const {
+    int d = decaySelect == 0 ? 11 : 8;
+    if (decayFactor != 1.0f)
+        d = static_cast<int>(std::floor(decayFactor * static_cast<float>(d) + 0.5f));
+    return d;
+}
+
+void MacintalkRenderLoop::initInternal() {
+    sinePage = cSinTbl;
+    mulTable = cMulTbl;
+    for (int k = 0; k < 8; ++k)
+        noiseTables[k] = cNoiTbl + 480 * k;
+    noiseTable = noiseTables[0];
+    frame = frameStart;
+    increment[0] = increment[1] = increment[2] = 0;
+    pitchByte = 0;
+    noiseByte = 0;
+    savedNoiseIndex = 0;
+    noiseStep = 1;
+    if (frameDivisor > 500)
+        frameDivisor = 500;
+    if (frameDivisor < 40)
+        frameDivisor = 40;
+    ticksPerFrame = static_cast<uint16_t>(13750 / frameDivisor);
+    decayPeriod = static_cast<int16_t>(computeDecayPeriod());
+    frameTicks = periodTicks = 0;
+    for (int k = 0; k < 3; ++k)
+        phase[k] = amp[k] = 0;
+    noiseIndex = noiseAmp = 0;
+    mixNoise = noiseRun = ended = false;
+    pendingCount = 0;
+    pending[0] = pending[1] = pending[2] = 128;
+    if (frame == nullptr) {
+        noiseByte = 0;
+        ended = true;
+    } else {
+        loadFrameValues();
+    }
+    frameSetup();
+}
+
+// Frame load steps 2 to 4: increments, the end mark, the noise byte.
+void MacintalkRenderLoop::loadFrameValues() {
+    const uint8_t* b = frame->b;
+    if (formantFactor == 1.0f && upperFormantFactor == 1.0f) {
+        increment[0] = b[0];
+        increment[1] = b[1];
+        increment[2] = static_cast<uint16_t>(b[2] * 2);
+    } else {
+        increment[0] = static_cast<uint16_t>(static_cast<float>(b[0]) * formantFactor);
+        increment[1] =
+            static_cast<uint16_t>(static_cast<float>(b[1]) * formantFactor * upperFormantFactor);
+        increment[2] = static_cast<uint16_t>(static_cast<float>(b[2]) * 2.0f * formantFactor *
+                                             upperFormantFactor);
+    }
+    if (b[0] & 0x80)
+        ended = true;
+    noiseByte = b[6];
+}
+
+// Frame load steps 5 to 7: noise set-up, pitch byte, frame length.
+void MacintalkRenderLoop::frameSetup() {
+    if (noiseByte != 0) {
+        if (noiseByte & 0x80)
+            mixNoise = true;
+        else
+            amp[0] = 0;
+        int level = noiseByte & 15;
+        if (noiseFactor != 1.0f) {
+            level = static_cast<int>(std::floor(noiseFactor * static_cast<float>(level) + 0.5f));
+            if (level > 31)
+                level = 31;
+        }
+        noiseAmp = static_cast<uint16_t>(level * 32);
+        noiseTable = noiseTables[(noiseByte >> 4) & 7];
+    }
+    pitchByte = frame != nullptr ? frame->b[7] : 128;
+    int ticks = ticksPerFrame;
+    if (lengthFactor != 1.0f)
+        ticks =
+            static_cast<int>(std::floor(static_cast<float>(ticksPerFrame) * lengthFactor + 0.5f));
+    if (ticks <= 0)
+        ticks = 1;
+    if (ticks > 32767)
+        ticks = 32767;
+    frameTicks = static_cast<int16_t>(ticks);
+}
+
+void MacintalkRenderLoop::frameLoad() {
+    if (frame == nullptr) {
+        increment[0] = increment[1] = increment[2] = 0;
+        noiseByte = 0;
+        ended = true;
+    } else {
+        ++frame;
+        loadFrameValues();
+    }
+    frameSetup();
+}
+
+void MacintalkRenderLoop::periodCheck() {
+    --periodTicks;
+    if (periodTicks >= 0) {
+        if (restartMode >= 1 && restartMode <= 10 && periodTicks == restartTick)
+            restartWithinPeriod();
+        return;
+    }
+    startPhases();
+    sinePage = cSinTbl;
+    int d = computeDecayPeriod();
+    decayPeriod = static_cast<int16_t>(d < 1 ? 1 : d);
+    decayCount = decayPeriod;
+    int ticks;
+    if (pitchFactor == 1.0f && intonationDepth == 1.0f) {
+        ticks = pitchByte;
+    } else {
+        const float x =
+            (static_cast<float>(pitchByte) * 0.5f - 42.140377f) * intonationDepth + 42.140377f;
+        const float twice = 2.0f * x;
+        const float y = (twice > 2.0f ? twice : 2.0f) * pitchFactor - 1.0f;
+        if (!(y >= 2.0f))
+            ticks = 2;
+        else if (y > 32000.0f)
+            ticks = 32000;
+        else
+            ticks = static_cast<int>(std::floor(y + 0.5f));
+    }
+    periodTicks = static_cast<int16_t>(ticks < 1 ? 1 : ticks);
+    for (int k = 0; k < 3; ++k)
+        amp[k] = frame != nullptr ? static_cast<uint16_t>((frame->b[3 + k] & 31) * 32) : 0;
+    if (restartMode != 0)
+        restartTick = static_cast<uint16_t>((((restartMode >> 2) + 1) * periodTicks) >> 2);
+}
+
+void MacintalkRenderLoop::startPhases() {
+    if (jitterOffset == 0.0f && jitterSpread == 0.0f) {
+        phase[0] = phase[1] = phase[2] = 0;
+        return;
+    }
+    const int offset = static_cast<int>(std::floor(0.5f + jitterOffset * 256.0f));
+    for (int k = 0; k < 3; ++k) {
+        const auto r = static_cast<float>(randomSeed >> 22);
+        const int spread = static_cast<int>(std::floor((r - 512.0f) * jitterSpread + 0.5f));
+        phase[k] = static_cast<uint16_t>((spread + offset) & 1023);
+        randomSeed = randomSeed * 1103515245u + 12345u;
+    }
+}
+
+void MacintalkRenderLoop::restartWithinPeriod() {
+    switch (restartMode) {
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        sinePage = cSinTbl;
+        decayCount = decayPeriod;
+        break;
+    default:
+        break;
+    }
+    static constexpr uint16_t kMiddle[3] = {512, 512, 512};
+    static constexpr uint16_t kFirst[3] = {78, 881, 122};
+    static constexpr uint16_t kSecond[3] = {635, 127, 207};
+    const uint16_t* set = kFirst;
+    if (restartMode == 7 || restartMode == 8)
+        set = kMiddle;
+    else if (restartMode == 3 || restartMode == 5)
+        set = kSecond;
+    for (int k = 0; k < 3; ++k)
+        phase[k] = set[k];
+}
+
+void MacintalkRenderLoop::advanceOscillators() {
+    for (int k = 0; k < 3; ++k)
+        phase[k] = static_cast<uint16_t>((phase[k] + increment[k]) & 1023);
+    if (--decayCount == 0) {
+        if (sinePage + 64 < cSinTblEnd)
+            sinePage += 64;
+        decayCount = decayPeriod;
+    }
+}
+
+uint8_t MacintalkRenderLoop::renderLoop() {
+    if (pendingCount > 0) {
+        const uint8_t out = pending[0];
+        pending[0] = pending[1];
+        pending[1] = pending[2];
+        --pendingCount;
+        return out;
+    }
+    if (ended)
+        return 128;
+    if (noiseByte == 0) {
+        const uint8_t v = static_cast<uint8_t>(wave(0) + wave(1) + wave(2) - 128);
+        mixNoise = false;
+        const uint8_t first = static_cast<uint8_t>((v + prevSample) >> 1);
+        pending[0] = v;
+        pendingCount = 1;
+        prevSample = v;
+        advanceOscillators();
+        if (--frameTicks < 0)
+            frameLoad();
+        periodCheck();
+        noiseRun = false;
+        return first;
+    }
+    if (!noiseRun) {
+        amp[1] = amp[2] = 0;
+        noiseIndex = savedNoiseIndex;
+    }
+    const int base = mixNoise ? 128 + wave(0) : 128;
+    const uint8_t n = noiseTable[noiseIndex];
+    const uint8_t first = static_cast<uint8_t>(mulTable[noiseAmp | ((n & 15) * 2)] + base);
+    pending[0] = static_cast<uint8_t>(mulTable[noiseAmp | ((n >> 4) * 2)] + base);
+    pendingCount = 1;
+    amp[1] = amp[2] = 0;
+    noiseIndex = static_cast<uint16_t>(noiseIndex + noiseStep);
+    if (noiseIndex == 0 || noiseIndex == 479)
+        noiseStep = static_cast<int16_t>(-noiseStep);
+    if (mixNoise) {
+        savedNoiseIndex = noiseIndex;
+        advanceOscillators();
+        if (--frameTicks < 0)
+            frameLoad();
+        periodCheck();
+        noiseRun = false;
+    } else if (--frameTicks >= 0) {
+        noiseRun = true;
+    } else {
+        savedNoiseIndex = noiseIndex;
+        frameLoad();
+        periodCheck();
+        noiseRun = false;
+    }
+    return first;
+}
+
+} // namespace acme

@@ -1,0 +1,102 @@
+// The MacinTalk voice's formant-wave synthesiser: a line's 8-byte frames become unsigned 8-bit
+// samples at 22,050 Hz (128 is silence), computed in ticks of two samples.
+#pragma once
+
+#include <cstdint>
+
+namespace acme {
+
+class MacintalkTalkerData;
+
+// One synthesis frame as the reader program leaves it.
+struct MacintalkFormantFrame {
+    uint8_t b[8]; // f1 inc, f2 inc, f3 inc / 2, a1, a2, a3 (0..31), noise, pitch period
+};
+static_assert(sizeof(MacintalkFormantFrame) == 8);
+
+class MacintalkRenderLoop {
+public:
+    static constexpr int kSampleRate = 22050;
+
+    static const uint8_t* const cMulTbl;    // 32 x 32
+    static const uint8_t* const cSinTbl;    // 17 pages of 64
+    static const uint8_t* const cSinTblEnd; // one past page 16
+    static const uint8_t* const cNoiTbl;    // 8 tables of 480
+
+    // Takes the line's frames (null for none) and its three voice values.
+    void setInitialState(const MacintalkTalkerData* line);
+    void setInitialState(const MacintalkFormantFrame* first, uint16_t kept, uint16_t divisor,
+                         uint16_t decay);
+    void init();
+    void initInternal();
+    void periodCheck();
+    uint8_t renderLoop();
+
+    // Controls the engine sets before each block.
+    float pitchFactor = 1.0f;
+    float intonationDepth = 1.0f;
+    float lengthFactor = 1.0f;
+
+    bool hasEnded() const { return ended && pendingCount == 0; }
+    int16_t periodTicksLeft() const { return periodTicks; }
+    int16_t frameTicksLeft() const { return frameTicks; }
+    int sinePageIndex() const { return static_cast<int>((sinePage - cSinTbl) / 64); }
+    uint16_t phaseOf(int k) const { return phase[k]; }
+
+private:
+    void loadFrameValues();
+    void frameSetup();
+    void frameLoad();
+    void advanceOscillators();
+    uint8_t wave(int k) const { return mulTable[amp[k] | sinePage[phase[k] >> 4]]; }
+    int computeDecayPeriod() const;
+    void startPhases();
+    void restartWithinPeriod();
+
+    int16_t frameTicks = 0;
+    int16_t periodTicks = 0;
+    uint16_t phase[3] = {};
+    uint16_t amp[3] = {};
+    uint16_t noiseIndex = 0;
+    uint16_t noiseAmp = 0;
+    bool mixNoise = false;
+    const uint8_t* sinePage = nullptr;
+    const uint8_t* mulTable = nullptr;
+    const uint8_t* noiseTable = nullptr;
+    const MacintalkFormantFrame* frame = nullptr;
+    uint16_t increment[3] = {};
+    uint8_t pitchByte = 0;
+    uint8_t noiseByte = 0;
+    uint16_t savedNoiseIndex = 0;
+    int16_t noiseStep = 1;
+    uint16_t prevSample = 128;
+    int16_t frameDivisor = 352;
+    uint16_t ticksPerFrame = 39;
+    uint16_t decaySelect = 0;
+    int16_t decayPeriod = 11;
+    int16_t decayCount = 11;
+    const uint8_t* noiseTables[8] = {};
+    bool noiseRun = false;
+    bool ended = true;
+    int32_t pendingCount = 0;
+    uint8_t pending[3] = {128, 128, 128};
+    uint16_t keptValue = 0;
+    const MacintalkFormantFrame* frameStart = nullptr;
+
+public:
+    // Alternative modes, all off in this voice. restartMode 1 to 10 restarts the phases at a
+    // point of every period; a non-zero jitter starts each period at pseudo-random phases.
+    int32_t restartMode = 0;
+    uint16_t restartTick = 0;
+    float jitterOffset = 0.0f;
+    float jitterSpread = 0.0f;
+    uint32_t randomSeed = 1984;
+
+    // Fixed scales of the alternative modes; 1.0 in this system.
+    float formantFactor = 1.0f;
+    float upperFormantFactor = 1.0f;
+    float noiseFactor = 1.0f;
+    float decayFactor = 1.0f;
+};
+
+} // namespace acme
