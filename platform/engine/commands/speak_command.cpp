@@ -61,7 +61,7 @@ constexpr size_t kMaxInputBytes = 1 << 20;
 constexpr size_t kLineBudget = 200;
 
 const OptionSpec kOptions[] = {
-    {"--file", "F", "speak the lines of text file F (after the lines given)"},
+    {"--file", "F", "speak the lines of text file F (- for standard input) after the lines given"},
     {"--voice", "V", "the Talker's voice (default Gravel)"},
     {"--voice-path", "P", "where the voice finds its files"},
     {"--module", "M", "the Talker module (default: vimo's own plugins/ZelvarTalker.so)"},
@@ -123,14 +123,17 @@ bool parseOptions(const std::vector<std::string>& args, SpeakOptions& o, std::st
 bool readTextFile(const std::string& path, std::string& text, CommandContext& ctx,
                   std::string& error) {
     std::string why;
-    const int fd = openInputFile(path, why, true);
+    // "-" is standard input, whatever it is: the user has connected it.
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : openInputFile(path, why, true);
     if (fd < 0) {
         error = "cannot read " + path + ": " + why;
         return false;
     }
     bool cut = false;
     const bool read = readAtMost(fd, kMaxInputBytes, text, cut);
-    ::close(fd);
+    if (!standardInput)
+        ::close(fd);
     if (!read) {
         error = "cannot read " + path;
         return false;

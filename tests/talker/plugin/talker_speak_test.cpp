@@ -233,4 +233,16 @@ TEST(VimoSpeak, AFifoIsRefusedWithoutWaiting) {
     ::unlink(fifo.c_str());
 }
 
+// Standard input is read when the file is "-", a pipe included.
+TEST(VimoSpeak, StandardInputIsReadFromADash) {
+    std::system(("mkdir -p " + kDir).c_str());
+    const std::string out = kDir + "/stdin.wav", log = kDir + "/stdin.txt";
+    const std::string command = "printf 'One.\\nTwo.\\n' | " + std::string(ZV_BUILD_DIR) +
+                                "/bin/vimo speak --file - --rate 8000 --out " + out + " >" + log;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(log);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("2 lines"), std::string::npos) << said;
+}
+
 } // namespace
