@@ -84,3 +84,18 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringR
         return nullptr;
     return urlOf(path, isFolder);
 }
+
+namespace zelvar::cf {
+
+bool copyBundleInfoDictionary(CFBundleRef bundle, PlistValue& info) {
+    if (!bundle)
+        return false;
+    PlistValue root;
+    if (readPlistFile(bundle->folder() + "/Contents/Info.plist", root) != PlistFileStatus::Read ||
+        !root.isDictionary())
+        return false;
+    info = std::move(root);
+    return true;
+}
+
+} // namespace zelvar::cf

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/cf/cf_url.h"
+#include "platform/cf/property_list.h"
 
 #include <string>
 
@@ -34,3 +35,11 @@ CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
 // and subfolder may be null or empty; name must be a plain name (no "/", not "." or "..").
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringRef type,
                                  CFStringRef subfolder);
+
+namespace zelvar::cf {
+
+// The bundle's information dictionary, Contents/Info.plist (XML or binary). False when the
+// file is missing or damaged or its root is no dictionary.
+bool copyBundleInfoDictionary(CFBundleRef bundle, PlistValue& info);
+
+} // namespace zelvar::cf

@@ -1,0 +1,88 @@
+// Property lists: the value tree of preference files and bundle information, read from and
+// written to files in the XML and binary forms through libplist.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelvar::cf {
+
+class PlistConversion;
+
+class PlistValue {
+public:
+    enum class Kind { String, Integer, Real, Boolean, Date, Data, Array, Dictionary };
+
+    PlistValue() : kind_(Kind::Dictionary) {}
+    static PlistValue string(std::string text);
+    static PlistValue integer(int64_t value);
+    static PlistValue real(double value);
+    static PlistValue boolean(bool value);
+    // Seconds since 2001-01-01 00:00:00 UTC, the epoch of property-list dates.
+    static PlistValue date(double seconds);
+    static PlistValue data(std::string bytes);
+    static PlistValue array();
+    static PlistValue dictionary();
+
+    Kind kind() const { return kind_; }
+    bool isString() const { return kind_ == Kind::String; }
+    bool isDictionary() const { return kind_ == Kind::Dictionary; }
+
+    // String text or data bytes.
+    const std::string& text() const { return text_; }
+    int64_t integer() const { return integer_; }
+    double real() const { return real_; }
+    bool boolean() const { return integer_ != 0; }
+    double date() const { return real_; }
+
+    // Array items, or dictionary values in the order of keys().
+    const std::vector<PlistValue>& items() const { return items_; }
+    void append(PlistValue item) { items_.push_back(std::move(item)); }
+    const std::vector<std::string>& keys() const { return keys_; }
+
+    // The entry under key (exact match), or null.
+    const PlistValue* find(const std::string& key) const;
+    PlistValue* find(const std::string& key);
+    // Replaces the entry in place, or appends it.
+    void set(const std::string& key, PlistValue value);
+    // True when there was such an entry.
+    bool remove(const std::string& key);
+
+    bool operator==(const PlistValue& other) const;
+
+private:
+    friend class PlistConversion;
+    Kind kind_;
+    std::string text_;
+    int64_t integer_ = 0;
+    double real_ = 0;
+    std::vector<std::string> keys_;
+    std::vector<PlistValue> items_;
+};
+
+enum class PlistFormat { XML, Binary };
+
+// Parses the XML or binary form. False for anything else, or damaged data.
+bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format = nullptr);
+// The XML or binary form of the value; false when it cannot be written.
+bool serializePlist(const PlistValue& value, PlistFormat format, std::string& out);
+
+enum class PlistFileStatus {
+    Read,       // parsed
+    Missing,    // no file, or an empty one
+    Unreadable, // exists but cannot be read
+    Damaged,    // read, but is no property list
+};
+
+// Reads and parses a whole file (at most 64 MiB).
+PlistFileStatus readPlistFile(const std::string& path, PlistValue& out,
+                              PlistFormat* format = nullptr);
+
+// Writes the file through a temporary file in the same folder, flushed to disk and renamed
+// over the old one, so that a failed write leaves the old file whole. mode is applied to a new
+// file; an existing file keeps its own. False when any step fails.
+bool writePlistFileAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
+                              unsigned mode = 0644);
+
+} // namespace zelvar::cf
