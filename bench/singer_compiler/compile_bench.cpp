@@ -1,6 +1,6 @@
 // Voice compile time per minute of recordings, on one core and on all cores (the parallel
 // analysis gives the same voice byte for byte). The anchor is the recordings' own length: the
-// counter "realtime_factor" is minutes of recordings compiled per minute.
+// counter "realtime_factor" is seconds of recordings compiled per second.
 //
 // Folders: a synthetic one written at start (eight 15 s recordings of a pulse-train vowel, most
 // of each labelled), and the default voice the build records, when it is there.
