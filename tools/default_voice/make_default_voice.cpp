@@ -124,13 +124,16 @@ std::vector<std::pair<std::string, Carrier>> carriers() {
     const Phone* pau = &kPhones[0];
     const Phone* schwa = byXsampa("@");
     std::vector<std::pair<std::string, Carrier>> out;
-    // Every consonant before and after every vowel: # C1 V C2 V ... C23 V #.
+    // Every consonant before and after every vowel: # C1 V C2 V ... C22 V C1 V #.
     for (const Phone* v : vowels) {
         Carrier c{pau};
         for (const Phone* k : consonants) {
             c.push_back(k);
             c.push_back(v);
         }
+        // The first consonant once more, so that it follows the vowel too.
+        c.push_back(consonants.front());
+        c.push_back(v);
         c.push_back(pau);
         out.emplace_back(std::string("cv_") + v->festival, c);
     }
