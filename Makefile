@@ -17,15 +17,25 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
-# The Talker speaks a few English lines with its Atari ST voice into a WAV file.
-DEMO_WAV ?= $(BUILD)/demo/talker.wav
+# The Talker speaks a few English lines with its Atari ST voice, then Lyrebind and Cantovox 2 sing
+# a short English lyric to a melody with the default voice, which is compiled on the first run
+# from the recordings the build made with Festival.
+DEMO_DIR   ?= $(BUILD)/demo
+DEMO_WAV   ?= $(DEMO_DIR)/talker.wav
+DEMO_SONG  ?= $(DEMO_DIR)/singing.wav
+VOICE_DIR  := $(BUILD)/data/voice
 demo: build
-	@mkdir -p $(dir $(DEMO_WAV))
+	@mkdir -p $(DEMO_DIR)
 	@$(BUILD)/bin/vimo speak --voice Gravel --key 48 --rate 48000 --out $(DEMO_WAV) \
 	  "Hello. I am the Talker." \
 	  "I read these lines with the voice of an old home computer." \
 	  "One, two, three, four, five."
+	@test -f $(VOICE_DIR)/voice_db.qvrfmt || $(BUILD)/bin/vimo compile $(VOICE_DIR)
+	@$(BUILD)/bin/vimo sing --quiet --out $(DEMO_SONG) \
+	  --text "Twinkle, twinkle, little star, how I wonder what you are" \
+	  tools/default_voice/demo_melody.txt
 	@echo "The speech is in $(abspath $(DEMO_WAV))"
+	@echo "The singing is in $(abspath $(DEMO_SONG))"
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --timeout 900 --output-on-failure

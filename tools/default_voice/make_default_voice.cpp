@@ -1,9 +1,12 @@
 // make_default_voice: records the default singer voice from a real speaker. Debian's Festival
 // speaks carrier phrases (every vowel between every consonant, every consonant and vowel next
-// to silence, vowel pairs and common consonant clusters) from exact segment lists at one
-// monotone pitch with stretched vowels; the segment times of Festival's own utterance place the
-// regions: a loop in the steady middle of each phoneme and a diphone region from the middle of
-// one phoneme to the middle of the next. Each phrase becomes one labelled ".zwav" recording.
+// to silence, vowel pairs and common consonant clusters) at one monotone pitch with stretched
+// vowels: the diphone voice kal from exact segment lists with a flat pitch target, the
+// statistical voice slt from made-up words spoken at half speed, its pitch flattened afterwards
+// by praat's overlap-add resynthesis, which keeps every segment time. The segment times of
+// Festival's own utterance place the regions: a loop in the steady middle of each phoneme and a
+// diphone region from the middle of one phoneme to the middle of the next, all with the known
+// pitch ("/f"). Each phrase becomes one labelled ".zwav" recording.
 #include "zwav_writer.h"
 
 #include "phonetics/phoneme.h"
@@ -68,6 +71,16 @@ std::vector<std::string> spokenAs(const std::string& festival) {
         return {"e", "I"};
     if (festival == "ow")
         return {"o", "U"};
+    if (festival == "ay")
+        return {"A", "I"};
+    if (festival == "aw")
+        return {"{", "U"};
+    if (festival == "oy")
+        return {"O", "I"};
+    if (festival == "ch")
+        return {"t", "S"};
+    if (festival == "jh")
+        return {"d", "Z"};
     for (const Phone& p : kPhones)
         if (festival == p.festival)
             return {p.xsampa};
@@ -76,7 +89,7 @@ std::vector<std::string> spokenAs(const std::string& festival) {
 
 struct Options {
     std::string out;
-    std::string voice = "kal";
+    std::string voice = "slt";
     double pitch = 110.0;
     double vowel = 0.40; // seconds: stretched vowels give long steady middles
     bool keep = false;   // keep Festival's script and output
@@ -111,13 +124,16 @@ std::vector<std::pair<std::string, Carrier>> carriers() {
     const Phone* pau = &kPhones[0];
     const Phone* schwa = byXsampa("@");
     std::vector<std::pair<std::string, Carrier>> out;
-    // Every consonant before and after every vowel: # C1 V C2 V ... C23 V #.
+    // Every consonant before and after every vowel: # C1 V C2 V ... C22 V C1 V #.
     for (const Phone* v : vowels) {
         Carrier c{pau};
         for (const Phone* k : consonants) {
             c.push_back(k);
             c.push_back(v);
         }
+        // The first consonant once more, so that it follows the vowel too.
+        c.push_back(consonants.front());
+        c.push_back(v);
         c.push_back(pau);
         out.emplace_back(std::string("cv_") + v->festival, c);
     }
@@ -200,35 +216,38 @@ const char* voiceCommand(const std::string& voice) {
     return voice == "slt" ? "(voice_cmu_us_slt_arctic_hts)" : "(voice_kal_diphone)";
 }
 
-// Festival's own messages (substituted diphones and the like) go to logPath.
-bool runFestival(const std::string& script, const std::string& logPath, std::string& error) {
-    const char* argv[] = {"festival", "-b", script.c_str(), nullptr};
+// Runs a tool with its messages going to logPath; false with a reason when it fails.
+bool runTool(const char* const* argv, const std::string& logPath, std::string& error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int rc =
-        posix_spawnp(&pid, "festival", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        error = "cannot run festival (Debian packages festival and festvox-kallpc16k): " +
-                std::string(std::strerror(rc));
+        error = std::string("cannot run ") + argv[0] + ": " + std::strerror(rc);
         return false;
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            error = "lost the festival process";
+            error = std::string("lost the ") + argv[0] + " process";
             return false;
         }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "festival failed (its messages are in " + logPath + ")";
+        error = std::string(argv[0]) + " failed (its messages are in " + logPath + ")";
         return false;
     }
     return true;
+}
+
+bool runFestival(const std::string& script, const std::string& logPath, std::string& error) {
+    const char* argv[] = {"festival", "-b", script.c_str(), nullptr};
+    return runTool(argv, logPath, error);
 }
 
 // Segment names and end times from Festival's own utterance (utt.save.segs).
@@ -279,11 +298,127 @@ std::string formantText(const std::string& xsampa) {
     return text;
 }
 
+using Phrases = std::vector<std::pair<std::string, Carrier>>;
+
+// The diphone voice takes the segments themselves: each phone with its duration and a flat
+// pitch target at both ends (target times count from the segment's own start).
+void writeDiphoneScript(std::ostream& scm, const Phrases& phrases, const fs::path& work,
+                        const Options& o, const char* pitch) {
+    scm << voiceCommand(o.voice) << "\n";
+    for (const auto& [name, carrier] : phrases) {
+        scm << "(set! utt (Utterance Segments (";
+        for (const Phone* p : carrier) {
+            const double d = durationOf(*p, o);
+            scm << "(" << p->festival << " " << d << " (0 " << pitch << ") (" << d << " " << pitch
+                << ")) ";
+        }
+        scm << ")))\n(utt.synth utt)\n";
+        const std::string base = (work / name).string();
+        scm << "(utt.save.wave utt " << schemeString(base + ".wav") << " 'riff)\n";
+        scm << "(utt.save.segs utt " << schemeString(base + ".segs") << ")\n";
+    }
+}
+
+// A made-up word name of letters only (digits would be read out as numbers).
+std::string wordName(size_t n) {
+    std::string s = "zq";
+    do {
+        s += static_cast<char>('a' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return s;
+}
+
+// The statistical voice needs words: every stretch between pauses becomes words of one
+// syllable each (consonants before a vowel open its syllable), entered into the lexicon, and
+// the whole is spoken at half speed, which stretches the vowels; the pitch is flattened later.
+void writeHtsScript(std::ostream& scm, const Phrases& phrases, const fs::path& work) {
+    scm << voiceCommand("slt") << "\n";
+    scm << "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" 0.5))))\n";
+    size_t words = 0;
+    for (const auto& [name, carrier] : phrases) {
+        std::string text;
+        std::vector<std::string> syllable;
+        std::vector<std::vector<std::string>> run;
+        auto closeRun = [&] {
+            if (!syllable.empty()) {
+                if (run.empty())
+                    run.push_back(syllable);
+                else
+                    run.back().insert(run.back().end(), syllable.begin(), syllable.end());
+                syllable.clear();
+            }
+            for (const auto& syl : run) {
+                const std::string w = wordName(words++);
+                scm << "(lex.add.entry '(\"" << w << "\" nil (((";
+                for (size_t i = 0; i < syl.size(); ++i)
+                    scm << (i ? " " : "") << syl[i];
+                scm << ") 1))))\n";
+                text += w + " ";
+            }
+            if (!run.empty())
+                text += ". ";
+            run.clear();
+        };
+        for (const Phone* p : carrier) {
+            if (p->kind == 'p') {
+                closeRun();
+                continue;
+            }
+            syllable.push_back(p->festival);
+            if (p->kind == 'v') {
+                run.push_back(syllable);
+                syllable.clear();
+            }
+        }
+        closeRun();
+        scm << "(set! utt (Utterance Text " << schemeString(text) << "))\n(utt.synth utt)\n";
+        const std::string base = (work / name).string();
+        scm << "(utt.save.wave utt " << schemeString(base + ".spoken.wav") << " 'riff)\n";
+        scm << "(utt.save.segs utt " << schemeString(base + ".segs") << ")\n";
+    }
+}
+
+// Praat resynthesises each spoken phrase at one pitch (overlap-add keeps every segment time).
+bool flattenPitch(const Phrases& phrases, const fs::path& work, double pitch, std::string& error) {
+    const std::string script = (work / "flatten.praat").string();
+    {
+        std::ofstream p(script);
+        p << "form Flatten\n  sentence In\n  sentence Out\n  real Pitch\nendform\n"
+             "sound = Read from file: in$\n"
+             "dur = Get total duration\n"
+             "manipulation = To Manipulation: 0.01, 75, 600\n"
+             "tier = Create PitchTier: \"flat\", 0, dur\n"
+             "Add point: 0, pitch\n"
+             "selectObject: manipulation, tier\n"
+             "Replace pitch tier\n"
+             "selectObject: manipulation\n"
+             "result = Get resynthesis (overlap-add)\n"
+             "Save as WAV file: out$\n";
+        if (!p) {
+            error = "cannot write " + script;
+            return false;
+        }
+    }
+    char hz[32];
+    std::snprintf(hz, sizeof hz, "%g", pitch);
+    for (const auto& [name, carrier] : phrases) {
+        const std::string base = (work / name).string();
+        const std::string in = base + ".spoken.wav", out = base + ".wav";
+        const char* argv[] = {"praat",     "--run", script.c_str(), in.c_str(),
+                              out.c_str(), hz,      nullptr};
+        if (!runTool(argv, (work / "praat.log").string(), error))
+            return false;
+    }
+    return true;
+}
+
 int usage(std::ostream& out, int status) {
     out << "usage: make_default_voice --out FOLDER [--voice kal|slt] [--pitch HZ] [--keep]\n"
            "Makes the default singer voice's labelled recordings (*.zwav) in FOLDER with\n"
-           "Festival: kal is the diphone voice festvox-kallpc16k (default), slt the HTS voice\n"
-           "festvox-us-slt-hts. --keep leaves Festival's script and output in "
+           "Festival: slt is the HTS voice festvox-us-slt-hts (default; its pitch flattened by\n"
+           "praat), kal the diphone voice festvox-kallpc16k. --keep leaves Festival's script and "
+           "output in "
            "FOLDER/festival-work.\n"
            "Compile them with: vimo compile FOLDER\n";
     return status;
@@ -293,6 +428,7 @@ int usage(std::ostream& out, int status) {
 
 int main(int argc, char** argv) {
     Options o;
+    bool pitchGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
@@ -309,6 +445,7 @@ int main(int argc, char** argv) {
         } else if (a == "--voice" && (v == "kal" || v == "slt")) {
             o.voice = v;
         } else if (a == "--pitch") {
+            pitchGiven = true;
             char* end = nullptr;
             o.pitch = std::strtod(v.c_str(), &end);
             if (*end != '\0' || !(o.pitch >= 50.0 && o.pitch <= 400.0)) {
@@ -321,6 +458,8 @@ int main(int argc, char** argv) {
     }
     if (o.out.empty())
         return usage(std::cerr, 2);
+    if (o.voice == "slt" && !pitchGiven)
+        o.pitch = 180.0; // the speaker's own middle
 
     std::error_code ec;
     const fs::path out(o.out);
@@ -335,20 +474,10 @@ int main(int argc, char** argv) {
     std::snprintf(pitch, sizeof pitch, "%g", o.pitch);
     {
         std::ofstream scm(work / "make.scm");
-        scm << voiceCommand(o.voice) << "\n";
-        for (size_t i = 0; i < phrases.size(); ++i) {
-            scm << "(set! utt (Utterance Segments (";
-            for (const Phone* p : phrases[i].second) {
-                const double d = durationOf(*p, o);
-                // Target times count from the segment's own start.
-                scm << "(" << p->festival << " " << d << " (0 " << pitch << ") (" << d << " "
-                    << pitch << ")) ";
-            }
-            scm << ")))\n(utt.synth utt)\n";
-            const std::string base = (work / phrases[i].first).string();
-            scm << "(utt.save.wave utt " << schemeString(base + ".wav") << " 'riff)\n";
-            scm << "(utt.save.segs utt " << schemeString(base + ".segs") << ")\n";
-        }
+        if (o.voice == "slt")
+            writeHtsScript(scm, phrases, work);
+        else
+            writeDiphoneScript(scm, phrases, work, o, pitch);
         if (!scm) {
             std::cerr << "make_default_voice: cannot write the festival script\n";
             return 1;
@@ -358,6 +487,11 @@ int main(int argc, char** argv) {
               << " phrases at " << pitch << " Hz\n";
     std::string error;
     if (!runFestival((work / "make.scm").string(), (work / "festival.log").string(), error)) {
+        std::cerr << "make_default_voice: " << error << "\n";
+        return 1;
+    }
+
+    if (o.voice == "slt" && !flattenPitch(phrases, work, o.pitch, error)) {
         std::cerr << "make_default_voice: " << error << "\n";
         return 1;
     }

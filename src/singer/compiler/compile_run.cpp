@@ -1,21 +1,19 @@
 #include "singer/compiler/compile_run.h"
 
+#include "base/file_lister.h"
+#include "base/path_utils.h"
 #include "base/string_map.h"
 #include "base/text_conversion.h"
 #include "sdk/plugin_info.h"
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 
 namespace acme {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -42,26 +40,15 @@ void fail(CompileRunReport& report, const CompileRunOptions& options, std::ostre
 
 std::vector<std::string> listRecordings(const std::string& folder) {
     std::set<std::string> found;
-    std::deque<fs::path> queue{fs::path(folder)};
-    while (!queue.empty()) {
-        const fs::path dir = queue.front();
-        queue.pop_front();
-        std::error_code ec;
-        fs::directory_iterator it(dir, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            const fs::directory_entry& entry = *it;
-            const std::string name = entry.path().filename().string();
-            std::error_code sec;
-            const bool isDir = entry.is_directory(sec);
-            if (endsWithSuffix(name)) {
-                found.insert(entry.path().string());
-            } else if (isDir && !entry.is_symlink(sec)) {
-                // Linked folders are not entered: a link back up would never end.
-                queue.push_back(entry.path());
-            }
-        }
+    zelvar::FileLister(folder, "*.zwav", found, true);
+    // The walker takes every name containing ".zwav"; the compiler's own pictures and pitch logs
+    // beside the recordings contain it too.
+    std::vector<std::string> recordings;
+    for (const std::string& path : found) {
+        if (endsWithSuffix(zelvar::getFileFromPath(path)))
+            recordings.push_back(path);
     }
-    return {found.begin(), found.end()};
+    return recordings;
 }
 
 bool isCompileRequest(const std::string& path, std::string& folder) {
