@@ -204,14 +204,19 @@ OSStatus HostedUnit::render(uint32_t frames, uint32_t bus) {
         getProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, bus, &f, size);
     if (s != noErr)
         return s;
+    // Fresh buffers hold -1, so that a unit that leaves samples unwritten shows.
     mOut.assign(f.mChannelsPerFrame, std::vector<float>(frames, -1.0f));
     mPointers.resize(f.mChannelsPerFrame);
     for (uint32_t c = 0; c < f.mChannelsPerFrame; ++c)
         mPointers[c] = mOut[c].data();
+    return renderInto(frames, mPointers.data(), f.mChannelsPerFrame, bus);
+}
+
+OSStatus HostedUnit::renderInto(uint32_t frames, float** channels, uint32_t count, uint32_t bus) {
     AudioUnitRenderActionFlags flags = 0;
     AudioTimeStamp ts{mSampleTime};
-    s = lookup<AudioUnitRenderProc>(kAudioUnitRenderSelect)(mUnit, &flags, &ts, bus, frames,
-                                                            mPointers.data(), f.mChannelsPerFrame);
+    const OSStatus s = lookup<AudioUnitRenderProc>(kAudioUnitRenderSelect)(mUnit, &flags, &ts, bus,
+                                                                           frames, channels, count);
     mSampleTime += frames;
     return s;
 }

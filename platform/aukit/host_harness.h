@@ -78,6 +78,9 @@ public:
     OSStatus midi(uint8_t status, uint8_t data1, uint8_t data2, uint32_t frame = 0);
     // Renders bus into the host's own buffers: out[channel] holds frames samples afterwards.
     OSStatus render(uint32_t frames, uint32_t bus = 0);
+    // Renders into buffers the caller owns (one per channel of the bus), as a host's render
+    // thread does: no property is asked for and nothing is allocated.
+    OSStatus renderInto(uint32_t frames, float** channels, uint32_t count, uint32_t bus = 0);
     const std::vector<std::vector<float>>& output() const { return mOut; }
 
     OSStatus getParameter(AudioUnitParameterID id, float& value);
