@@ -43,7 +43,7 @@ OSStatus cocoaViewInfo(AudioUnitCocoaViewInfo& info) {
 void ZelvarBrassoonVIMOCocoaView::setViewPath(const char* path) {
     std::memset(_viewPath, 0, sizeof _viewPath);
     if (path)
-        std::strncpy(_viewPath, path, sizeof _viewPath - 1);
+        std::memcpy(_viewPath, path, strnlen(path, sizeof _viewPath - 1));
 }
 
 void ZelvarBrassoonVIMOCocoaView::removeEngineView() {

@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/console_logger.h"
 #include "base/log_line.h"
+#include "base/plugin_listing.h"
 #include "base/system.h"
 #include "base/user_paths.h"
 #include "platform/aukit/au_component.h"
@@ -74,6 +75,7 @@ void SamplerAU::PostConstructor() {
         gLogger = new ConsoleLogger;
         gLogger->init(mUserPath + "/" + conf.product + "AU" + "_" + stem + ".log");
     }
+    zelvar::registerVimoPlugin(conf.vendor, conf.product, "AU");
     mEnginePath.clear();
     mBaseDir.clear();
     const std::string productDomain = std::string("com.") + conf.vendor + "." + conf.product;
