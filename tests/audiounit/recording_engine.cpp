@@ -286,16 +286,12 @@ TE_EXPORT int te_instances() {
 }
 
 // Calls the registered host callback as an engine thread would; -1 when none is registered.
+// The call is made under the engine's lock, so that once opcode 34 has returned no callback is
+// still running (the promise the unit relies on when it closes its log).
 TE_EXPORT int32_t te_fire_host(int32_t opcode, const char* p1, const char* p2, int32_t i1,
                                int32_t i2) {
-    zelvar::VimoHostOpcodeProc host = nullptr;
-    void* data = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(gLock);
-        host = gHost;
-        data = gHostData;
-    }
-    if (!host)
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    if (!gHost)
         return -1;
-    return host(opcode, const_cast<char*>(p1), const_cast<char*>(p2), i1, i2, 0, 0, data);
+    return gHost(opcode, const_cast<char*>(p1), const_cast<char*>(p2), i1, i2, 0, 0, gHostData);
 }

@@ -3,6 +3,9 @@
 
 #include "platform/aukit/au_component.h"
 
+#include <atomic>
+#include <thread>
+
 namespace au_test {
 namespace {
 
@@ -181,6 +184,30 @@ TEST_F(BridgeTest, EngineCallingBackWhileTheLastUnitClosesNeverWritesAClosedLog)
     // Unregistered before the log closed: nothing reaches the unit any more.
     EXPECT_EQ(fire(0x1000, "t", "c", 0, 0), -1);
     EXPECT_EQ(logText().back(), '@');
+}
+
+TEST_F(BridgeTest, EngineThreadCallingBackAsTheUnitClosesStopsBeforeTheLogCloses) {
+    installPreferences();
+    auto u = openInitialized();
+    ASSERT_TRUE(u);
+    auto fire =
+        te<int32_t (*)(int32_t, const char*, const char*, int32_t, int32_t)>("te_fire_host");
+    std::atomic<int> answered{0};
+    std::thread engineThread([&] {
+        while (fire(0x1001, "busy", nullptr, 1, 0) == 0)
+            ++answered;
+    });
+    while (answered < 10)
+        std::this_thread::yield();
+    u.reset();
+    engineThread.join();
+    const std::string log = logText();
+    EXPECT_EQ(log.back(), '@');
+    // Every line the engine thread wrote is whole and before the closing lines.
+    const size_t closing = log.rfind(" closed on: ");
+    ASSERT_NE(closing, std::string::npos);
+    EXPECT_EQ(log.find("VIMO ProgressDialog", closing), std::string::npos);
+    EXPECT_GE(logLines("I:", "0x").size(), 10u);
 }
 
 TEST_F(BridgeTest, SelectorEntryOpensAndClosesAUnit) {
