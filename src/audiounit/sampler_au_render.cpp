@@ -205,7 +205,7 @@ OSStatus SamplerAU::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp& ti
     buildChannelTable(frames);
     fillTransport();
     const int16_t blockFrames = static_cast<int16_t>(std::min<uint32_t>(frames, INT16_MAX));
-    mSync.prepare(blockFrames, std::round(mSampleRate), nullptr, true);
+    mSync.prepare(blockFrames, mSampleRate, nullptr, true);
     collectEvents();
     if (haveEngine()) {
         if (mEngineVersion > 1055) {

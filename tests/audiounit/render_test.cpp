@@ -91,6 +91,22 @@ TEST_F(RenderTest, ResetSendsStopAndDeliversSixtyFourControllersNextBlock) {
     }
 }
 
+TEST_F(RenderTest, ABlockKeepsTheFirst1024EventsAfterSortingAndSaysHowManyCame) {
+    installPreferences();
+    auto u = openInitialized();
+    ASSERT_TRUE(u);
+    ASSERT_EQ(u->reset(), noErr); // 64 controllers at frame 0 for the next block
+    for (int i = 0; i < 1023; ++i)
+        ASSERT_EQ(u->midi(0x90, 60, 1, static_cast<uint32_t>(1023 - i)), noErr);
+    ASSERT_EQ(u->render(64), noErr);
+    EXPECT_EQ(logLines("I:", "Large number of MIDI Events : 1087").size(), 1u);
+    const auto in = lastInput();
+    ASSERT_EQ(in.size(), 1024u);
+    EXPECT_EQ(in[63].status, 0xBF); // the controllers sort first (frame 0)
+    EXPECT_EQ(in[64].deltaFrames, 1);
+    EXPECT_EQ(in[1023].deltaFrames, 960); // frames 961 to 1023 did not fit
+}
+
 TEST_F(RenderTest, ChannelPointersAreFilledByTheEngine) {
     installPreferences();
     auto u = openInitialized();
