@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 using zelvar::brassoon::conf;
 
@@ -30,6 +32,15 @@ int32_t VIMO_HostOpcode(int32_t opcode, void* p1, void* p2, int32_t i1, int32_t 
                         float f, void* userData) {
     auto* unit = static_cast<SamplerAU*>(userData);
     return unit ? unit->hostCallback(opcode, p1, p2, i1, i2, i3, f) : 2;
+}
+
+// The engine bundle's code stays loaded for the rest of the process: the extra reference
+// taken at start-up is held here, where it stays reachable.
+void keepLoaded(CFBundleRef bundle) {
+    static auto* kept = new std::vector<CFBundleRef>;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    kept->push_back(static_cast<CFBundleRef>(CFRetain(bundle)));
 }
 
 // Start-up alerts go through the dialog layer, which never waits without a terminal.
@@ -110,7 +121,7 @@ void SamplerAU::PostConstructor() {
                        "Cannot find engine file, please re-install");
         return;
     }
-    CFRetain(mEngineBundle);
+    keepLoaded(mEngineBundle);
     CFBundleLoadExecutable(mEngineBundle);
     CFStringRef name = zelvar::cf::createStringUTF8("vimoOpcode");
     mEngineEntry = reinterpret_cast<zelvar::VimoOpcodeProc>(
