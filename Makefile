@@ -33,7 +33,7 @@ test: build
 
 # File and outside-input parsers once more under AddressSanitizer and UBSan.
 test-asan: setup
-	@cmake -S . -B $(ASAN) -DZV_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(ASAN) -DZV_SANITIZE=ON -DZV_DICTFR_FROM=$(abspath $(BUILD))/data/french.dictfr $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS) --target parser_tests
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) -L parser --timeout 900 --output-on-failure

@@ -50,7 +50,8 @@ function(zv_test name)
   endif()
   # Measured FFT plans are remembered in the build folder, never in the user's cache.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "ZELVAR_FFT_WISDOM=${PROJECT_BINARY_DIR}/fftw3f.wisdom")
+    PROPERTIES ENVIRONMENT "ZELVAR_FFT_WISDOM=${PROJECT_BINARY_DIR}/fftw3f.wisdom"
+    LABELS "${labels}")
 endfunction()
 
 # zv_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program in build/bench, run by

@@ -5,6 +5,8 @@
 #include "base/path_utils.h"
 #include "base/whole_file.h"
 #include "phonetics/cmu_dict_reader.h"
+#include "phonetics/fr_dict.h"
+#include "phonetics/ja/chasen_reader.h"
 
 namespace zelvar {
 
@@ -22,8 +24,9 @@ std::unique_ptr<DictReader> makeReader(const std::string& path) {
     case DictReaderKind::English:
         return std::make_unique<CMUDictReader>();
     case DictReaderKind::French:
+        return std::make_unique<FrDict>();
     case DictReaderKind::Japanese:
-        break;
+        return std::make_unique<chaSenCpp>();
     }
     return nullptr;
 }

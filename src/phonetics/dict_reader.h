@@ -28,8 +28,7 @@ enum class DictReaderKind { English, French, Japanese };
 // "da" Japanese, anything else (no extension included) English.
 DictReaderKind dictReaderKindForPath(const std::string& path);
 
-// Creates the reader for the path, unopened. Only the English reader lives in this library so
-// far: a French or Japanese path gives null.
+// Creates the reader for the path, unopened.
 std::unique_ptr<DictReader> makeReader(const std::string& path);
 
 // Appends the lines of a NUL-terminated text: LF, CR and CR LF end a line, a last line without

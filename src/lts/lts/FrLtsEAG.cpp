@@ -1,0 +1,8 @@
+#include "../fr_lts.h"
+
+using namespace zelvar;
+using namespace accentLetters;
+
+int FrLts::getLtsEAG() const {
+	return 'e';
+}

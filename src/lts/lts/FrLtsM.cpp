@@ -1,0 +1,108 @@
+#include "../fr_lts.h"
+
+using namespace zelvar;
+using namespace accentLetters;
+
+int FrLts::getLtsM() const {
+	if(isVowel(nl1)){
+		return 'm';
+	}else{
+		if(nl2 == '#'){
+			if(pl1 == 'u'){
+				if(pl2 == 'f'){
+					return '#';
+				}else{
+					if(nl1 == 'b'){
+						return '#';
+					}else{
+						return 'm';
+					}
+				}
+			}else{
+				if(pl2 == 'n'){
+					return '#';
+				}else{
+					if(nl1 == 'p'){
+						return '#';
+					}else{
+						if(pl2 == 'a'){
+							if(pl4 == 'a'){
+								return 'm';
+							}else{
+								return '#';
+							}
+						}else{
+							if(nl1 == 'b'){
+								return '#';
+							}else{
+								if((nl1 == 'm' || nl1 == 'n')){
+									return '#';
+								}else{
+									if(pl1 == 'y'){
+										if(pl3 == '#'){
+											return 'm';
+										}else{
+											return '#';
+										}
+									}else{
+										return 'm';
+									}
+								}
+							}
+						}
+					}
+				}
+			}
+		}else{
+			if(nl1 == 'n'){
+				if(pl1 == 'i'){
+					return '#';
+				}else{
+					return 'm';
+				}
+			}else{
+				if(nl1 == 's'){
+					return 'm';
+				}else{
+					if(nl1 == 'v'){
+						return 'm';
+					}else{
+						if(nl1 == 'r'){
+							return 'm';
+						}else{
+							if(nl1 == 'l'){
+								return 'm';
+							}else{
+								if(nl1 == 'd'){
+									return 'm';
+								}else{
+									if(nl1 == 'h'){
+										return 'm';
+									}else{
+										if(nl1 == 'k'){
+											return 'm';
+										}else{
+											if(nl1 == 'c'){
+												return 'm';
+											}else{
+												if(nl1 == 'q'){
+													return 'm';
+												}else{
+													if(nl1 == 'w'){
+														return 'm';
+													}else{
+														return '#';
+													}
+												}
+											}
+										}
+									}
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+}

@@ -1,0 +1,578 @@
+// Loading the dictionary set: grammar.cha, cforms.cha, table.cha and matrix.cha beside the
+// compiled dictionary (.da trie, .lex records, .dat texts of the same stem). Every index that
+// the analysis follows later (trie units, record and text offsets, table rows, matrix cells and
+// the states they lead to) is checked here, so a truncated or corrupt file is refused at open.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/path_utils.h"
+#include "base/whole_file.h"
+#include "phonetics/ja/chasen_reader.h"
+
+namespace zelvar {
+namespace {
+
+constexpr int kMaxTypes = 256; // the form table holds 256 types of 128 forms
+constexpr int kMaxForms = 128;
+constexpr int kLineMax = 8192;
+
+// "名詞 サ変接続" in Shift-JIS: the part of speech of unknown words, first level then second.
+const char kUnknownPos[] = "\x96\xbc\x8e\x8c \x83\x54\x95\xcf\x90\xda\x91\xb1";
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File openText(const std::string& path) {
+    if (!opensWithoutBlocking(path))
+        return nullptr;
+    return File(std::fopen(path.c_str(), "rb"));
+}
+
+// A whole file into bytes; false when it cannot be opened or read to its end.
+bool readImage(const std::string& path, std::vector<char>& out) {
+    out.clear();
+    File f = openText(path);
+    if (!f)
+        return false;
+    // Sized to the file first, so that the image holds no spare capacity.
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(f.get());
+        if (size > 0)
+            out.reserve(static_cast<size_t>(size));
+        std::rewind(f.get());
+    }
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    return std::ferror(f.get()) == 0;
+}
+
+int16_t rd16(const std::vector<char>& v, size_t at) {
+    return static_cast<int16_t>(static_cast<uint8_t>(v[at]) |
+                                (static_cast<uint8_t>(v[at + 1]) << 8));
+}
+int32_t rd32(const std::vector<char>& v, size_t at) {
+    uint32_t x = 0;
+    for (int i = 3; i >= 0; --i)
+        x = (x << 8) | static_cast<uint8_t>(v[at + i]);
+    return static_cast<int32_t>(x);
+}
+
+// cha_numtok: blanks, an optional "-", at least one digit, blanks. Null when there is no number.
+const char* cha_numtok(const char* s, long& value) {
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    const char* digits = *s == '-' ? s + 1 : s;
+    if (*digits < '0' || *digits > '9')
+        return nullptr;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(s, &end, 10);
+    if (errno != 0 || value < -32768 || value > 65535)
+        return nullptr;
+    s = end;
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    return s;
+}
+
+// One line of at most kLineMax - 1 bytes without its line end; false at the end of the file or
+// for a longer line.
+bool readLine(FILE* f, char* buffer, bool& tooLong) {
+    tooLong = false;
+    if (std::fgets(buffer, kLineMax, f) == nullptr)
+        return false;
+    size_t n = std::strlen(buffer);
+    if (n == kLineMax - 1 && buffer[n - 1] != '\n' && !std::feof(f)) {
+        tooLong = true;
+        return false;
+    }
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
+        buffer[--n] = '\0';
+    return true;
+}
+
+} // namespace
+
+chaSenCpp::chaSenCpp()
+    : lat(std::make_unique<_cha_lat_t>()), Form(std::make_unique<_kform[]>(kMaxTypes * kMaxForms)),
+      lits(std::make_unique<chaLiterals>()), seg(std::make_unique<_cha_seg_t>()) {
+    Type.resize(1);
+    mrphs.reserve(1024);
+    paths.reserve(2048);
+    groups.reserve(256);
+    candidateInfo.reserve(256);
+    lat->candidates.reserve(256);
+    prefixResults.resize(256);
+}
+
+chaSenCpp::~chaSenCpp() = default;
+
+bool chaSenCpp::fail(const std::string& why) {
+    error = why;
+    return false;
+}
+
+bool chaSenCpp::open(const std::string& given) {
+    error.clear();
+    ready = false;
+    std::string path;
+    PToPosix(given, path);
+    const std::string folder = getPathFromFile(path);
+
+    {
+        File f = openText(folder + "/grammar.cha");
+        if (!f)
+            return fail("cannot open " + folder + "/grammar.cha");
+        if (!cha_read_class(f.get()))
+            return fail("grammar.cha is malformed (line " + std::to_string(grammar.line()) + ")");
+    }
+    cha_fake_read_rcfile();
+    if (!cha_read_dadic(path))
+        return false;
+    {
+        File f = openText(folder + "/cforms.cha");
+        if (!f)
+            return fail("cannot open " + folder + "/cforms.cha");
+        if (!read_type_form(f.get()))
+            return fail("cforms.cha is malformed (line " + std::to_string(grammar.line()) + ")");
+    }
+    {
+        File f = openText(folder + "/table.cha");
+        if (!f)
+            return fail("cannot open " + folder + "/table.cha");
+        if (!cha_read_table(f.get()))
+            return fail("table.cha is malformed");
+    }
+    {
+        File f = openText(folder + "/matrix.cha");
+        if (!f)
+            return fail("cannot open " + folder + "/matrix.cha");
+        if (!cha_read_matrix(f.get()))
+            return fail("matrix.cha is malformed");
+    }
+    if (!validateTables())
+        return false;
+    for (_undef_info& u : Undef)
+        u.con_tbl = cha_check_table_for_undef(u.hinsi);
+    rowState.clear();
+    rowColumn.clear();
+    for (const _rensetu_pair& p : Rensetu) {
+        rowState.push_back(p.state);
+        rowColumn.push_back(p.column);
+    }
+    groupStamp.assign(static_cast<size_t>(matrixRows()), 0u);
+    groupOfState.assign(static_cast<size_t>(matrixRows()), 0);
+    stamp = 0;
+    ready = true;
+    return true;
+}
+
+bool chaSenCpp::cha_read_class(FILE* f) {
+    Hinsi.clear();
+    Hinsi.emplace_back();
+    Hinsi[0].name = "BOS/EOS";
+    Hinsi[0].path = {0};
+    while (!grammar.cha_s_feof(f)) {
+        const int cell = grammar.cha_s_read(f);
+        if (grammar.malformed())
+            return false;
+        if (cell == chaCppGrammarReader::kNil)
+            continue;
+        const int n = static_cast<int>(Hinsi.size());
+        if (!make_hinsi(cell, 0))
+            return false;
+        Hinsi[0].daughters.push_back(static_cast<int16_t>(n));
+    }
+    return true;
+}
+
+bool chaSenCpp::make_hinsi(int cell, int parent) {
+    const int n = static_cast<int>(Hinsi.size());
+    if (n > 32767 || Hinsi[parent].depth >= 255 || grammar.isAtom(cell))
+        return false;
+    const int first = grammar.cha_car(cell);
+    if (!grammar.isAtom(first))
+        return false;
+    Hinsi.emplace_back();
+    _hinsi_t& e = Hinsi[n];
+    e.depth = static_cast<uint8_t>(Hinsi[parent].depth + 1);
+    e.path.assign(Hinsi[parent].path.begin(), Hinsi[parent].path.begin() + (e.depth - 1));
+    e.path.push_back(static_cast<int16_t>(n));
+    e.path.push_back(0);
+    std::string name = grammar.atom(first);
+    bool composite = Hinsi[parent].composite != 0;
+    if (!name.empty() && name.back() == '%') {
+        name.pop_back();
+        composite = true;
+    }
+    if (name.empty())
+        return false;
+    for (int16_t d : Hinsi[parent].daughters)
+        if (Hinsi[d].name == name)
+            return false;
+    e.name = name;
+    e.composite = composite ? 1 : 0;
+    for (int rest = grammar.cha_cdr(cell); rest != chaCppGrammarReader::kNil;
+         rest = grammar.cha_cdr(rest)) {
+        const int m = static_cast<int>(Hinsi.size());
+        if (!make_hinsi(grammar.cha_car(rest), n))
+            return false;
+        Hinsi[n].daughters.push_back(static_cast<int16_t>(m));
+    }
+    return true;
+}
+
+// The part of speech named by a blank-separated path of names from the first level down; 0
+// when none.
+int chaSenCpp::findHinsiByPath(const std::string& names) const {
+    int at = 0;
+    size_t from = 0;
+    while (from <= names.size()) {
+        size_t blank = names.find(' ', from);
+        if (blank == std::string::npos)
+            blank = names.size();
+        const std::string name = names.substr(from, blank - from);
+        int found = 0;
+        for (int16_t d : Hinsi[at].daughters)
+            if (Hinsi[d].name == name) {
+                found = d;
+                break;
+            }
+        if (found == 0)
+            return 0;
+        at = found;
+        from = blank + 1;
+    }
+    return at;
+}
+
+void chaSenCpp::cha_fake_read_rcfile() {
+    lits->jlit_init(1);
+    Undef.assign(1, _undef_info{30000, 0, -1, 0});
+    undefCount = 1;
+
+    // A name with a blank can never come out of the grammar file (each level is one atom), so
+    // the unknown-word part of speech is resolved as a path, the way the settings language
+    // names parts of speech: unknown words then connect as the nouns they mostly are, not as
+    // sentence edges. Only a whole-name match also raises that part of speech's cost to 48: on
+    // the real dictionary that cost makes every noun of the class (質問, 勉強, 掃除...) lose to
+    // pieces or unknown words, which the name lookup as written never did either.
+    int pos = 0;
+    for (size_t i = 1; i < Hinsi.size() && pos == 0; ++i)
+        if (Hinsi[i].name == kUnknownPos)
+            pos = static_cast<int>(i);
+    if (pos != 0)
+        Hinsi[static_cast<size_t>(pos)].cost = 48;
+    else
+        pos = findHinsiByPath(kUnknownPos);
+    Undef[0].hinsi = pos;
+    defConnCost = 10000;
+    for (size_t i = 1; i < Hinsi.size(); ++i)
+        if (Hinsi[i].cost == 0)
+            Hinsi[i].cost = 1;
+    connWeight = 1;
+    mrphWeight = 1;
+}
+
+bool chaSenCpp::read_type_form(FILE* f) {
+    Type.assign(1, _ktype{});
+    for (int i = 0; i < kMaxTypes * kMaxForms; ++i)
+        Form[i] = _kform{};
+    std::string baseFormName;
+    bool haveBaseFormName = false;
+    int i = 1;
+    while (!grammar.cha_s_feof(f)) {
+        const int cell = grammar.cha_s_read(f);
+        if (grammar.malformed() || cell == chaCppGrammarReader::kNil)
+            return false;
+        const int nameCell = grammar.cha_car(cell);
+        if (!grammar.isAtom(nameCell))
+            return false;
+        const char* name = grammar.atom(nameCell);
+        const int forms = grammar.nth(cell, 1);
+        if (lits->cha_litmatch(name, chaLiterals::BASEFORM_1, chaLiterals::BASEFORM_2)) {
+            if (!grammar.isAtom(forms))
+                return false;
+            baseFormName = grammar.atom(forms);
+            haveBaseFormName = true;
+            continue;
+        }
+        if (i >= kMaxTypes)
+            return false;
+        Type.resize(i + 1);
+        Type[i].name = name;
+        Type[i].basic = 0;
+        int j = 1;
+        for (int rest = forms; rest != chaCppGrammarReader::kNil;
+             rest = grammar.cha_cdr(rest), ++j) {
+            const int entry = grammar.cha_car(rest);
+            if (j >= kMaxForms || grammar.isAtom(entry) || !grammar.isAtom(grammar.nth(entry, 0)) ||
+                !grammar.isAtom(grammar.nth(entry, 1)))
+                return false;
+            _kform& k = Form[i * kMaxForms + j];
+            k.name = grammar.atom(grammar.nth(entry, 0));
+            const bool base = haveBaseFormName
+                                  ? k.name == baseFormName
+                                  : lits->cha_litmatch(k.name.c_str(), chaLiterals::BASEFORM_3,
+                                                       chaLiterals::BASEFORM_4);
+            if (base && Type[i].basic == 0)
+                Type[i].basic = static_cast<int16_t>(j);
+            auto field = [&](int n, const std::string& otherwise) {
+                const int c = grammar.nth(entry, n);
+                if (!grammar.isAtom(c))
+                    return otherwise;
+                const std::string s = grammar.atom(c);
+                return s == "*" ? std::string() : s;
+            };
+            k.ending = field(1, "");
+            k.yomi = field(2, k.ending);
+            k.pron = field(3, k.yomi);
+        }
+        if (Type[i].basic == 0)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool chaSenCpp::cha_read_table(FILE* f) {
+    char line[kLineMax];
+    bool tooLong = false;
+    if (!readLine(f, line, tooLong))
+        return false;
+    long count = 0;
+    const char* s = cha_numtok(line, count);
+    if (s == nullptr || count < 1 || count > 32767)
+        return false;
+    Rensetu.assign(static_cast<size_t>(count), _rensetu_pair{});
+    for (long r = 0; r < count; ++r) {
+        if (!readLine(f, line, tooLong) || !readLine(f, line, tooLong))
+            return false;
+        long state = 0, column = 0;
+        s = cha_numtok(line, state);
+        if (s == nullptr || (s = cha_numtok(s, column)) == nullptr)
+            return false;
+        _rensetu_pair& p = Rensetu[r];
+        // A column of -1 marks a state that no morpheme connects from.
+        if (state < 0 || state > 32767 || column < -1 || column > 32767)
+            return false;
+        p.state = static_cast<int16_t>(state);
+        p.column = static_cast<int16_t>(column);
+        if (*s >= '0' && *s <= '9') {
+            long pos = 0, type = 0, form = 0;
+            if ((s = cha_numtok(s, pos)) == nullptr || (s = cha_numtok(s, type)) == nullptr ||
+                (s = cha_numtok(s, form)) == nullptr)
+                return false;
+            if (pos < 0 || pos > 32767 || type < 0 || type > 255 || form < 0 || form > 255)
+                return false;
+            p.hinsi = static_cast<int16_t>(pos);
+            p.type = static_cast<uint8_t>(type);
+            p.form = static_cast<uint8_t>(form);
+            p.goi = std::strcmp(s, "*") == 0 ? std::string() : std::string(s);
+        }
+    }
+    return true;
+}
+
+bool chaSenCpp::cha_read_matrix(FILE* f) {
+    char line[kLineMax];
+    bool tooLong = false;
+    if (!readLine(f, line, tooLong))
+        return false;
+    long rows = 0, cols = 0;
+    const char* s = cha_numtok(line, rows);
+    if (s == nullptr || cha_numtok(s, cols) == nullptr)
+        return false;
+    if (rows < 1 || cols < 1 || rows > 32767 || cols > 32767 || rows * cols > (16L << 20))
+        return false;
+    Matrix.assign(static_cast<size_t>(rows * cols), _connect_rule_t{});
+    matrixCols = static_cast<int32_t>(cols);
+    for (long r = 0; r < rows; ++r) {
+        if (!readLine(f, line, tooLong))
+            return false;
+        long column = 0;
+        char* p = line;
+        for (;;) {
+            while (*p == ' ' || *p == '\t')
+                ++p;
+            if (*p == '\0')
+                break;
+            long run = 1;
+            _connect_rule_t cell{};
+            if (*p == 'o') {
+                char* end = nullptr;
+                run = std::strtol(p + 1, &end, 10);
+                if (end == p + 1 || run < 0)
+                    return false;
+                p = end;
+            } else {
+                char* end = nullptr;
+                const long next = std::strtol(p, &end, 10);
+                if (end == p || *end != ',')
+                    return false;
+                p = end + 1;
+                const long cost = std::strtol(p, &end, 10);
+                if (end == p || next < 0 || next > 65535 || cost < 0 || cost > 65535)
+                    return false;
+                p = end;
+                if (*p == 'x') {
+                    run = std::strtol(p + 1, &end, 10);
+                    if (end == p + 1 || run < 0)
+                        return false;
+                    p = end;
+                }
+                cell = {static_cast<uint16_t>(next), static_cast<uint16_t>(cost)};
+            }
+            if (*p != '\0' && *p != ' ' && *p != '\t')
+                return false;
+            if (run > cols - column)
+                return false; // a run past the end of its row
+            for (long k = 0; k < run; ++k)
+                Matrix[static_cast<size_t>(r * cols + column + k)] = cell;
+            column += run;
+        }
+    }
+    return true;
+}
+
+bool chaSenCpp::cha_read_dadic(const std::string& path) {
+    if (!dics.empty())
+        return true;
+    darts_t d;
+    const std::string stem = stripFileExtension(path);
+    if (!readImage(path, d.da_image))
+        return fail("cannot read " + path);
+    if (!readImage(stem + ".lex", d.lex))
+        return fail("cannot read " + stem + ".lex");
+    if (!readImage(stem + ".dat", d.dat))
+        return fail("cannot read " + stem + ".dat");
+    if (!validateDictionary(d))
+        return false;
+    if (!d.da_image.empty()) {
+        d.da = std::make_unique<Darts::DoubleArray>();
+        d.da->set_array(d.da_image.data(), d.da_image.size() / d.da->unit_size());
+    }
+    dics.push_back(std::move(d));
+    return true;
+}
+
+// The trie is read by the double-array library without bounds checks, so its units are checked
+// first: every unit that a transition can land on (one whose check lies 1 to 256 below its
+// index) must hold a base that keeps the next 257 units inside the image, and every value must
+// be the start of a record block. The record blocks are walked end to end, and each record's
+// texts must end inside the text image.
+bool chaSenCpp::validateDictionary(const darts_t& d) {
+    struct Unit {
+        int32_t base;
+        uint32_t check;
+    };
+    static_assert(sizeof(Unit) == sizeof(int32_t) * 2);
+    const size_t lexSize = d.lex.size(), datSize = d.dat.size();
+
+    std::vector<bool> blockStart(lexSize, false);
+    size_t at = 0;
+    while (at < lexSize) {
+        if (at + kLexHeaderSize > lexSize)
+            return fail("the .lex file is truncated");
+        const int keyLength = rd16(d.lex, at), count = rd16(d.lex, at + 2);
+        if (keyLength <= 0 || count <= 0)
+            return fail("the .lex file is corrupt");
+        if (at + kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize > lexSize)
+            return fail("the .lex file is truncated");
+        blockStart[at] = true;
+        for (int k = 0; k < count; ++k) {
+            const size_t rec = at + kLexHeaderSize + static_cast<size_t>(k) * kLexRecordSize;
+            const int32_t datOffset = rd32(d.lex, rec + 8);
+            if (datOffset < 0 || static_cast<size_t>(datOffset) + kDatHeaderSize > datSize)
+                return fail("a record of the .lex file points past the .dat file");
+            size_t p = static_cast<size_t>(datOffset) + kDatHeaderSize;
+            for (int text = 0; text < 4; ++text) {
+                const void* nul = std::memchr(d.dat.data() + p, 0, datSize - p);
+                if (nul == nullptr)
+                    return fail("the .dat file is truncated");
+                p = static_cast<size_t>(static_cast<const char*>(nul) - d.dat.data()) + 1;
+            }
+        }
+        at += kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize;
+    }
+
+    if (d.da_image.empty())
+        return true;
+    if (d.da_image.size() % sizeof(Unit) != 0)
+        return fail("the .da file is truncated");
+    const size_t units = d.da_image.size() / sizeof(Unit);
+    if (units < 258)
+        return fail("the .da file is truncated");
+    auto unit = [&](size_t i) {
+        Unit u;
+        std::memcpy(&u, d.da_image.data() + i * sizeof(Unit), sizeof u);
+        return u;
+    };
+    auto baseFits = [&](int32_t b) { return b >= 0 && static_cast<size_t>(b) + 257 <= units; };
+    if (!baseFits(unit(0).base))
+        return fail("the .da file is corrupt");
+    for (size_t i = 1; i < units; ++i) {
+        const Unit u = unit(i);
+        const long long below = static_cast<long long>(i) - static_cast<long long>(u.check);
+        if (below >= 1 && below <= 256) {
+            if (!baseFits(u.base))
+                return fail("the .da file is corrupt");
+        } else if (below == 0 && u.base < 0) {
+            const long long value = -static_cast<long long>(u.base) - 1;
+            if (value >= static_cast<long long>(lexSize) || !blockStart[static_cast<size_t>(value)])
+                return fail("the .da file points outside the .lex file");
+        }
+    }
+    return true;
+}
+
+// Cross-checks between the files: every index the analysis follows must exist.
+bool chaSenCpp::validateTables() {
+    const int rows = matrixRows();
+    if (Rensetu.empty() || rows < 1 || Rensetu[0].column < 0)
+        return fail("table.cha or matrix.cha is empty");
+    const size_t tableRows = Rensetu.size();
+    for (size_t r = 0; r < tableRows; ++r) {
+        const _rensetu_pair& p = Rensetu[r];
+        if (p.column >= matrixCols || p.state >= rows ||
+            static_cast<size_t>(p.hinsi) >= Hinsi.size() || p.type >= Type.size() ||
+            p.form >= kMaxForms)
+            return fail("table.cha refers to a missing matrix row, column or part of speech");
+        for (int s = 0; s < rows && p.column >= 0; ++s)
+            if (r + Matrix[static_cast<size_t>(s) * matrixCols + p.column].next >= tableRows)
+                return fail("matrix.cha leads past the last row of table.cha");
+    }
+    for (const darts_t& d : dics) {
+        size_t at = 0;
+        while (at < d.lex.size()) {
+            const int count = rd16(d.lex, at + 2);
+            for (int k = 0; k < count; ++k) {
+                const size_t rec = at + kLexHeaderSize + static_cast<size_t>(k) * kLexRecordSize;
+                const unsigned pos = static_cast<uint16_t>(rd16(d.lex, rec));
+                const unsigned type = static_cast<uint8_t>(d.lex[rec + 2]);
+                const unsigned form = static_cast<uint8_t>(d.lex[rec + 3]);
+                const int row = rd16(d.lex, rec + 6);
+                if (pos >= Hinsi.size() || type >= Type.size() || form >= kMaxForms || row < -1 ||
+                    row >= static_cast<int>(Rensetu.size()))
+                    return fail("a dictionary record refers to a missing part of speech, "
+                                "conjugation or table row");
+            }
+            at += kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize;
+        }
+    }
+    return true;
+}
+
+int chaSenCpp::cha_check_table_for_undef(int pos) const {
+    for (size_t i = 0; i < Rensetu.size(); ++i)
+        if (Rensetu[i].hinsi == pos && Rensetu[i].goi.empty())
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace zelvar

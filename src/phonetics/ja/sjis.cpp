@@ -1,0 +1,88 @@
+#include "phonetics/ja/sjis.h"
+
+namespace zelvar {
+
+const sjis_conv_pair sjis_conv_table[kSjisConvPairs] = {
+#include "phonetics/ja/sjis_table.inc"
+    {0, 0},
+    {0, 0},
+};
+
+int sjis_conv_pair::comparator(const void* a, const void* b) {
+    const unsigned ua = static_cast<const sjis_conv_pair*>(a)->unicode;
+    const unsigned ub = static_cast<const sjis_conv_pair*>(b)->unicode;
+    return ua > ub ? 1 : (ua < ub ? -1 : 0);
+}
+
+int convert_sjis_to_unicode_char(int code) {
+    int lo = 0, hi = kSjisConvPairs;
+    while (lo != hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int key = sjis_conv_table[mid].sjis;
+        if (key == code)
+            return sjis_conv_table[mid].unicode;
+        if (key < code)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return code;
+}
+
+void put_utf8_char(int c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void eucjp_convert(const char* euc, bool toUtf8, std::string& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(euc);
+    while (*s != 0) {
+        const unsigned c1 = s[0];
+        if (c1 == 0x8E && s[1] != 0) {
+            // Half-width katakana: the second byte is its one-byte Shift-JIS code.
+            if (toUtf8)
+                put_utf8_char(convert_sjis_to_unicode_char(s[1]), out);
+            else
+                out += static_cast<char>(s[1]);
+            s += 2;
+            continue;
+        }
+        if (c1 < 0xA1 || c1 == 0xFF) {
+            out += static_cast<char>(c1);
+            ++s;
+            continue;
+        }
+        const unsigned c2 = s[1];
+        if (c2 < 0xA1 || c2 == 0xFF) {
+            out += static_cast<char>(c1);
+            ++s;
+            continue;
+        }
+        const unsigned lead = c1 < 0xDF ? (c1 - 0xA1) / 2 + 0x81 : (c1 - 0xA1) / 2 + 0xC1;
+        unsigned trail;
+        if (c1 & 1) {
+            trail = c2 - 0xA1 + 0x40;
+            if (trail >= 0x7F)
+                ++trail;
+        } else {
+            trail = c2 - 2;
+        }
+        if (toUtf8) {
+            put_utf8_char(convert_sjis_to_unicode_char(static_cast<int>(lead * 256 + trail)), out);
+        } else {
+            out += static_cast<char>(lead);
+            out += static_cast<char>(trail);
+        }
+        s += 2;
+    }
+}
+
+} // namespace zelvar

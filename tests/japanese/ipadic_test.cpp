@@ -1,0 +1,206 @@
+// The Japanese reader over Debian's ipadic, converted at build time by tools/ipadic: the tables
+// it loads, and pronunciations of whole sentences against MeCab's (same dictionary data, an
+// independent analyser). Skipped when the package is not installed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "mini_dictionary.h"
+
+namespace japanese_test {
+namespace {
+
+namespace fs = std::filesystem;
+using zelvar::chaSenCpp;
+
+#ifdef ZV_IPADIC_DIR
+const std::string kIpadic = std::string(ZV_IPADIC_DIR) + "/chadic.da";
+#else
+const std::string kIpadic;
+#endif
+
+class Ipadic : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (kIpadic.empty() || !fs::exists(kIpadic))
+            return;
+        reader = new chaSenCpp();
+        if (!reader->open(kIpadic)) {
+            ADD_FAILURE() << reader->openError();
+            delete reader;
+            reader = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete reader;
+        reader = nullptr;
+    }
+    void SetUp() override {
+        if (reader == nullptr)
+            GTEST_SKIP() << "no converted ipadic (package ipadic)";
+    }
+    static chaSenCpp* reader;
+};
+chaSenCpp* Ipadic::reader = nullptr;
+
+TEST_F(Ipadic, OpensWithItsTables) {
+    EXPECT_EQ(reader->hinsi().size(), 89u);
+    EXPECT_EQ(reader->types().size(), 1u + 73u);
+    size_t mostForms = 0;
+    for (size_t t = 1; t < reader->types().size(); ++t) {
+        size_t n = 0;
+        while (n + 1 < 128 &&
+               !reader->form(static_cast<int>(t), static_cast<int>(n + 1)).name.empty())
+            ++n;
+        mostForms = std::max(mostForms, n);
+    }
+    EXPECT_EQ(mostForms, 18u);
+    EXPECT_EQ(reader->table().size(), 2446u);
+    EXPECT_EQ(reader->matrixRows(), 362);
+    EXPECT_EQ(reader->matrixColumns(), 304);
+    // Unknown words: 名詞-サ変接続, reached by its path, with a table row of its own.
+    const int pos = reader->unknownKinds()[0].hinsi;
+    ASSERT_GT(pos, 0);
+    EXPECT_EQ(reader->hinsi()[static_cast<size_t>(pos)].name, toSjis("サ変接続"));
+    const int parent = reader->hinsi()[static_cast<size_t>(pos)].path[0];
+    EXPECT_EQ(reader->hinsi()[static_cast<size_t>(parent)].name, toSjis("名詞"));
+    const int row = reader->unknownKinds()[0].con_tbl;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(reader->table()[static_cast<size_t>(row)].hinsi, pos);
+    // 東京 is 名詞-固有名詞-地域-一般, entry 11 in the tree's order.
+    EXPECT_EQ(reader->hinsi()[11].name, toSjis("一般"));
+}
+
+struct Golden {
+    std::string sentence, pronunciation;
+};
+
+std::vector<Golden> goldenTable() {
+    std::vector<Golden> rows;
+    std::ifstream in(std::string(ZV_SOURCE_DIR) + "/tests/japanese/data/mecab_golden.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab = line.find('\t');
+        rows.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return rows;
+}
+
+// Sentences of dictionary words with one reading each, pronounced as MeCab pronounces them
+// (compared as a whole: the two analysers may cut them differently).
+TEST_F(Ipadic, PronunciationsAgreeWithMecab) {
+    const std::vector<Golden> rows = goldenTable();
+    ASSERT_GE(rows.size(), 30u);
+    for (const Golden& g : rows)
+        EXPECT_EQ(narrow(reader->reading(wide(g.sentence))), g.pronunciation) << g.sentence;
+}
+
+// The golden table is MeCab's own output: checked again here when MeCab is installed.
+TEST_F(Ipadic, GoldenTableIsMecabsOutput) {
+    if (std::system("mecab --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mecab";
+    const fs::path dir = scratchDir("mecab");
+    std::ofstream(dir / "in.txt") << [] {
+        std::string all;
+        for (const Golden& g : goldenTable())
+            all += g.sentence + "\n";
+        return all;
+    }();
+    const std::string command = "mecab < " + (dir / "in.txt").string();
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> prons(1);
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line == "EOS") {
+            prons.emplace_back();
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        std::vector<std::string> fields;
+        std::stringstream features(line.substr(tab + 1));
+        std::string f;
+        while (std::getline(features, f, ','))
+            fields.push_back(f);
+        prons.back() += fields.size() >= 9 ? fields[8] : line.substr(0, tab);
+    }
+    pclose(pipe);
+    fs::remove_all(dir);
+    const std::vector<Golden> rows = goldenTable();
+    ASSERT_GE(prons.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(prons[i], rows[i].pronunciation) << rows[i].sentence;
+    }
+}
+
+TEST_F(Ipadic, LinesToSyllables) {
+    struct Row {
+        const char* line;
+        const char* syllables;
+    } rows[] = {
+        {"東京に行く。", "t o o | k j o o | n i | i | k M #"},
+        {"日本", "n i p | p o n"},
+        {"食べる", "t a | b e | 4 M"},
+        {"さくら さくら", "s a | k M | 4 a | s a | k M | 4 a"},
+        {"私は学生です", "w a | t a | S i | w a | g a | k M | s e e | d e | s M"},
+        {"ラーメン", "4 a a | m e n"},
+    };
+    for (const Row& x : rows) {
+        zelvar::PhonemeSyllables s;
+        reader->parseLine(x.line, s, nullptr, nullptr);
+        EXPECT_EQ(describe(s), x.syllables) << x.line;
+    }
+}
+
+TEST_F(Ipadic, LyricLimits) {
+    std::string katakana, kanji;
+    for (int i = 0; i < 300; ++i)
+        katakana += "ラ";
+    for (int i = 0; i < 5000; ++i)
+        kanji += "愛";
+    EXPECT_EQ(narrow(reader->reading(wide(katakana))).size(), katakana.size());
+    EXPECT_EQ(narrow(reader->reading(wide(kanji))).size(), 3u * 5000u * 2u); // アイ each
+}
+
+} // namespace
+} // namespace japanese_test
+
+namespace japanese_test {
+namespace {
+
+int runTool(const std::string& arguments, std::string& output) {
+    const std::string command =
+        std::string(ZV_BUILD_DIR) + "/bin/ipadic_convert " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    output.clear();
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(IpadicConvert, UsageAndBadInput) {
+    std::string out;
+    EXPECT_EQ(runTool("--help", out), 0);
+    EXPECT_NE(out.find("usage: ipadic_convert"), std::string::npos);
+    EXPECT_EQ(runTool("", out), 2);
+    const fs::path dir = scratchDir("convert");
+    // A folder without Debian's files: a clear error, nothing converted.
+    EXPECT_EQ(runTool("--dic " + dir.string() + " " + (dir / "out").string(), out), 1);
+    EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace japanese_test

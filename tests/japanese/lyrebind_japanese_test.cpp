@@ -1,0 +1,55 @@
+// A Japanese lyric reaches the phoneme table through the engine stand-in: vimo lyrebind with a
+// ".da" dictionary picks the Japanese reader.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "mini_dictionary.h"
+#include "phonetics/dict_reader.h"
+#include "platform/engine/commands/command.h"
+
+namespace japanese_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string modulePath() {
+    return std::string(ZV_BUILD_DIR) + "/plugins/Lyrebind.so";
+}
+
+TEST(LyrebindJapanese, DaDictionaryPicksTheJapaneseReader) {
+    EXPECT_NE(dynamic_cast<zelvar::chaSenCpp*>(zelvar::makeReader("/d/chadic.da").get()), nullptr);
+    EXPECT_EQ(dynamic_cast<zelvar::chaSenCpp*>(zelvar::makeReader("/d/chadic.DA").get()), nullptr);
+}
+
+TEST(LyrebindJapanese, LyricReachesThePhonemeTable) {
+    const fs::path dir = scratchDir("lyrebind");
+    const std::string dictionary = writeMiniDictionary(dir);
+    std::ofstream(dir / "lyrics.txt") << "東京に行く。\nTokyo 可能\n";
+    std::ofstream(dir / "notes.txt") << "0.0 on 60\n0.4 off 60\n0.5 on 62\n1.0 end\n";
+    std::ostringstream out, err;
+    const int status =
+        zelvar::engine::runVimo({"lyrebind", modulePath(), dictionary,
+                                 (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
+                                out, err);
+    ASSERT_EQ(status, 0) << err.str();
+    const std::string text = out.str();
+    for (const char* expected :
+         {"init: 1", "line 0 [0, 13): t o o | k j o o | n i | i | k M #",
+          "line 1 [13, 23): t o | k j o | k a | n o o", "too kjoo ni i kM#\nto kjo ka noo",
+          "0.0000 s  note-on 60 1", "0.5000 s  cc 1203 1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+    // A dictionary set that does not open is the module's dictionary error.
+    fs::remove(dir / "matrix.cha");
+    std::ostringstream out2, err2;
+    zelvar::engine::runVimo({"lyrebind", modulePath(), dictionary, (dir / "lyrics.txt").string(),
+                             (dir / "notes.txt").string()},
+                            out2, err2);
+    EXPECT_EQ(out2.str().rfind("init: 11\n", 0), 0u) << out2.str() << err2.str();
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace japanese_test

@@ -1,0 +1,370 @@
+// The 68000 core running small assembled programs: results checked against values computed by
+// hand (and with Python's integer arithmetic), exceptions through a vector table the program
+// installs, the rules of how it uses the bus, and two cores side by side.
+#include "platform/m68k/m68k_cpu.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kLoad = 0x1000;
+constexpr uint32_t kMarker = 0x2DD2E; // the programs end by reading this word
+
+std::vector<uint8_t> program(const std::string& name) {
+    std::ifstream in(std::string(ZV_M68K_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// 256 KiB of memory, mirrored over the 24-bit space, recording each access when asked.
+struct Access {
+    char kind; // 'r' or 'w'
+    int size;
+    uint32_t address;
+    bool operator==(const Access&) const = default;
+};
+
+class TestBus : public m68k::Bus {
+public:
+    std::vector<uint8_t> mem = std::vector<uint8_t>(0x40000, 0);
+    std::vector<Access> log;
+    bool recording = false;
+    bool sawMarker = false;
+
+    uint8_t read8(uint32_t a) override {
+        note('r', 1, a);
+        return mem[a % mem.size()];
+    }
+    uint16_t read16(uint32_t a) override {
+        note('r', 2, a);
+        if (a == kMarker)
+            sawMarker = true;
+        return static_cast<uint16_t>((mem[a % mem.size()] << 8) | mem[(a + 1) % mem.size()]);
+    }
+    uint32_t read32(uint32_t a) override {
+        note('r', 4, a);
+        return (static_cast<uint32_t>(peek16(a)) << 16) | peek16(a + 2);
+    }
+    void write8(uint32_t a, uint8_t v) override {
+        note('w', 1, a);
+        mem[a % mem.size()] = v;
+    }
+    void write16(uint32_t a, uint16_t v) override {
+        note('w', 2, a);
+        mem[a % mem.size()] = static_cast<uint8_t>(v >> 8);
+        mem[(a + 1) % mem.size()] = static_cast<uint8_t>(v);
+    }
+    void write32(uint32_t a, uint32_t v) override {
+        note('w', 4, a);
+        mem[a % mem.size()] = static_cast<uint8_t>(v >> 24);
+        mem[(a + 1) % mem.size()] = static_cast<uint8_t>(v >> 16);
+        mem[(a + 2) % mem.size()] = static_cast<uint8_t>(v >> 8);
+        mem[(a + 3) % mem.size()] = static_cast<uint8_t>(v);
+    }
+    uint16_t peek16(uint32_t a) const {
+        return static_cast<uint16_t>((mem[a % mem.size()] << 8) | mem[(a + 1) % mem.size()]);
+    }
+    uint32_t peek32(uint32_t a) const {
+        return (static_cast<uint32_t>(peek16(a)) << 16) | peek16(a + 2);
+    }
+    void load(const std::vector<uint8_t>& code) {
+        std::copy(code.begin(), code.end(), mem.begin() + kLoad);
+    }
+
+private:
+    void note(char kind, int size, uint32_t a) {
+        if (recording)
+            log.push_back({kind, size, a});
+    }
+};
+
+// Steps until the program reads the marker word (at most `limit` instructions).
+void runToMarker(m68k::Cpu& cpu, TestBus& bus, int limit = 200000) {
+    for (int i = 0; i < limit && !bus.sawMarker; ++i)
+        cpu.step();
+    ASSERT_TRUE(bus.sawMarker) << "program did not finish";
+}
+
+void start(m68k::Cpu& cpu, uint32_t ssp = 0x8000) {
+    cpu.setSr(0x2700);
+    cpu.setSsp(ssp);
+    cpu.setPc(kLoad);
+}
+
+struct AlgorithmResults {
+    int16_t sorted[8];
+    uint32_t product, quotientRemainder[2], signedProduct, signedDivision;
+    uint8_t bcdSum, bcdCarry, bcdDifference;
+    uint16_t bits;
+    uint32_t rotated, shifted, sum, extSwap;
+    std::string reversed;
+};
+
+AlgorithmResults readResults(const TestBus& bus) {
+    AlgorithmResults r{};
+    for (int i = 0; i < 8; ++i)
+        r.sorted[i] = static_cast<int16_t>(bus.peek16(0x3000 + 2 * i));
+    r.product = bus.peek32(0x3010);
+    r.quotientRemainder[0] = bus.peek16(0x3014);
+    r.quotientRemainder[1] = bus.peek16(0x3016);
+    r.signedProduct = bus.peek32(0x3018);
+    r.signedDivision = bus.peek32(0x301C);
+    r.bcdSum = bus.mem[0x3020];
+    r.bcdCarry = bus.mem[0x3021];
+    r.bcdDifference = bus.mem[0x3022];
+    r.bits = bus.peek16(0x3024);
+    r.rotated = bus.peek32(0x3026);
+    r.shifted = bus.peek32(0x302A);
+    r.reversed.assign(reinterpret_cast<const char*>(&bus.mem[0x302E]), 5);
+    r.sum = bus.peek32(0x3034);
+    r.extSwap = bus.peek32(0x3038);
+    return r;
+}
+
+void expectAlgorithmResults(const AlgorithmResults& r) {
+    const int16_t sorted[8] = {-32768, -3, 0, 5, 77, 77, 1200, 32767};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(r.sorted[i], sorted[i]) << i;
+    EXPECT_EQ(r.product, 0x6260060u);          // 0x1234 * 0x5678
+    EXPECT_EQ(r.quotientRemainder[0], 14285u); // 100000 / 7
+    EXPECT_EQ(r.quotientRemainder[1], 5u);     // 100000 % 7
+    EXPECT_EQ(r.signedProduct, 0xFFFFE2B4u);   // -7500
+    EXPECT_EQ(r.signedDivision, 0xFFFAFF72u);  // remainder -6, quotient -142
+    EXPECT_EQ(r.bcdSum, 0x24);                 // 19 + 28 + 77 = 124
+    EXPECT_EQ(r.bcdCarry, 0xFF);               // carried out of the two digits
+    EXPECT_EQ(r.bcdDifference, 0x25);          // 42 - 17
+    EXPECT_EQ(r.bits, 17u);                    // set bits of 0xB6D1F00F
+    EXPECT_EQ(r.rotated, 0x30u);               // 0x80000001 rotated left by 5
+    EXPECT_EQ(r.shifted, 0xFFFFFF80u);         // -1024 >> 3
+    EXPECT_EQ(r.reversed, "olleh");
+    EXPECT_EQ(r.sum, 5050u);
+    EXPECT_EQ(r.extSwap, 0xFF80FFFFu);
+}
+
+TEST(M68kPrograms, AlgorithmsComputeTheKnownResults) {
+    TestBus bus;
+    bus.load(program("algorithms"));
+    m68k::Cpu cpu(bus);
+    start(cpu);
+    runToMarker(cpu, bus);
+    expectAlgorithmResults(readResults(bus));
+}
+
+TEST(M68kPrograms, ExceptionsGoThroughTheVectorTableAndStacksSwitch) {
+    TestBus bus;
+    bus.load(program("exceptions"));
+    m68k::Cpu cpu(bus);
+    start(cpu, 0x8000);
+    runToMarker(cpu, bus);
+    struct {
+        uint32_t address;
+        int count;
+        const char* what;
+    } const counters[] = {
+        {0x3104, 1, "illegal"}, {0x3105, 1, "divide by zero"}, {0x3106, 2, "CHK"},
+        {0x3107, 1, "TRAPV"},   {0x3108, 1, "privilege"},      {0x310A, 1, "line A"},
+        {0x310B, 1, "line F"},  {0x3120, 1, "TRAP #0"},        {0x3121, 1, "TRAP #1"},
+        {0x3109, 0, "trace"},   {0x3103, 0, "address error"},
+    };
+    for (const auto& c : counters)
+        EXPECT_EQ(bus.mem[c.address], c.count) << c.what;
+    EXPECT_EQ(bus.peek32(0x3200), 0x7000u); // A7 in user mode is the user stack
+    EXPECT_EQ(bus.peek32(0x3204), 0x7000u); // which the supervisor reads back as USP
+    EXPECT_EQ(bus.peek32(0x3208), 0x8000u); // supervisor stack balanced after all frames
+    EXPECT_EQ(bus.peek16(0x320C), 0x2700u);
+    EXPECT_TRUE(cpu.supervisor());
+}
+
+// Instruction words are word reads at the PC; a long operand is one long access; a byte write
+// is a byte access; MOVEM.L writes whole longs, highest register first.
+TEST(M68kPrograms, BusAccessesFollowTheRules) {
+    TestBus bus;
+    bus.load(program("bus_rules"));
+    m68k::Cpu cpu(bus);
+    start(cpu);
+    cpu.setA(0, 0x5000);
+    cpu.setA(1, 0x5100);
+    cpu.setA(2, 0x5201);
+    cpu.setA(3, 0x5300);
+    cpu.setA(4, 0x5400);
+    bus.recording = true;
+    runToMarker(cpu, bus);
+    const std::vector<Access> expected = {
+        {'r', 2, 0x1000},  {'r', 4, 0x5000},                   // move.l (a0),d0
+        {'r', 2, 0x1002},  {'w', 4, 0x5100},                   // move.l d0,(a1)
+        {'r', 2, 0x1004},  {'w', 1, 0x5201},                   // move.b d0,(a2)
+        {'r', 2, 0x1006},  {'r', 2, 0x5300},                   // move.w (a3),d1
+        {'r', 2, 0x1008},  {'r', 2, 0x100A},                   // movem.l d0-d1,-(a4)
+        {'w', 4, 0x53FC},  {'w', 4, 0x53F8},                   //   d1 first, then d0
+        {'r', 2, 0x100C},  {'r', 2, 0x100E}, {'r', 2, 0x1010}, // tst.w abs.l: opcode, address
+        {'r', 2, kMarker},
+    };
+    EXPECT_EQ(bus.log, expected);
+    EXPECT_EQ(cpu.a(4), 0x53F8u);
+}
+
+// Two cores in one process share nothing: each runs its own program on its own bus, on two
+// threads at once, and both reach the right results.
+TEST(M68kPrograms, TwoCoresRunSideBySide) {
+    const auto code = program("algorithms");
+    AlgorithmResults results[2];
+    auto run = [&](int i) {
+        TestBus bus;
+        bus.load(code);
+        m68k::Cpu cpu(bus);
+        start(cpu);
+        for (int n = 0; n < 200000 && !bus.sawMarker; ++n)
+            cpu.step();
+        results[i] = readResults(bus);
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    expectAlgorithmResults(results[0]);
+    expectAlgorithmResults(results[1]);
+}
+
+// Interleaved on one thread: stepping one core never disturbs the other's registers.
+TEST(M68kPrograms, InterleavedCoresKeepTheirOwnState) {
+    auto busA = std::make_unique<TestBus>();
+    auto busB = std::make_unique<TestBus>();
+    busA->load(program("algorithms"));
+    busB->load(program("exceptions"));
+    m68k::Cpu a(*busA), b(*busB);
+    start(a, 0x8000);
+    start(b, 0x9000);
+    for (int n = 0; n < 200000 && !(busA->sawMarker && busB->sawMarker); ++n) {
+        if (!busA->sawMarker)
+            a.step();
+        if (!busB->sawMarker)
+            b.step();
+    }
+    expectAlgorithmResults(readResults(*busA));
+    EXPECT_EQ(busB->mem[0x3106], 2);
+    EXPECT_EQ(busB->peek32(0x3208), 0x9000u);
+    EXPECT_EQ(a.ssp(), 0x8000u);
+}
+
+TEST(M68kCore, ResetLoadsStackAndPcAndEntersSupervisorMode) {
+    TestBus bus;
+    bus.write32(0, 0x00012340);
+    bus.write32(4, 0x00001000);
+    m68k::Cpu cpu(bus);
+    cpu.setSr(0x001F);
+    cpu.reset();
+    EXPECT_EQ(cpu.sr(), 0x2700);
+    EXPECT_EQ(cpu.a(7), 0x12340u);
+    EXPECT_EQ(cpu.pc(), 0x1000u);
+}
+
+// The cycle budget: whole instructions run while it is positive and the overshoot is carried;
+// abortTimeslice from inside a bus access ends the run after that instruction.
+TEST(M68kCore, BudgetAndAbort) {
+    TestBus bus;
+    // 0x1000: moveq #1,d0 (4 cycles); bra.s *-2 (10 cycles)
+    const std::vector<uint8_t> loop = {0x70, 0x01, 0x60, 0xFC};
+    bus.load(loop);
+    m68k::Cpu cpu(bus);
+    start(cpu);
+    cpu.adjustIcount(20); // moveq 4, bra 10, moveq 4, bra 10: the last one overshoots by 8
+    cpu.executeRun();
+    EXPECT_EQ(cpu.icount(), -8);
+    EXPECT_EQ(cpu.instructions(), 4u);
+    cpu.adjustIcount(10); // 2 left: one more moveq
+    cpu.executeRun();
+    EXPECT_EQ(cpu.icount(), -2);
+    EXPECT_EQ(cpu.pc(), 0x1002u);
+
+    struct AbortingBus : TestBus {
+        m68k::Cpu* cpu = nullptr;
+        uint16_t read16(uint32_t a) override {
+            if (a == 0x1002 && cpu)
+                cpu->abortTimeslice();
+            return TestBus::read16(a);
+        }
+    } abus;
+    abus.load(loop);
+    m68k::Cpu c2(abus);
+    abus.cpu = &c2;
+    start(c2);
+    c2.adjustIcount(1000);
+    c2.executeRun();
+    EXPECT_EQ(c2.pc(), 0x1000u); // the bra completed, then the run ended
+    EXPECT_EQ(c2.icount(), 0);   // the rest of the slice is dropped
+}
+
+// State indices: SP, ISP and A7 name the same register in supervisor mode; USP is the other.
+TEST(M68kCore, StateIndices) {
+    TestBus bus;
+    m68k::Cpu cpu(bus);
+    cpu.setSr(0x2700);
+    cpu.setStateInt(m68k::kSp, 0x1111);
+    cpu.setStateInt(m68k::kIsp, 0x2222);
+    cpu.setStateInt(m68k::kUsp, 0x3333);
+    EXPECT_EQ(cpu.stateInt(m68k::kA0 + 7), 0x2222u);
+    cpu.setStateInt(m68k::kA0 + 7, 0x4444);
+    EXPECT_EQ(cpu.stateInt(m68k::kSp), 0x4444u);
+    EXPECT_EQ(cpu.stateInt(m68k::kIsp), 0x4444u);
+    EXPECT_EQ(cpu.stateInt(m68k::kUsp), 0x3333u);
+    cpu.setSr(0x0000); // to user mode: A7 becomes the user stack
+    EXPECT_EQ(cpu.stateInt(m68k::kSp), 0x3333u);
+    EXPECT_EQ(cpu.stateInt(m68k::kIsp), 0x4444u);
+    cpu.setStateInt(m68k::kD0 + 7, 0xDEADBEEF);
+    EXPECT_EQ(cpu.d(7), 0xDEADBEEFu);
+    cpu.setStateInt(m68k::kGenericPc, 0x2468);
+    EXPECT_EQ(cpu.stateInt(m68k::kPc), 0x2468u);
+    cpu.setStateInt(99, 1); // unknown indices are ignored
+    EXPECT_EQ(cpu.stateInt(99), 0u);
+}
+
+// Division overflow leaves the register as it was and sets V, including the one signed
+// quotient (0x80000000 / -1) that does not even fit 32 bits.
+TEST(M68kCore, DivisionOverflowKeepsTheDividend) {
+    struct Row {
+        uint16_t opcode; // divu.w d1,d0 or divs.w d1,d0
+        uint32_t dividend, divisor;
+    };
+    for (const Row& row : {Row{0x81C1, 0x80000000u, 0xFFFFFFFFu}, Row{0x81C1, 0x7FFFFFFFu, 1u},
+                           Row{0x80C1, 0x00010000u, 1u}, Row{0x80C1, 0xFFFFFFFFu, 0xFFFFu}}) {
+        TestBus bus;
+        const std::vector<uint8_t> code = {static_cast<uint8_t>(row.opcode >> 8),
+                                           static_cast<uint8_t>(row.opcode)};
+        bus.load(code);
+        m68k::Cpu cpu(bus);
+        start(cpu);
+        cpu.setD(0, row.dividend);
+        cpu.setD(1, row.divisor);
+        cpu.step();
+        EXPECT_EQ(cpu.d(0), row.dividend) << std::hex << row.opcode << " " << row.dividend;
+        EXPECT_EQ(cpu.sr() & 0x2, 0x2) << "V";
+        EXPECT_EQ(cpu.sr() & 0x1, 0x0) << "C";
+        EXPECT_EQ(cpu.pc(), kLoad + 2);
+    }
+}
+
+// An address error while entering an exception halts the processor; only reset leaves it.
+TEST(M68kCore, DoubleFaultHalts) {
+    TestBus bus;
+    const std::vector<uint8_t> code = {0x4E, 0x40}; // trap #0 with an odd supervisor stack
+    bus.load(code);
+    m68k::Cpu cpu(bus);
+    start(cpu, 0x8001);
+    cpu.step();
+    EXPECT_TRUE(cpu.halted());
+    cpu.adjustIcount(1000);
+    cpu.executeRun();
+    EXPECT_EQ(cpu.icount(), 0);
+    bus.write32(0, 0x8000);
+    bus.write32(4, 0x1000);
+    cpu.reset();
+    EXPECT_FALSE(cpu.halted());
+}
+
+} // namespace

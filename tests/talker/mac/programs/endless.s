@@ -1,0 +1,4 @@
+| Loops forever and touches nothing special.
+    .text
+loop:
+    bra.s   loop
