@@ -62,18 +62,22 @@ struct ReporterHome : ToolFixture {
         // What entries with unusable names would sweep.
         put(support() + "/other.log", "another program's log");
         put(home + "/secret.log", "outside");
+        // A product folder that is a link to somewhere outside Application Support.
+        put(folder / "elsewhere/linked.log", "not below the user's folder");
+        run({"/bin/mkdir", "-p", support() + "/Evil"});
+        ::symlink((folder / "elsewhere").c_str(), (support() + "/Evil/Link").c_str());
         // A previous run that never finished.
         put(appPath + "/VimoReporter.log", "I:1:2:half a log");
         put(appPath + "/stale.log", "from an earlier run");
 
-        writePlist(systemPrefs(kEngine),
-                   "{'path': " + pyText(bundle) +
-                       ", 'base_dir': '/Engine/Base', 'Products': {"
-                       "'3': {'product': 'Strings', 'vendor': 'Acme'},"
-                       "'4': {'product': 'Keys', 'vendor': 'Acme'},"
-                       "'5': {'product': '', 'vendor': ''},"
-                       "'6': {'product': '..', 'vendor': '..'},"
-                       "'7': {'product': 'Vimo/../..', 'vendor': 'Zelvar'}}}");
+        writePlist(systemPrefs(kEngine), "{'path': " + pyText(bundle) +
+                                             ", 'base_dir': '/Engine/Base', 'Products': {"
+                                             "'3': {'product': 'Strings', 'vendor': 'Acme'},"
+                                             "'4': {'product': 'Keys', 'vendor': 'Acme'},"
+                                             "'5': {'product': '', 'vendor': ''},"
+                                             "'6': {'product': '..', 'vendor': '..'},"
+                                             "'7': {'product': 'Vimo/../..', 'vendor': 'Zelvar'},"
+                                             "'8': {'product': 'Link', 'vendor': 'Evil'}}}");
         writePlist(userPrefs("com.Acme.Strings"),
                    "{'base_dir': '/Strings', 'Plugins': {'VST': {"
                    "'p1': {'path': '/vst/p1', 'version': '2.1'}, 'p2': {'path': '/vst/p2'}}}}");
@@ -161,6 +165,7 @@ TEST(VimoReporter, GathersReportsAndArchives) {
     EXPECT_FALSE(pathExists(h.support() + "/Acme/Keys/a.log"));
     EXPECT_TRUE(pathExists(h.support() + "/other.log"));
     EXPECT_TRUE(pathExists(h.home + "/secret.log"));
+    EXPECT_TRUE(pathExists(h.folder / "elsewhere/linked.log"));
     EXPECT_FALSE(pathExists(h.appPath + "/stale.log"));
     // Same-named logs kept side by side; the copy of the unfinished log deleted again.
     EXPECT_EQ(shell("LC_ALL=C ls " + shellQuoted(h.appPath)),
@@ -179,6 +184,8 @@ TEST(VimoReporter, GathersReportsAndArchives) {
           "      no AU seems to be installed.\n", "  Listing Converters:\n", "  Version : 1.8.3\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(log.find("/vst/p2"), std::string::npos);
+    EXPECT_NE(log.find(":not gathering logs from " + h.support() + "/Evil/Link: it lies outside"),
+              std::string::npos);
     for (const char* id : {"5", "6", "7"})
         EXPECT_NE(log.find(std::string(":product ") + id + " has no usable vendor"),
                   std::string::npos)
