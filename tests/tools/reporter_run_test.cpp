@@ -66,6 +66,8 @@ struct ReporterHome : ToolFixture {
         put(folder / "elsewhere/linked.log", "not below the user's folder");
         run({"/bin/mkdir", "-p", support() + "/Evil"});
         ::symlink((folder / "elsewhere").c_str(), (support() + "/Evil/Link").c_str());
+        // A link named like a log, to a file that is not one.
+        ::symlink((folder / "elsewhere/linked.log").c_str(), (vimo + "/link.log").c_str());
         // A previous run that never finished.
         put(appPath + "/VimoReporter.log", "I:1:2:half a log");
         put(appPath + "/stale.log", "from an earlier run");
@@ -161,6 +163,7 @@ TEST(VimoReporter, GathersReportsAndArchives) {
         EXPECT_FALSE(pathExists(h.vimo + gone)) << gone;
     EXPECT_TRUE(pathExists(h.vimo + "/dir.log"));
     EXPECT_TRUE(pathExists(h.vimo + "/notes.txt"));
+    EXPECT_TRUE(pathExists(h.vimo + "/link.log"));
     EXPECT_FALSE(pathExists(h.support() + "/Acme/Strings/a.log"));
     EXPECT_FALSE(pathExists(h.support() + "/Acme/Keys/a.log"));
     EXPECT_TRUE(pathExists(h.support() + "/other.log"));

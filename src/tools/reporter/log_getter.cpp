@@ -119,8 +119,12 @@ void LogGetter::gatherFolder(const std::string& folder) {
         logError("not gathering logs from " + folder + ": it lies outside " + _usrPath);
         return;
     }
-    for (const std::string& path : listLogs(folder))
-        moveLog(path);
+    for (const std::string& path : listLogs(folder)) {
+        // Links are not followed: a link named like a log may point at anything.
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode))
+            moveLog(path);
+    }
 }
 
 std::string LogGetter::uniqueDestination(const std::string& name) const {
