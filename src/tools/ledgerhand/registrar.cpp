@@ -1,0 +1,180 @@
+#include "tools/ledgerhand/registrar.h"
+
+#include "base/config.h"
+#include "base/text_conversion.h"
+#include "tools/common/engine_domain.h"
+#include "tools/ledgerhand/simple_options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace zelvar::ledgerhand {
+
+namespace {
+
+std::string withoutLastExtension(const std::string& name) {
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+void help(std::ostream& out) {
+    out << "Registers an installed product in the shared configuration (system level), or\n"
+           "removes its registration.\n\n"
+           "Ledgerhand -v vendor -p product -n productid [-b base_dir] [-s sample_dir]\n"
+           "           [-d data_dir] [-i install_dir] [-a bank_file] [-r]\n\n";
+    usage(out);
+    out << "-a bank_file   registers a bank named after the file\n"
+           "-r             removes the product's registration instead\n\n"
+           "Options may also start with \"/\". Exit codes: 0 done, 1 bad argument, 2 the\n"
+           "configuration could not be written, 255 vendor, product or id missing.\n";
+}
+
+// One store change and its result; a failure is named on err.
+struct Writer {
+    std::ostream& err;
+    bool ok = true;
+
+    void write(const std::string& domain, const ConfigKeyPath& keys, const std::string& value) {
+        if (writeConfigStringValue(domain, keys, value, CONFIG_LEVEL_SYSTEM))
+            return;
+        ok = false;
+        err << "Could not write " << pathText(keys) << " in " << domain << "\n";
+    }
+
+    static std::string pathText(const ConfigKeyPath& keys) {
+        std::string text;
+        for (const std::string& k : keys)
+            text += (text.empty() ? "" : "/") + k;
+        return text;
+    }
+};
+
+} // namespace
+
+void makeProduct(const std::string& vendor, const std::string& product, std::string& out) {
+    out = getConfigName(vendor, product);
+}
+
+std::string bankName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return withoutLastExtension(withoutLastExtension(file));
+}
+
+void usage(std::ostream& out) {
+    out << "mandatory flags:\n"
+        << "-v vendor\n"
+        << "-p product\n"
+        << "-n productid\n"
+        << "-b base_dir\n"
+        << "-s sample_dir\n"
+        << "-d data_dir\n"
+        << "-i install_dir\n";
+}
+
+int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    out << "VIMO v"
+        << "1, 8, 3, 7"
+        << " Ledgerhand built " << __DATE__ << "\n";
+    if (asksForHelp(argc, argv)) {
+        help(out);
+        return kDone;
+    }
+
+    std::string product, vendor, baseDir, sampleDir, dataDir, installDir, bankPath;
+    bool hasBase = false, hasSample = false, hasData = false, hasInstall = false, hasBank = false;
+    int id = 0;
+    bool remove = false;
+    try {
+        CSimpleOptions options(argc, argv, "p:v:n:b:s:d:i:a:r", true);
+        while (const char letter = options.next()) {
+            switch (letter) {
+            case 'p':
+                product = QVRSConv(options.chararg(), 0);
+                break;
+            case 'v':
+                vendor = QVRSConv(options.chararg(), 0);
+                break;
+            case 'n':
+                id = options.intarg("%d");
+                break;
+            case 'b':
+                baseDir = QVRSConv(options.chararg(), 0);
+                hasBase = true;
+                break;
+            case 's':
+                sampleDir = QVRSConv(options.chararg(), 0);
+                hasSample = true;
+                break;
+            case 'd':
+                dataDir = QVRSConv(options.chararg(), 0);
+                hasData = true;
+                break;
+            case 'i':
+                installDir = QVRSConv(options.chararg(), 0);
+                hasInstall = true;
+                break;
+            case 'a':
+                bankPath = QVRSConv(options.chararg(), 0);
+                hasBank = true;
+                break;
+            case 'r':
+                remove = true;
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const std::invalid_argument& e) {
+        err << "Invalid argument: " << e.what() << "\n";
+        usage(out);
+        return kBadArgument;
+    }
+    if (product.empty() || vendor.empty() || id == 0) {
+        usage(out);
+        return kMissingOption;
+    }
+
+    char idText[16];
+    std::snprintf(idText, sizeof idText, "%d", id);
+    const std::string engine = engineConfigName();
+    Writer store{err};
+    if (remove) {
+        if (!deleteConfigKey(engine, ConfigKeyPath{"Products"}, idText, CONFIG_LEVEL_SYSTEM)) {
+            err << "Could not remove Products/" << idText << " from " << engine << "\n";
+            return kStoreFailed;
+        }
+        return kDone;
+    }
+    store.write(engine, {"Products", idText, "product"}, product);
+    store.write(engine, {"Products", idText, "vendor"}, vendor);
+    std::string domain;
+    makeProduct(vendor, product, domain);
+    if (hasBank) {
+        const std::string bank = bankName(bankPath);
+        store.write(domain, {"Banks", bank, "bank_path"}, bankPath);
+        if (hasSample)
+            store.write(domain, {"Banks", bank, "sample_dir"}, sampleDir);
+        if (hasData)
+            store.write(domain, {"Banks", bank, "data_dir"}, dataDir);
+    }
+    if (hasSample)
+        store.write(domain, {"sample_dir"}, sampleDir);
+    if (hasData)
+        store.write(domain, {"data_dir"}, dataDir);
+    if (hasInstall)
+        store.write(domain, {"install_dir"}, installDir);
+    if (hasBase)
+        store.write(domain, {"base_dir"}, baseDir);
+    return store.ok ? kDone : kStoreFailed;
+}
+
+} // namespace zelvar::ledgerhand

@@ -1,0 +1,39 @@
+#include "tools/reporter/notice.h"
+
+#include "platform/dialogs/dialogs.h"
+#include "tools/reporter/log_getter.h"
+
+namespace zelvar::reporter {
+
+std::string noticeText() {
+    std::string text;
+    text += "WARNING:\n";
+    text += "- Logs should only be generated following a request from support staff. If support "
+            "staff did not ask for logs, press [Cancel].\n\n";
+    text += "- Make sure you have reproduced the issue right before running this tool. If a "
+            "technical issue did not occur, press [Cancel].\n\n\n";
+    text += "IMPORTANT:\n";
+    text += "- For support information specific to your product, please look at your user's "
+            "manual or visit your product's website.\n";
+    text += std::string("- For general VIMO support information, please visit ") + kSupportAddress +
+            ".\n\n";
+    text += "By clicking [OK], this tool will produce a log file named \"Vimo logs "
+            "(yourname).tar.gz\" on your desktop.\n";
+    text += "This file will contains all the events from your last session using an VIMO "
+            "product.\n";
+    return text;
+}
+
+bool popupModalOkCancel(void*, const std::string&, const std::string& text) {
+    return dialogs::backend().runAlert(text, "", {"Ok", "Cancel"}) == dialogs::kFirstButtonReturn;
+}
+
+int run() {
+    if (popupModalOkCancel(nullptr, "Vimo Reporter", noticeText())) {
+        LogGetter getter;
+        getter.run();
+    }
+    return 0;
+}
+
+} // namespace zelvar::reporter

@@ -1,0 +1,20 @@
+// The reporter's opening notice and its OK/Cancel alert.
+#pragma once
+
+#include <string>
+
+namespace zelvar::reporter {
+
+inline constexpr const char* kSupportAddress = "https://support.zelvar.example/vimo";
+
+// The eight pieces of the notice, joined.
+std::string noticeText();
+
+// A modal caution alert with "Ok" (default) and "Cancel"; the title is passed but not shown.
+// True for "Ok".
+bool popupModalOkCancel(void* parent, const std::string& title, const std::string& text);
+
+// The whole program: the notice, then on "Ok" a full run. Always 0.
+int run();
+
+} // namespace zelvar::reporter

@@ -1,0 +1,121 @@
+#include "tools/system_to_user/copier.h"
+
+#include "platform/cf/preferences.h"
+#include "platform/cf/text_encoding.h"
+#include "tools/common/engine_domain.h"
+#include "tools/legacy/legacy_config.h"
+
+namespace zelvar {
+
+std::string gConfigName = engineConfigName();
+
+namespace copier {
+
+using cf::PlistValue;
+
+namespace {
+
+// Converts into a 1024-byte buffer of UTF-8, its NUL included.
+bool converts(const std::string& s) {
+    if (s.size() >= 1024 || s.find('\0') != std::string::npos)
+        return false;
+    std::u16string units;
+    return cf::decodeText(reinterpret_cast<const uint8_t*>(s.data()), s.size(),
+                          kCFStringEncodingUTF8, units);
+}
+
+std::string indexKey(const PairList& pair) {
+    std::string key;
+    for (size_t i = 0; i < pair.size(); ++i) {
+        if (i)
+            key += '\0';
+        key += pair[i];
+    }
+    return key;
+}
+
+enum class Leaf { Add, Remove };
+
+void walk(const PlistValue* value, PairList& path, PairIndex& index, std::ostream& out, Leaf mode) {
+    if (!value)
+        return;
+    if (value->isDictionary()) {
+        for (size_t i = 0; i < value->keys().size(); ++i) {
+            const std::string& key = value->keys()[i];
+            if (!converts(key))
+                continue;
+            path.push_back(key);
+            walk(&value->items()[i], path, index, out, mode);
+            path.pop_back();
+        }
+        return;
+    }
+    if (!value->isString() || !converts(value->text()))
+        return;
+    PairList pair = path;
+    pair.push_back(value->text());
+    const std::string key = indexKey(pair);
+    if (mode == Leaf::Add) {
+        out << "Add " << keyText(pair) << "\n";
+        index[key] = std::move(pair);
+    } else if (index.erase(key)) {
+        out << "Remove " << keyText(pair) << "\n";
+    }
+}
+
+bool readFile(cf::PreferenceScope scope, PlistValue& root) {
+    return cf::readPreferenceFile(gConfigName, scope, root) == cf::PlistFileStatus::Read;
+}
+
+} // namespace
+
+std::string keyText(const PairList& pair) {
+    std::string text;
+    for (const std::string& p : pair)
+        text += p;
+    return text;
+}
+
+void listAdd(const PlistValue* value, PairList path, PairIndex& index, std::ostream& out) {
+    walk(value, path, index, out, Leaf::Add);
+}
+
+void listRemove(const PlistValue* value, PairList path, PairIndex& index, std::ostream& out) {
+    walk(value, path, index, out, Leaf::Remove);
+}
+
+bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out) {
+    PairIndex index;
+    PlistValue system;
+    if (readFile(cf::PreferenceScope::AnyUser, system))
+        listAdd(&system, {}, index, out);
+    PlistValue user;
+    if (readFile(cf::PreferenceScope::CurrentUser, user))
+        listRemove(&user, {}, index, out);
+    const size_t before = missing.size();
+    for (auto& entry : index)
+        missing.push_back(std::move(entry.second));
+    return missing.size() > before;
+}
+
+int run(std::ostream& out) {
+    std::vector<PairList> missing;
+    listMissingKeyValuesFromUserConfig(missing, out);
+    for (PairList& pair : missing) {
+        out << "should copy ";
+        for (const std::string& element : pair)
+            out << " | " << element;
+        out << "\n";
+        const std::string value = pair.back();
+        pair.pop_back();
+        const bool written =
+            legacy::writeConfigStringValue(gConfigName, pair, value, CONFIG_LEVEL_USER);
+        out << value << (written ? " written to user config" : " write fail to user config")
+            << "\n";
+    }
+    out.flush();
+    return 0;
+}
+
+} // namespace copier
+} // namespace zelvar

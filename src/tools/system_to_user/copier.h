@@ -1,0 +1,42 @@
+// The system-to-user copier: every string value of the engine's system preference file whose
+// key path and value the user's file does not hold is written to the user's preferences.
+#pragma once
+
+#include "platform/cf/property_list.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zelvar {
+
+// The engine's preference domain.
+extern std::string gConfigName;
+
+namespace copier {
+
+// Keys of a value's path, then the value.
+using PairList = std::vector<std::string>;
+
+// Pairs indexed by their elements joined with NUL, which no key or value holds: two different
+// paths can never share an entry, and the order is that of the joined texts.
+using PairIndex = std::map<std::string, PairList>;
+
+// The printed key text: the elements run together.
+std::string keyText(const PairList& pair);
+
+// Walk a value with the path that led to it: every string leaf goes into the index ("Add "
+// lines), or is taken out of it when there ("Remove " lines). A key or string that does not
+// fit 1024 bytes of UTF-8 is skipped with everything below it.
+void listAdd(const cf::PlistValue* value, PairList path, PairIndex& index, std::ostream& out);
+void listRemove(const cf::PlistValue* value, PairList path, PairIndex& index, std::ostream& out);
+
+// The system's pairs the user's file lacks, in index order; true when there is one.
+bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out);
+
+// The whole program; the return value is the exit code (always 0).
+int run(std::ostream& out);
+
+} // namespace copier
+} // namespace zelvar

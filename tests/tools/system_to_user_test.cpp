@@ -1,0 +1,121 @@
+// VimoSystemToUser on preference files written by Python's plistlib: what it prints and what
+// the user's file holds afterwards.
+#include "tool_fixture.h"
+
+namespace zelvar::testing {
+namespace {
+
+const std::string kEngine = "com.zelvar.vimo";
+
+// Writes a preference file from a Python expression.
+void writePlist(const std::string& path, const std::string& pythonValue) {
+    ToolFixture::python("import os\nos.makedirs(os.path.dirname(" + pyText(path) +
+                        "), exist_ok=True)\nplistlib.dump(" + pythonValue + ", open(" +
+                        pyText(path) + ", 'wb'))");
+}
+
+std::string userFile(const ToolFixture& f) {
+    return ToolFixture::python("import json\nprint(json.dumps(plistlib.load(open(" +
+                               pyText(f.userPrefs(kEngine)) + ", 'rb'))))");
+}
+
+TEST(VimoSystemToUser, PrintsAndCopiesWhatTheUserLacks) {
+    struct Case {
+        const char* name;
+        std::string system, user; // Python values; "" for no file
+        std::string out;
+        std::string userAfter; // JSON; "" when no user file must exist
+    };
+    const Case cases[] = {
+        {"same value on both sides", "{'Products': {'2': {'vendor': 'Acme'}}}",
+         "{'Products': {'2': {'vendor': 'Acme'}}}",
+         "Add Products2vendorAcme\nRemove Products2vendorAcme\n",
+         "{\"Products\": {\"2\": {\"vendor\": \"Acme\"}}}\n"},
+        {"user value differs", "{'Products': {'2': {'vendor': 'Acme'}}}",
+         "{'Products': {'2': {'vendor': 'Other'}}}",
+         "Add Products2vendorAcme\nshould copy  | Products | 2 | vendor | Acme\n"
+         "Acme written to user config\n",
+         "{\"Products\": {\"2\": {\"vendor\": \"Acme\"}}}\n"},
+        {"no user file", "{'path': '/E', 'Products': {'2': {'product': 'S', 'vendor': 'A'}}}", "",
+         // plistlib writes keys sorted; the walk follows the file.
+         "Add Products2productS\nAdd Products2vendorA\nAdd path/E\n"
+         "should copy  | Products | 2 | product | S\nS written to user config\n"
+         "should copy  | Products | 2 | vendor | A\nA written to user config\n"
+         "should copy  | path | /E\n/E write fail to user config\n",
+         "{\"Products\": {\"2\": {\"product\": \"S\", \"vendor\": \"A\"}}}\n"},
+        {"numbers, booleans, dates and data are not copied",
+         "{'Products': {'n': 3, 'b': True, 'f': 1.5, 'd': b'xy', 'a': ['s'],"
+         " 't': datetime.datetime(2020, 1, 1)}}",
+         "", "", ""},
+        {"a value the user holds as a number stays", "{'Products': {'2': {'vendor': 'Acme'}}}",
+         "{'Products': {'2': {'vendor': 7}}}",
+         "Add Products2vendorAcme\nshould copy  | Products | 2 | vendor | Acme\n"
+         "Acme write fail to user config\n",
+         "{\"Products\": {\"2\": {\"vendor\": 7}}}\n"},
+        {"no system file", "", "{'Products': {'2': {'vendor': 'Acme'}}}", "",
+         "{\"Products\": {\"2\": {\"vendor\": \"Acme\"}}}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFixture f;
+        if (!c.system.empty())
+            writePlist(f.systemPrefs(kEngine), c.system);
+        if (!c.user.empty())
+            writePlist(f.userPrefs(kEngine), c.user);
+        const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        if (c.userAfter.empty())
+            EXPECT_FALSE(pathExists(f.userPrefs(kEngine)));
+        else
+            EXPECT_EQ(userFile(f), c.userAfter);
+    }
+}
+
+TEST(VimoSystemToUser, PathsThatRunTogetherAlikeStayApart) {
+    // a/bc = d and ab/c = d print the same key text; the user holding one of them must not
+    // hide the other.
+    ToolFixture f;
+    writePlist(f.systemPrefs(kEngine), "{'a': {'bc': 'd'}, 'ab': {'c': 'd'}}");
+    writePlist(f.userPrefs(kEngine), "{'a': {'bc': 'd'}}");
+    const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+    EXPECT_EQ(r.out, "Add abcd\nAdd abcd\nRemove abcd\nshould copy  | ab | c | d\n"
+                     "d written to user config\n");
+    EXPECT_EQ(userFile(f), "{\"a\": {\"bc\": \"d\"}, \"ab\": {\"c\": \"d\"}}\n");
+}
+
+TEST(VimoSystemToUser, OversizedKeysAndValuesAreLeftOutWhole) {
+    // A key of 1024 bytes takes everything below it along: its value must not land one level
+    // up, where the reporter would take it for a product.
+    ToolFixture f;
+    writePlist(f.systemPrefs(kEngine), "{'Products': {'k' * 1024: {'vendor': 'X'}, "
+                                       "'2': {'vendor': 'v' * 1024, 'product': 'v' * 1023}}}");
+    const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(userFile(f),
+              "{\"Products\": {\"2\": {\"product\": \"" + std::string(1023, 'v') + "\"}}}\n");
+    EXPECT_EQ(r.out.find("vendor"), std::string::npos);
+}
+
+TEST(VimoSystemToUser, DamagedFilesAreReadAsAbsent) {
+    ToolFixture f;
+    f.put(f.systemPrefs(kEngine), "<?xml version=\"1.0\"?><plist><dict><key>a</key>");
+    f.put(f.userPrefs(kEngine), std::string("bplist00\xff\xff", 10));
+    const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(VimoSystemToUser, HelpAndUnknownArguments) {
+    ToolFixture f;
+    const ToolRun help = f.run({ToolFixture::tool("VimoSystemToUser"), "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("takes no arguments"), std::string::npos);
+    const ToolRun bad = f.run({ToolFixture::tool("VimoSystemToUser"), "-x"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("Unknown argument: -x"), std::string::npos);
+}
+
+} // namespace
+} // namespace zelvar::testing
