@@ -60,6 +60,6 @@ inline constexpr Conf conf = {
 };
 
 // The engine's preference domain, shared with the support tools.
-inline constexpr const char* kEngineDomain = "com.Zelvar Sound Labs, Inc.Vimo";
+inline constexpr const char* kEngineDomain = "com.zelvar.vimo";
 
 } // namespace zelvar::brassoon

@@ -22,7 +22,7 @@
 namespace au_test {
 
 inline const char* kProductDomain = "com.Zelvar Sound Labs, Inc.Brassoon";
-inline const char* kEngineDomain = "com.Zelvar Sound Labs, Inc.Vimo";
+inline const char* kEngineDomain = "com.zelvar.vimo";
 
 class BridgeTest : public ::testing::Test {
 protected:

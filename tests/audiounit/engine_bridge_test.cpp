@@ -21,7 +21,7 @@ namespace au_test {
 namespace {
 
 const char* kProductDomain = "com.Zelvar Sound Labs, Inc.Brassoon";
-const char* kEngineDomain = "com.Zelvar Sound Labs, Inc.Vimo";
+const char* kEngineDomain = "com.zelvar.vimo";
 
 class EngineBridgeTest : public ::testing::Test {
 protected:

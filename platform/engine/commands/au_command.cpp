@@ -313,7 +313,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
                                                               "base_dir", &baseDir,
                                                               PreferenceScope::CurrentUser)) ||
         !zelvar::cf::succeeded(zelvar::cf::setPreferenceValue(
-            "com.Zelvar Sound Labs, Inc.Vimo", "path", &enginePath, PreferenceScope::CurrentUser)))
+            "com.zelvar.vimo", "path", &enginePath, PreferenceScope::CurrentUser)))
         return ctx.fail("cannot write the run's settings under " + folder.root);
 
     std::unique_ptr<aukit::PlugInBundle> bundle = aukit::PlugInBundle::load(o.bridge, error);
