@@ -41,13 +41,17 @@ TEST(LyrebindJapanese, LyricReachesThePhonemeTable) {
           "0.0000 s  note-on 60 1", "0.5000 s  cc 1203 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
-    // A dictionary set that does not open is the module's dictionary error.
+    // A dictionary set that does not open is the module's dictionary error, named in one line.
     fs::remove(dir / "matrix.cha");
     std::ostringstream out2, err2;
-    zelvar::engine::runVimo({"lyrebind", modulePath(), dictionary, (dir / "lyrics.txt").string(),
-                             (dir / "notes.txt").string()},
-                            out2, err2);
-    EXPECT_EQ(out2.str().rfind("init: 11\n", 0), 0u) << out2.str() << err2.str();
+    EXPECT_NE(zelvar::engine::runVimo({"lyrebind", modulePath(), dictionary,
+                                       (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
+                                      out2, err2),
+              0);
+    EXPECT_NE(err2.str().find("(status 11): dictionary " + dictionary +
+                              ": not a dictionary the module reads"),
+              std::string::npos)
+        << err2.str();
     fs::remove_all(dir);
 }
 

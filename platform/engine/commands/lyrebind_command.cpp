@@ -23,6 +23,7 @@
 
 #include "base/whole_file.h"
 #include "phonetics/cmu_dict_reader.h"
+#include "phonetics/dict_reader.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/options.h"
@@ -294,7 +295,10 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     const std::string init = paths[1] + (keyMapped ? "|1" : "");
     const int32_t status = plugin->initialize(init.c_str());
     if (status != 1) {
-        std::string why = dictionaryFileProblem(paths[1]);
+        // Only the English reader's text form can be checked line by line here.
+        std::string why = dictReaderKindForPath(paths[1]) == DictReaderKind::English
+                              ? dictionaryFileProblem(paths[1])
+                              : std::string();
         if (why.empty())
             why = "not a dictionary the module reads";
         return ctx.fail("module " + paths[0] + " did not initialise (status " +
