@@ -1,9 +1,12 @@
-// The process-wide C random generator, shared by every user in the process.
+// The process-wide random generator: the C library's rand() sequence for a seed, drawn without a
+// lock, since the singers draw from it on the audio thread per pitch period.
 #pragma once
 
 namespace zelvar {
 
-// Seeds the generator with the seed truncated to 32 bits.
+// Seeds the generator with the seed truncated to 32 bits (0 counts as 1, as for srand). Every
+// thread then draws the sequence rand() gives after srand with that seed, from a state of its
+// own; a thread that draws before any seed starts as rand() does without one.
 void Psrand(unsigned long seed);
 // rand() * 2^-31, in [0, 1).
 double PUrand();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace zelvar {
 namespace {
@@ -22,6 +24,31 @@ TEST(Random, FormulasOverTheSharedGenerator) {
         EXPECT_EQ(PBrand(), raw[2] / 1073741824.0 - 1.0);
         EXPECT_EQ(PBrandf(), static_cast<float>(raw[3] / 1073741824.0 - 1.0));
     }
+}
+
+// Each thread draws the seed's whole sequence from a state of its own, so the audio threads
+// never wait on one another; the values are still rand()'s for that seed.
+TEST(Random, EveryThreadDrawsTheSeedsSequenceWithoutSharingState) {
+    std::srand(2024);
+    std::vector<int> want(1000);
+    for (int& r : want)
+        r = std::rand();
+    Psrand(2024);
+    std::vector<std::vector<double>> got(4);
+    std::vector<std::thread> threads;
+    for (auto& g : got)
+        threads.emplace_back([&g] {
+            for (int i = 0; i < 1000; ++i)
+                g.push_back(PUrand());
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& g : got)
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(g[i], want[i] / 2147483648.0) << i;
+    // A new seed restarts a thread that has drawn before.
+    Psrand(2024);
+    EXPECT_EQ(PUrand(), want[0] / 2147483648.0);
 }
 
 TEST(Random, DoubleRangesAreHalfOpen) {
