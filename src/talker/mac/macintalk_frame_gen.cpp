@@ -1,6 +1,7 @@
 #include "talker/mac/macintalk_frame_gen.h"
 
 #include "phonetics/phoneme.h"
+#include "talker/mac/render_loop.h"
 
 #include <algorithm>
 

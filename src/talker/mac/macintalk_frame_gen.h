@@ -4,11 +4,12 @@
 #pragma once
 
 #include "singer/phoneme_keys.h"
-#include "talker/mac/render_loop.h"
 
 #include <cstdint>
 
 namespace acme {
+
+struct MacintalkFormantFrame;
 
 // Smooths one frame parameter over its recent outputs. A zero input means "no value".
 class MacintalkWeirdSmoother {

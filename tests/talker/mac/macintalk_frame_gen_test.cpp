@@ -3,7 +3,9 @@
 
 #include "phonetics/phoneme.h"
 #include "talker/mac/macintalk_frame_gen.h"
+#include "talker/mac/render_loop.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -221,6 +223,50 @@ TEST(MacintalkFrameGen, VowelsFadeIntoAClosureAndUnknownSoundsRaiseThePitch) {
         highest = std::max<int>(highest, frame.b[7]);
     }
     EXPECT_GT(highest, 140);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MacintalkRenderLoopGenerator, TakesFramesFromTheGeneratorAndScalesThePeriod) {
+    struct Case {
+        uint64_t scale;
+        int period;
+    } cases[] = {
+        {128ull << 32, 127},     // the starting scale: the pitch byte in ticks, less one
+        {64ull << 32, 63},       // half the scale, half the period
+        {(64ull << 32) + 1, 63}, // rounded to the nearest tick
+        {0, 1},                  // at least one tick
+        {1ull << 60, 32765},     // at most 32766, less one
+    };
+    for (const Case& c : cases) {
+        acme::MacintalkRenderLoop loop;
+        loop.generatorMode = true;
+        loop.generatorPitchScale = c.scale;
+        loop.frameGen.init();
+        loop.frameGen.startPhoneme(key("#", "i", "{", "#", "#"));
+        loop.setInitialState(nullptr, 0, 352, 0);
+        loop.init();
+        EXPECT_EQ(loop.periodTicksLeft(), c.period) << c.scale;
+        EXPECT_FALSE(loop.hasEnded());
+    }
+
+    // With no line at all the voice speaks the generated vowels.
+    acme::MacintalkRenderLoop loop;
+    loop.generatorMode = true;
+    loop.frameGen.init();
+    loop.frameGen.startPhoneme(key("#", "i", "{", "#", "#"));
+    loop.setInitialState(nullptr, 0, 352, 0);
+    loop.init();
+    int lo = 255, hi = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const int s = loop.renderLoop();
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    EXPECT_GT(hi - lo, 20);
+    EXPECT_GT(loop.frameGen.currentTick(), 10);
 }
 
 } // namespace
