@@ -270,3 +270,25 @@ TEST(MacintalkRenderLoopGenerator, TakesFramesFromTheGeneratorAndScalesThePeriod
 }
 
 } // namespace
+
+namespace {
+
+TEST(MacintalkFrameGen, AVowelBeforeANasalRaisesItsFirstFormantLate) {
+    MacintalkFrameGen plain, nasal;
+    plain.init();
+    nasal.init();
+    plain.startPhoneme(key("#", "i", "{", "d", "#"));
+    nasal.startPhoneme(key("#", "i", "{", "n", "#"));
+    for (int tick = 0; tick < 30; ++tick) {
+        MacintalkFormantFrame a{}, b{};
+        plain.generate(a);
+        nasal.generate(b);
+        const int raise = tick > 25 ? 6 : tick > 7 ? 4 : 0;
+        EXPECT_EQ(b.b[0], a.b[0] + raise) << tick;
+        const int cut = tick > 25 ? a.b[3] / 8 : tick > 7 ? a.b[3] / 16 : 0;
+        EXPECT_EQ(b.b[3], a.b[3] - cut) << tick;
+        EXPECT_EQ(b.b[1], a.b[1]) << tick;
+    }
+}
+
+} // namespace
