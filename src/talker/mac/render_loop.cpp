@@ -57,6 +57,10 @@ void MacintalkRenderLoop::initInternal() {
     mixNoise = noiseRun = ended = false;
     pendingCount = 0;
     pending[0] = pending[1] = pending[2] = 128;
+    if (generatorMode) {
+        frameGen.generate(generatedFrame);
+        frame = &generatedFrame;
+    }
     if (frame == nullptr) {
         noiseByte = 0;
         ended = true;
@@ -106,6 +110,8 @@ void MacintalkRenderLoop::frameSetup() {
     if (lengthFactor != 1.0f)
         ticks =
             static_cast<int>(std::floor(static_cast<float>(ticksPerFrame) * lengthFactor + 0.5f));
+    if (generatorMode && frameGen.isInLateTransition())
+        ticks = static_cast<int>(std::floor(static_cast<float>(ticks) * lateLengthFactor + 0.5f));
     if (ticks <= 0)
         ticks = 1;
     if (ticks > 32767)
@@ -114,7 +120,11 @@ void MacintalkRenderLoop::frameSetup() {
 }
 
 void MacintalkRenderLoop::frameLoad() {
-    if (frame == nullptr) {
+    if (generatorMode) {
+        frameGen.generate(generatedFrame);
+        frame = &generatedFrame;
+        loadFrameValues();
+    } else if (frame == nullptr) {
         increment[0] = increment[1] = increment[2] = 0;
         noiseByte = 0;
         ended = true;
@@ -138,7 +148,12 @@ void MacintalkRenderLoop::periodCheck() {
     decayPeriod = static_cast<int16_t>(d < 1 ? 1 : d);
     decayCount = decayPeriod;
     int ticks;
-    if (pitchFactor == 1.0f && intonationDepth == 1.0f) {
+    if (generatorMode) {
+        const unsigned __int128 scaled =
+            (static_cast<unsigned __int128>(pitchByte) * generatorPitchScale) >> 7;
+        const unsigned __int128 rounded = (scaled + (1ull << 31)) >> 32;
+        ticks = static_cast<int>(rounded > 32766 ? 32766 : rounded) - 1;
+    } else if (pitchFactor == 1.0f && intonationDepth == 1.0f) {
         ticks = pitchByte;
     } else {
         const float x =

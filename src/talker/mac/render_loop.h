@@ -14,6 +14,12 @@ struct MacintalkFormantFrame {
 };
 static_assert(sizeof(MacintalkFormantFrame) == 8);
 
+} // namespace acme
+
+#include "talker/mac/macintalk_frame_gen.h"
+
+namespace acme {
+
 class MacintalkRenderLoop {
 public:
     static constexpr int kSampleRate = 22050;
@@ -91,6 +97,15 @@ public:
     float jitterOffset = 0.0f;
     float jitterSpread = 0.0f;
     uint32_t randomSeed = 1984;
+
+    // Generator mode: frames come from frameGen instead of the line. The period is
+    // (pitch byte x generatorPitchScale) >> 7 in 32.32 fixed point, less one; nothing else sets
+    // the scale, so it starts at the value that keeps the pitch byte's meaning in ticks.
+    bool generatorMode = false;
+    MacintalkFrameGen frameGen;
+    MacintalkFormantFrame generatedFrame{};
+    uint64_t generatorPitchScale = 128ull << 32;
+    float lateLengthFactor = 1.0f;
 
     // Fixed scales of the alternative modes; 1.0 in this system.
     float formantFactor = 1.0f;
