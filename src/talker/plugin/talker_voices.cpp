@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "talker/midi/midi_talker.h"
 #include "talker/plugin/talker_plugin.h"
 #include "talker/st/tos_talker.h"
 
@@ -28,14 +29,26 @@ int buildAtariST(TalkerVoiceParts& out) {
     return out.engine ? kTalkerOk : kTalkerNoMemory;
 }
 
+// Line i holds its number i: the position controller names it.
+int buildMidiTalker(TalkerVoiceParts& out) {
+    for (int i = 0; i < kTalkerLines; ++i) {
+        out.lines[i].reset(new (std::nothrow) MidiTalkerData(i));
+        if (!out.lines[i])
+            return kTalkerNoMemory;
+    }
+    out.engine.reset(new (std::nothrow) MidiTalker());
+    return out.engine ? kTalkerOk : kTalkerNoMemory;
+}
+
 } // namespace
 
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVoiceParts& out) {
     switch (kind) {
     case TalkerVoiceKind::kAtariST:
         return buildAtariST(out);
-    case TalkerVoiceKind::kMacinTalk:
     case TalkerVoiceKind::kMidiTalker:
+        return buildMidiTalker(out);
+    case TalkerVoiceKind::kMacinTalk:
         break;
     }
     return kTalkerBadInit;

@@ -31,8 +31,8 @@ struct TalkerVoiceParts {
 using TalkerVoiceBuilder = int (*)(TalkerVoiceKind kind, const std::string& path,
                                    TalkerVoiceParts& out);
 
-// The voices of this module: the Atari ST voice speaks. MacinTalk and the MIDI talker are not
-// part of this build: their keywords are refused with 6.
+// The voices of this module: the Atari ST voice speaks and the MIDI talker drives a singer.
+// MacinTalk is not part of this build: its keyword is refused with 6.
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& path, TalkerVoiceParts& out);
 
 } // namespace acme
