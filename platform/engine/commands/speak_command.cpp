@@ -74,8 +74,8 @@ const OptionSpec kOptions[] = {
      "the Talker's voice (default Gravel); any word but Gravel and Amber is the MIDI talker, "
      "which speaks through a singer"},
     {"--voice-path", "P",
-     "where the voice finds its files; for the MIDI talker its pronouncing dictionary (default: "
-     "data/cmudict.dict beside bin/)"},
+     "where the voice finds its files; for the MIDI talker its pronouncing dictionary (.dict "
+     "English, .dictfr French, .da Japanese)"},
     {"--module", "M", "the Talker module (default: vimo's own plugins/ZelvarTalker.so)"},
     {"--singer", "M",
      "the MIDI talker's singer module (default: plugins/Cantovox2.so beside bin/)"},
@@ -324,8 +324,6 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     if (o.module.empty())
         o.module = besideBin("plugins/ZelvarTalker.so");
     const bool midi = isMidiTalker(o.voice);
-    if (midi && o.voicePath.empty())
-        o.voicePath = besideBin("data/cmudict.dict");
     std::unique_ptr<PluginModule> module = PluginModule::load(o.module, error);
     if (!module)
         return ctx.fail(error);
