@@ -33,15 +33,21 @@ namespace blocks = zelvar::Vimo::effect_plugin;
 constexpr double kRate = 48000.0, kNote = 220.0;
 constexpr int kBlock = 256;
 
+// The generated voice, written once and removed when the program ends.
+struct VoiceFile {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("zv-cantovox2-bench-" + std::to_string(::getpid()) + ".qvrfmt"))
+                           .string();
+    VoiceFile() { generated_voice::write(path); }
+    ~VoiceFile() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
 const std::string& voicePath() {
-    static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() /
-                               ("zv-cantovox2-bench-" + std::to_string(::getpid()) + ".qvrfmt"))
-                                  .string();
-        generated_voice::write(p);
-        return p;
-    }();
-    return path;
+    static const VoiceFile file;
+    return file.path;
 }
 
 struct Bench {
