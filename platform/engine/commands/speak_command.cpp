@@ -74,8 +74,8 @@ const OptionSpec kOptions[] = {
      "the Talker's voice (default Gravel); any word but Gravel and Amber is the MIDI talker, "
      "which speaks through a singer"},
     {"--voice-path", "P",
-     "where the voice finds its files; for the MIDI talker its pronouncing dictionary (.dict "
-     "English, .dictfr French, .da Japanese)"},
+     "where the voice finds its files; for the MIDI talker its pronouncing dictionary (by "
+     "extension: .dictfr French, .da Japanese, any other English)"},
     {"--module", "M", "the Talker module (default: vimo's own plugins/ZelvarTalker.so)"},
     {"--singer", "M",
      "the MIDI talker's singer module (default: plugins/Cantovox2.so beside bin/)"},
