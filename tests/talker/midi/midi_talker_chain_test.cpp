@@ -66,7 +66,8 @@ double medianPitch(const Spoken& s, std::vector<double>* all = nullptr) {
         *all = found;
     if (found.empty())
         return 0;
-    std::nth_element(found.begin(), found.begin() + static_cast<long>(found.size() / 2), found.end());
+    std::nth_element(found.begin(), found.begin() + static_cast<long>(found.size() / 2),
+                     found.end());
     return found[found.size() / 2];
 }
 
@@ -92,7 +93,8 @@ TEST(MidiTalkerChain, SpokenLinesComeOutInTheSingersVoiceAtTheKeysPitch) {
     EXPECT_GT(singer_test::cents(*hi, *lo), 100.0); // not a monotone
 
     // An octave up on key 60, the same rhythm.
-    const Spoken high = speak("high", {"--voice-path", dict, "--key", "60", "hello world.", "love"});
+    const Spoken high =
+        speak("high", {"--voice-path", dict, "--key", "60", "hello world.", "love"});
     ASSERT_EQ(high.status, 0) << high.err;
     EXPECT_NEAR(singer_test::cents(medianPitch(high), lowPitch), 1200.0, 150.0);
     EXPECT_NEAR(static_cast<double>(high.samples.size()), static_cast<double>(low.samples.size()),

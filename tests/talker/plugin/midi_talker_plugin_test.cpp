@@ -147,7 +147,8 @@ TEST(MidiTalkerPlugin, SpeaksALineAsPositionsAtItsSyllableTimes) {
         } else if (t.e.status == sdk::kController && t.e.number == 7) {
             ++passed;
             EXPECT_EQ(t.e.value, 0.25f);
-        } else if (t.e.number == 1203 && (positions.empty() || positions.back().second != t.e.value)) {
+        } else if (t.e.number == 1203 &&
+                   (positions.empty() || positions.back().second != t.e.value)) {
             positions.push_back({t.at, t.e.value});
         } else if (t.e.number == 1201) {
             lowest = std::min(lowest, t.e.value);
@@ -161,8 +162,8 @@ TEST(MidiTalkerPlugin, SpeaksALineAsPositionsAtItsSyllableTimes) {
     // Syllable times of "hello world." (worked by hand in the MIDI talker's own tests): each half
     // position starts at the first sample at or after its moment, give or take the one sample a
     // chunk's rounding adds.
-    const double bounds[] = {0,      0.084375, 0.1125, 0.39885,  0.4943,
-                             0.803225, 0.9062, 1.0625, 1.1146, 1.236475};
+    const double bounds[] = {0,        0.084375, 0.1125, 0.39885, 0.4943,
+                             0.803225, 0.9062,   1.0625, 1.1146,  1.236475};
     ASSERT_EQ(positions.size(), 10u);
     for (size_t i = 0; i < 10; ++i) {
         EXPECT_EQ(positions[i].second, 0.5f * static_cast<float>(i)) << i;
@@ -235,13 +236,40 @@ TEST(MidiTalkerPlugin, LinesPastTheFourThousandRecordsAreLeftOutOfTheTableButSti
     EXPECT_EQ(rig.sent[1].e.value, 14.0f * 256.0f);
 }
 
+TEST(MidiTalkerPlugin, ALineOfMoreSyllablesThanALineHoldsIsSpokenToItsLastPhraseEnd) {
+    Rig rig("Midi|" + dictionary());
+    ASSERT_EQ(rig.status, 1);
+    // "hello," is three syllables (h@, loU and the comma's phrase end); the reader keeps 127 of
+    // the 210: 42 whole words and the first syllable of the 43rd, so the end of the line is lost.
+    std::string line;
+    for (int w = 0; w < 70; ++w)
+        line += "hello, ";
+    rig.setText(line);
+    rig.play(1);
+    const blocks::LyrebindPData* t = rig.p();
+    EXPECT_EQ(t->count, 42 * 6 + 2 + 1);
+    EXPECT_EQ(t->records[t->count - 1].syllable, 127);
+    EXPECT_EQ(t->records[t->count - 2].syllable, 126);
+
+    // Timed up to the 42nd comma (syllable 125): the position ends on its release.
+    rig.sent.clear();
+    rig.play(8000, {key(sdk::kNoteOn, 60, 1.0f)}); // 42.7 s
+    float last = -1;
+    for (const Timed& e : rig.sent)
+        if (e.e.number == 1203) {
+            EXPECT_GE(e.e.value, last);
+            last = e.e.value;
+        }
+    EXPECT_EQ(last, 125.5f);
+}
+
 TEST(MidiTalkerPlugin, ALineLongerThanTheWholeTableWritesNothingPastIt) {
     Rig rig("Midi|" + dictionary());
     ASSERT_EQ(rig.status, 1);
     std::memset(rig.p()->records, 0xEE, sizeof rig.p()->records);
     // One line of 4,000 phonemes: with its pause it needs 4,001 records.
-    zelvar::PhonemeSyllables huge(40, zelvar::PhonemeSyllable(100, zelvar::phoneme_t(
-                                                                        zelvar::makePhonemeCode("a"))));
+    zelvar::PhonemeSyllables huge(
+        40, zelvar::PhonemeSyllable(100, zelvar::phoneme_t(zelvar::makePhonemeCode("a"))));
     rig.plugin->regenPhonemeDB({huge, {{zelvar::phoneme_t(zelvar::makePhonemeCode("b"))}}});
     EXPECT_EQ(rig.p()->count, 0);
     EXPECT_EQ(rig.p()->lineStarts[1], 0);
