@@ -1,5 +1,7 @@
 // vimo speak [OPTIONS] [LINE...]: loads the Talker, hands it text lines through the lyric block,
-// plays one note per line and streams what it says to a WAV file with libsndfile.
+// plays one note per line and streams what it says to a WAV file with libsndfile. With the MIDI
+// talker (any voice keyword but Gravel and Amber) the Talker's note and controller stream drives
+// a singer module, whose voice is what the file holds.
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
+#include "platform/engine/voice_router.h"
 
 namespace zelvar::engine {
 
@@ -36,6 +39,8 @@ struct SpeakOptions {
     std::string voice = "Gravel";
     std::string voicePath;
     std::string module;
+    std::string singer;      // the MIDI talker's singer module
+    std::string singerVoice; // and its voice database
     std::string out = "speak.wav";
     int key = 48; // the Atari ST voice's own pitch
     long rate = 48000;
@@ -59,12 +64,23 @@ constexpr size_t kMaxInputBytes = 1 << 20;
 // A line the voice speaks whole: the Atari ST voice stops a line after 2,000 frames (about 20 s,
 // some 280 characters of prose at its usual rate); lines are kept to about two thirds of that.
 constexpr size_t kLineBudget = 200;
+// The MIDI talker holds a line's last syllable once it has said it: a position that stands this
+// long ends the line.
+constexpr double kPositionStill = 0.5;
 
 const OptionSpec kOptions[] = {
     {"--file", "F", "speak the lines of text file F (- for standard input) after the lines given"},
-    {"--voice", "V", "the Talker's voice (default Gravel)"},
-    {"--voice-path", "P", "where the voice finds its files"},
+    {"--voice", "V",
+     "the Talker's voice (default Gravel); any word but Gravel and Amber is the MIDI talker, "
+     "which speaks through a singer"},
+    {"--voice-path", "P",
+     "where the voice finds its files; for the MIDI talker its pronouncing dictionary (by "
+     "extension: .dictfr French, .da Japanese, any other English)"},
     {"--module", "M", "the Talker module (default: vimo's own plugins/ZelvarTalker.so)"},
+    {"--singer", "M",
+     "the MIDI talker's singer module (default: plugins/Cantovox2.so beside bin/)"},
+    {"--singer-voice", "F",
+     "the singer's voice database (default: data/voice/voice_db.qvrfmt beside bin/)"},
     {"--out", "W", "the WAV file to write (default speak.wav)"},
     {"--key", "K", "the note each line is played on, 24 to 127 (default 48)"},
     {"--rate", "R", "sample rate in Hz, 1000 to 768000 (default 48000)"},
@@ -74,19 +90,23 @@ const OptionSpec kOptions[] = {
 
 // The voices the Talker knows, for the message when one does not start.
 constexpr const char* kVoices =
-    "the voice built here is Gravel (the Atari ST voice); Amber (MacinTalk) and the MIDI talker "
-    "are not built yet";
+    "the voices built here are Gravel (the Atari ST voice) and the MIDI talker (any other word; "
+    "status 11: its dictionary --voice-path does not open); Amber (MacinTalk) is not built yet";
 
-// Where vimo's own plugins are: <dir of vimo>/../plugins/ZelvarTalker.so.
-std::string defaultModulePath() {
+// <dir of vimo>/../<rest>: vimo's own plugins and data.
+std::string besideBin(const std::string& rest) {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return "plugins/ZelvarTalker.so";
+        return rest;
     std::string exe(self, static_cast<size_t>(n));
     const size_t slash = exe.rfind('/');
     const std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
-    return bin + "/../plugins/ZelvarTalker.so";
+    return bin + "/../" + rest;
+}
+
+bool isMidiTalker(const std::string& voice) {
+    return voice != "Gravel" && voice != "Amber";
 }
 
 bool parseOptions(const std::vector<std::string>& args, SpeakOptions& o, std::string& error) {
@@ -98,6 +118,8 @@ bool parseOptions(const std::vector<std::string>& args, SpeakOptions& o, std::st
     o.voice = p.text("--voice", o.voice);
     o.voicePath = p.text("--voice-path");
     o.module = p.text("--module");
+    o.singer = p.text("--singer");
+    o.singerVoice = p.text("--singer-voice");
     o.out = p.text("--out", o.out);
     long n = 0;
     if (p.has("--key")) {
@@ -303,7 +325,8 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         return ctx.fail("nothing to speak: give text lines or --file");
 
     if (o.module.empty())
-        o.module = defaultModulePath();
+        o.module = besideBin("plugins/ZelvarTalker.so");
+    const bool midi = isMidiTalker(o.voice);
     std::unique_ptr<PluginModule> module = PluginModule::load(o.module, error);
     if (!module)
         return ctx.fail(error);
@@ -324,6 +347,35 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         !store.editText(blocks::kLyricTextBlock, batches[0], error) || !talker->start(error)) {
         return ctx.fail(error);
     }
+    // The MIDI talker's singer: the engine turns the Talker's note 60 and controllers into its
+    // voice, as it does for the lyric sequencer.
+    std::unique_ptr<PluginModule> singerModule;
+    std::unique_ptr<PluginInstance> singer;
+    std::unique_ptr<VoiceRouter> router;
+    std::vector<float> sung;
+    if (midi) {
+        const std::string singerPath =
+            o.singer.empty() ? besideBin("plugins/Cantovox2.so") : o.singer;
+        const std::string voicePath =
+            o.singerVoice.empty() ? besideBin("data/voice/voice_db.qvrfmt") : o.singerVoice;
+        singerModule = PluginModule::load(singerPath, error);
+        if (!singerModule)
+            return ctx.fail(error);
+        if (singerModule->info().kind != sdk::kSourcePlugin)
+            return ctx.fail(singerPath + " is not a singer (a source plugin)");
+        singer = PluginInstance::create(*singerModule, host, error);
+        if (!singer)
+            return ctx.fail(error);
+        const int32_t singerStatus = singer->initialize(voicePath.c_str());
+        if (singerStatus != 1) {
+            return ctx.fail("the singer did not take the voice " + voicePath + " (status " +
+                            std::to_string(singerStatus) +
+                            "; vimo compile FOLDER or generated_voice FILE makes one)");
+        }
+        router = std::make_unique<VoiceRouter>(*singer, static_cast<double>(o.rate), o.block,
+                                               store.table());
+        sung.assign(static_cast<size_t>(o.block), 0.0f);
+    }
     WavStream wav(o.rate, o.block);
     if (!wav.open(o.out, o.rate, error))
         return ctx.fail(error);
@@ -335,10 +387,29 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     const sdk::HDMIDIEvent noteOn(sdk::kNoteOn, o.key, 0.8f, 0),
         noteOff(sdk::kNoteOff, o.key, 0.0f, 0);
     bool sound = false;
+    // The MIDI talker's lyric position in the last block, and whether the block moved it.
+    float position = -1.0f;
+    bool moved = false;
     auto play = [&](const sdk::HDMIDIEvent* e, size_t n) {
         if (!talker->process(o.block, e, n, sync))
             return false;
-        sound = wav.add(talker->audioChannel(0), o.block);
+        if (!router) {
+            sound = wav.add(talker->audioChannel(0), o.block);
+            return true;
+        }
+        const sdk::HDMIDIEvents& stream = talker->output();
+        moved = false;
+        for (uint64_t i = 0; i < stream.size(); ++i) {
+            const sdk::HDMIDIEvent& ev = stream.events[i];
+            if (ev.status == sdk::kController && ev.number == VoiceRouter::kLyricController &&
+                ev.value != position) {
+                position = ev.value;
+                moved = true;
+            }
+        }
+        if (!router->renderBlock(stream, o.block, sung.data(), error))
+            return false;
+        sound = wav.add(sung.data(), o.block);
         return true;
     };
     // Progress for a person watching: one line on the terminal, rewritten.
@@ -354,21 +425,29 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
             const sdk::HDMIDIEvent start[2] = {firstLine, noteOn};
             const bool first = b > 0 && line == 0;
             if (!play(first ? start : start + 1, first ? 2 : 1))
-                return ctx.fail("the Talker did not take a block");
+                return ctx.fail(error.empty() ? "the Talker did not take a block" : error);
             bool heard = false;
-            double zeros = 0, elapsed = 0;
+            double zeros = 0, elapsed = 0, still = 0;
             const double blockSeconds = o.block / rate;
             while (elapsed < kLineLimit) {
                 heard = heard || sound;
                 zeros = sound ? 0 : zeros + blockSeconds;
-                if ((heard && zeros >= kLineEndSilence) || (!heard && elapsed >= kSilentLineLimit))
+                still = moved ? 0 : still + blockSeconds;
+                if (router ? still >= kPositionStill
+                           : ((heard && zeros >= kLineEndSilence) ||
+                              (!heard && elapsed >= kSilentLineLimit)))
                     break;
                 if (!play(nullptr, 0))
-                    return ctx.fail("the Talker did not take a block");
+                    return ctx.fail(error.empty() ? "the Talker did not take a block" : error);
                 elapsed += blockSeconds;
             }
             if (!play(&noteOff, 1))
-                return ctx.fail("the Talker did not take a block");
+                return ctx.fail(error.empty() ? "the Talker did not take a block" : error);
+            // The singer's voice ends with the Talker's note-off, a few milliseconds on.
+            for (int b = 0; router && router->voiceActive() && b * o.block < o.rate; ++b) {
+                if (!play(nullptr, 0))
+                    return ctx.fail(error.empty() ? "the Talker did not take a block" : error);
+            }
             wav.endLine();
             ++done;
             if (showProgress)

@@ -68,13 +68,13 @@ int32_t TalkerPlugin::initEx(const char* init, const char* /*second*/) {
     const TalkerVoiceKind kind = talkerVoiceKind(parts[0]);
     if (kind == TalkerVoiceKind::kMidiTalker) {
         midiTalkerMode_ = true;
-        // The reader is kept even when it does not open; a French or Japanese path has no reader in
-        // this build, which counts as a dictionary that cannot be opened.
-        if (zelvar::dictReaderKindForPath(parts[1]) == zelvar::DictReaderKind::English) {
-            auto english = std::make_unique<zelvar::CMUDictReader>();
+        // The dictionary's extension picks the reader, as the lyric sequencer's does; the English
+        // one keeps the stress and phrase marks that time and pitch the speech. The reader is
+        // kept even when it does not open; a language without a reader in this build counts as a
+        // dictionary that cannot be opened.
+        dictReader_ = zelvar::makeReader(parts[1]);
+        if (auto* english = dynamic_cast<zelvar::CMUDictReader*>(dictReader_.get()))
             english->keepStress = true;
-            dictReader_ = std::move(english);
-        }
         if (!dictReader_ || !dictReader_->open(parts[1]))
             return kTalkerMissingFile;
     }

@@ -53,6 +53,17 @@ int buildMacinTalk(TalkerVoiceParts& out) {
     return kTalkerOk;
 }
 
+// Line i holds its number i: the position controller names it.
+int buildMidiTalker(TalkerVoiceParts& out) {
+    for (int i = 0; i < kTalkerLines; ++i) {
+        out.lines[i].reset(new (std::nothrow) MidiTalkerData(i));
+        if (!out.lines[i])
+            return kTalkerNoMemory;
+    }
+    out.engine.reset(new (std::nothrow) MidiTalker());
+    return out.engine ? kTalkerOk : kTalkerNoMemory;
+}
+
 } // namespace
 
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVoiceParts& out) {
@@ -62,7 +73,7 @@ int buildTalkerVoice(TalkerVoiceKind kind, const std::string& /*path*/, TalkerVo
     case TalkerVoiceKind::kMacinTalk:
         return buildMacinTalk(out);
     case TalkerVoiceKind::kMidiTalker:
-        break;
+        return buildMidiTalker(out);
     }
     return kTalkerBadInit;
 }

@@ -33,8 +33,8 @@ struct TalkerVoiceParts {
 using TalkerVoiceBuilder = int (*)(TalkerVoiceKind kind, const std::string& path,
                                    TalkerVoiceParts& out);
 
-// The voices of this module: the Atari ST voice and the MacinTalk voice speak. The MIDI talker
-// is not part of this build: its keywords are refused with 6.
+// The voices of this module: the Atari ST and MacinTalk voices speak and the MIDI talker drives
+// a singer.
 int buildTalkerVoice(TalkerVoiceKind kind, const std::string& path, TalkerVoiceParts& out);
 
 } // namespace acme

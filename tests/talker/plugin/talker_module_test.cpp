@@ -127,10 +127,11 @@ TEST(TalkerModule, InitialisationStatuses) {
         {"Gravel|/no/such/path|more|parts", 1},
         {"Amber|", 1},                      // MacinTalk, with its built-in reader
         {"amber|/no/such/dictionary", 11},  // keywords are case-sensitive: the MIDI talker
-        {"Midi|/no/such/words.dictfr", 11}, // no French reader in this build
-        {"Midi|/no/such/words.da", 11},     // no Japanese reader in this build
+        {"Midi|/no/such/words.dictfr", 11}, // the French reader finds no dictionary
+        {"Midi|/no/such/words.da", 11},     // nor does the Japanese one
         {"Midi|", 11},
-        {dictionary.c_str(), 6}, // the dictionary opens; the MIDI talker is not built
+        {"Midi|/tmp", 11}, // a folder is no dictionary
+        {dictionary.c_str(), 1}, // the dictionary opens: the MIDI talker speaks
     };
     auto module = loadTalker();
     ASSERT_TRUE(module);
