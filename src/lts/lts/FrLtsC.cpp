@@ -4,202 +4,194 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsC() const {
-	if(isSoftVowel(nl1)){
-		if(pl1 == 's'){
-			return '#';
-		}else{
-			return 's';
-		}
-	}else{
-		if(nl1 == 'h'){
-			if(isVowel(nl2)){
-				if(pl1 == 'y'){
-					if(pl4 == '#'){
-						if(isVowel(pl3)){
+	if(nl1 == 'h'){
+		if(isVowel(nl2)){
+			if(pl1 == 'y'){
+				if(pl4 == '#'){
+					if(isVowel(pl3)){
+						return 'S';
+					}else{
+						if(nl3 == 'q'){
 							return 'S';
 						}else{
-							if(nl3 == 'q'){
+							if((nl4 == 'm' || nl4 == 'n')){
 								return 'S';
 							}else{
-								if((nl4 == 'm' || nl4 == 'n')){
-									return 'S';
-								}else{
-									return 'k';
-								}
+								return 'k';
 							}
-						}
-					}else{
-						if(nl2 == 'o'){
-							return 'k';
-						}else{
-							return 'S';
 						}
 					}
 				}else{
-					if(pl2 == 'w'){
-						return TCH;
+					if(nl2 == 'o'){
+						return 'k';
 					}else{
-						if(pl1 == 'c'){
-							return 'k';
-						}else{
-							if(pl1 == 'r'){
-								if(pl3 == '#'){
-									if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-										if(pl2 == 'a'){
+						return 'S';
+					}
+				}
+			}else{
+				if(pl2 == 'w'){
+					return TCH;
+				}else{
+					if(pl1 == 'c'){
+						return 'k';
+					}else{
+						if(pl1 == 'r'){
+							if(pl3 == '#'){
+								if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+									if(pl2 == 'a'){
+										return 'S';
+									}else{
+										return 'k';
+									}
+								}else{
+									if(nl3 == 'r'){
+										return 'S';
+									}else{
+										if(nl3 == 'v'){
 											return 'S';
 										}else{
-											return 'k';
+											if(nl4 == '#'){
+												if(nl2 == 'e'){
+													return 'S';
+												}else{
+													return 'k';
+												}
+											}else{
+												if(nl3 == 't'){
+													if(nl2 == EAG){
+														return 'k';
+													}else{
+														return 'S';
+													}
+												}else{
+													if(nl3 == 'l'){
+														return 'S';
+													}else{
+														return 'k';
+													}
+												}
+											}
+										}
+									}
+								}
+							}else{
+								if(pl3 == EAG){
+									return 'k';
+								}else{
+									if(pl3 == 't'){
+										if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+											if((pl4 == 'm' || pl4 == 'n')){
+												return 'S';
+											}else{
+												return 'k';
+											}
+										}else{
+											return 'S';
+										}
+									}else{
+										return 'S';
+									}
+								}
+							}
+						}else{
+							if(pl1 == 's'){
+								return 'k';
+							}else{
+								if(nl4 == EAG){
+									if(nl3 == 'r'){
+										if(nl2 == 'o'){
+											if(isVowel(pl3)){
+												return 'S';
+											}else{
+												return 'k';
+											}
+										}else{
+											return 'S';
+										}
+									}else{
+										return 'S';
+									}
+								}else{
+									if(nl3 == 'o'){
+										if(isSoftVowel(nl2)){
+											return 'S';
+										}else{
+											if(pl1 == '#'){
+												return 'k';
+											}else{
+												return 'S';
+											}
 										}
 									}else{
 										if(nl3 == 'r'){
-											return 'S';
-										}else{
-											if(nl3 == 'v'){
-												return 'S';
+											if(nl2 == 'o'){
+												if(isVowel(pl1)){
+													return 'S';
+												}else{
+													if(nl4 == 'o'){
+														return 'S';
+													}else{
+														return 'k';
+													}
+												}
 											}else{
-												if(nl4 == '#'){
-													if(nl2 == 'e'){
+												if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
+													if(isSoftVowel(nl2)){
+														return 'S';
+													}else{
+														if(isVowel(pl2)){
+															return 'k';
+														}else{
+															return 'S';
+														}
+													}
+												}else{
+													return 'S';
+												}
+											}
+										}else{
+											if(pl4 == 'm'){
+												if(nl4 == 'n'){
+													if(isSoftVowel(pl3)){
 														return 'S';
 													}else{
 														return 'k';
 													}
 												}else{
-													if(nl3 == 't'){
-														if(nl2 == EAG){
-															return 'k';
-														}else{
-															return 'S';
-														}
+													if(isSoftVowel(pl3)){
+														return 'k';
 													}else{
-														if(nl3 == 'l'){
-															return 'S';
-														}else{
-															return 'k';
-														}
-													}
-												}
-											}
-										}
-									}
-								}else{
-									if(pl3 == EAG){
-										return 'k';
-									}else{
-										if(pl3 == 't'){
-											if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-												if((pl4 == 'm' || pl4 == 'n')){
-													return 'S';
-												}else{
-													return 'k';
-												}
-											}else{
-												return 'S';
-											}
-										}else{
-											return 'S';
-										}
-									}
-								}
-							}else{
-								if(pl1 == 's'){
-									return 'k';
-								}else{
-									if(nl4 == EAG){
-										if(nl3 == 'r'){
-											if(nl2 == 'o'){
-												if(isVowel(pl3)){
-													return 'S';
-												}else{
-													return 'k';
-												}
-											}else{
-												return 'S';
-											}
-										}else{
-											return 'S';
-										}
-									}else{
-										if(nl3 == 'o'){
-											if(isSoftVowel(nl2)){
-												return 'S';
-											}else{
-												if(pl1 == '#'){
-													return 'k';
-												}else{
-													return 'S';
-												}
-											}
-										}else{
-											if(nl3 == 'r'){
-												if(nl2 == 'o'){
-													if(isVowel(pl1)){
-														return 'S';
-													}else{
-														if(nl4 == 'o'){
-															return 'S';
-														}else{
-															return 'k';
-														}
-													}
-												}else{
-													if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
-														if(isSoftVowel(nl2)){
-															return 'S';
-														}else{
-															if(isVowel(pl2)){
+														if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
+															if(nl2 == EAG){
 																return 'k';
 															}else{
 																return 'S';
 															}
+														}else{
+															return 'S';
 														}
-													}else{
-														return 'S';
 													}
 												}
 											}else{
-												if(pl4 == 'm'){
-													if(nl4 == 'n'){
-														if(isSoftVowel(pl3)){
-															return 'S';
-														}else{
-															return 'k';
-														}
+												if(nl4 == 'u'){
+													if(isSoftVowel(nl3)){
+														return 'k';
 													}else{
-														if(isSoftVowel(pl3)){
-															return 'k';
-														}else{
-															if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
-																if(nl2 == EAG){
-																	return 'k';
-																}else{
-																	return 'S';
-																}
-															}else{
-																return 'S';
-															}
-														}
+														return 'S';
 													}
 												}else{
-													if(nl4 == 'u'){
-														if(isSoftVowel(nl3)){
-															return 'k';
-														}else{
-															return 'S';
-														}
-													}else{
-														if(nl3 == '#'){
-															if(pl2 == '#'){
-																if(nl2 == 'o'){
-																	return 'k';
-																}else{
-																	return 'S';
-																}
+													if(nl3 == '#'){
+														if(pl2 == '#'){
+															if(nl2 == 'o'){
+																return 'k';
 															}else{
 																return 'S';
 															}
 														}else{
 															return 'S';
 														}
+													}else{
+														return 'S';
 													}
 												}
 											}
@@ -210,6 +202,10 @@ int FrLts::getLtsC() const {
 						}
 					}
 				}
+			}
+		}else{
+			if(nl2 == 'r'){
+				return 'k';
 			}else{
 				if(isVowel(nl3)){
 					if(nl2 == 't'){
@@ -222,7 +218,7 @@ int FrLts::getLtsC() const {
 						if(nl2 == 'm'){
 							return 'S';
 						}else{
-							if(pl1 == 't'){
+							if((pl2 == 'i' || pl2 == 'y' || pl2 == ICI || pl2 == ITR)){
 								return 'S';
 							}else{
 								return 'k';
@@ -231,7 +227,11 @@ int FrLts::getLtsC() const {
 					}
 				}else{
 					if(pl1 == 'a'){
-						return 'k';
+						if(pl3 == 'c'){
+							return TCH;
+						}else{
+							return 'k';
+						}
 					}else{
 						if(pl4 == 'n'){
 							return TCH;
@@ -247,6 +247,18 @@ int FrLts::getLtsC() const {
 							}
 						}
 					}
+				}
+			}
+		}
+	}else{
+		if(isSoftVowel(nl1)){
+			if(pl1 == 's'){
+				return '#';
+			}else{
+				if(pl1 == 'c'){
+					return 's';
+				}else{
+					return 's';
 				}
 			}
 		}else{

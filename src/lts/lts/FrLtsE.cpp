@@ -6,22 +6,30 @@ using namespace accentLetters;
 int FrLts::getLtsE() const {
 	if(nl3 == '#'){
 		if(nl1 == 'z'){
-			if(pl2 == 'o'){
-				if(pl1 == 'n'){
-					if(pl4 == '#'){
-						return '#';
+			if(pl1 == 'e'){
+				return '#';
+			}else{
+				if(pl3 == '#'){
+					if(pl1 == 'f'){
+						return 'E';
 					}else{
-						if(pl3 == 'c'){
-							return '#';
+						if(pl2 == 'g'){
+							return 'E';
 						}else{
 							return 'e';
 						}
 					}
 				}else{
-					return 'e';
+					if(pl3 == 'k'){
+						if(pl1 == 'b'){
+							return 'E';
+						}else{
+							return 'e';
+						}
+					}else{
+						return 'e';
+					}
 				}
-			}else{
-				return 'e';
 			}
 		}else{
 			if(nl1 == 'r'){
@@ -653,7 +661,7 @@ int FrLts::getLtsE() const {
 							if(nl2 == 'u'){
 								return 'o';
 							}else{
-								if(isSoftVowel(nl1)){
+								if((nl1 == 'i' || nl1 == 'y' || nl1 == ICI || nl1 == ITR)){
 									if((nl2 == 'm' || nl2 == 'n')){
 										return IN ;
 									}else{
@@ -675,14 +683,18 @@ int FrLts::getLtsE() const {
 									if(pl1 == 'g'){
 										return '#';
 									}else{
-										if(nl2 == '#'){
-											if(pl4 == '#'){
-												return '@';
-											}else{
-												return 'E';
-											}
+										if(isSoftVowel(nl1)){
+											return 'i';
 										}else{
-											return '#';
+											if(nl2 == '#'){
+												if(pl4 == '#'){
+													return '@';
+												}else{
+													return 'E';
+												}
+											}else{
+												return '#';
+											}
 										}
 									}
 								}
@@ -1722,7 +1734,7 @@ int FrLts::getLtsE() const {
 										}
 									}else{
 										if(nl2 == '#'){
-											if(pl4 == '#'){
+											if(pl3 == '#'){
 												if(pl2 == '#'){
 													if(nl1 == '#'){
 														return '@';
@@ -1734,36 +1746,20 @@ int FrLts::getLtsE() const {
 														}
 													}
 												}else{
-													if(nl1 == 'x'){
-														return 'E';
-													}else{
-														if(nl1 == 'f'){
-															return 'E';
+													if(nl1 == '#'){
+														if(pl2 == 'q'){
+															return '@';
 														}else{
-															if((nl1 == 'm' || nl1 == 'n')){
-																return 'E';
+															return '#';
+														}
+													}else{
+														if(nl1 == 's'){
+															return '#';
+														}else{
+															if(pl2 == 'p'){
+																return 'e';
 															}else{
-																if(nl1 == 'c'){
-																	return 'E';
-																}else{
-																	if(nl1 == 'p'){
-																		return 'E';
-																	}else{
-																		if(pl2 == 'q'){
-																			return '@';
-																		}else{
-																			if(nl1 == 'd'){
-																				return 'e';
-																			}else{
-																				if(nl1 == 'k'){
-																					return 'E';
-																				}else{
-																					return '#';
-																				}
-																			}
-																		}
-																	}
-																}
+																return 'E';
 															}
 														}
 													}
@@ -1772,10 +1768,10 @@ int FrLts::getLtsE() const {
 												if(nl1 == 'x'){
 													return 'E';
 												}else{
-													if(nl1 == 'c'){
+													if((nl1 == 'm' || nl1 == 'n')){
 														return 'E';
 													}else{
-														if((nl1 == 'm' || nl1 == 'n')){
+														if(nl1 == 'c'){
 															return 'E';
 														}else{
 															if(nl1 == 'f'){
@@ -1787,33 +1783,33 @@ int FrLts::getLtsE() const {
 																	if(nl1 == 'h'){
 																		return 'E';
 																	}else{
-																		if(nl1 == 'd'){
-																			return 'e';
+																		if(nl1 == 'p'){
+																			return 'E';
 																		}else{
-																			if(pl2 == 'q'){
-																				if(isVowel(pl3)){
-																					return '#';
-																				}else{
-																					if(pl4 == 'r'){
-																						return '@';
-																					}else{
-																						if(isSoftVowel(pl4)){
-																							if(pl3 == 'l'){
-																								return '@';
-																							}else{
-																								return '#';
-																							}
-																						}else{
-																							return '#';
-																						}
-																					}
-																				}
+																			if(nl1 == 'd'){
+																				return 'e';
 																			}else{
 																				if(nl1 == 'k'){
 																					return 'E';
 																				}else{
-																					if(nl1 == 'p'){
-																						return 'E';
+																					if(pl2 == 'q'){
+																						if(isVowel(pl3)){
+																							return '#';
+																						}else{
+																							if(pl4 == 'r'){
+																								return '@';
+																							}else{
+																								if(isSoftVowel(pl4)){
+																									if(pl3 == 'l'){
+																										return '@';
+																									}else{
+																										return '#';
+																									}
+																								}else{
+																									return '#';
+																								}
+																							}
+																						}
 																					}else{
 																						if(pl2 == 'y'){
 																							if(pl1 == 'p'){
@@ -1888,141 +1884,141 @@ int FrLts::getLtsE() const {
 		}
 	}else{
 		if(isVowel(nl2)){
-			if(pl3 == '#'){
-				if(nl1 == 'x'){
-					if(nl4 == '#'){
-						if(nl3 == 't'){
-							return 'e';
-						}else{
-							return 'E';
-						}
-					}else{
-						return 'E';
-					}
+			if(isSoftVowel(pl1)){
+				if(nl1 == 'r'){
+					return '#';
 				}else{
-					if(isVowel(nl1)){
-						if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-							if(nl1 == 'u'){
-								return '9';
-							}else{
+					if(nl1 == 'x'){
+						return 'E';
+					}else{
+						if(nl1 == 'm'){
+							if(pl1 == 'i'){
 								return '#';
+							}else{
+								return '@';
 							}
 						}else{
-							if(nl1 == 'a'){
-								return 'o';
+							if(isVowel(nl1)){
+								return '2';
 							}else{
-								if(isSoftVowel(nl1)){
-									return 'E';
-								}else{
-									return '2';
-								}
-							}
-						}
-					}else{
-						if(pl2 == '#'){
-							if(pl1 == '#'){
-								return 'e';
-							}else{
-								if(isVowel(pl1)){
-									return 'E';
+								if(nl1 == 't'){
+									if(pl3 == 'g'){
+										return '#';
+									}else{
+										if((pl2 == 'm' || pl2 == 'n')){
+											return '#';
+										}else{
+											return '@';
+										}
+									}
 								}else{
 									return '@';
-								}
-							}
-						}else{
-							if(nl1 == 'r'){
-								if(nl3 == 'e'){
-									if(isVowel(pl2)){
-										if(nl4 == '#'){
-											return '#';
-										}else{
-											return '@';
-										}
-									}else{
-										return '#';
-									}
-								}else{
-									if(nl3 == 'o'){
-										return '@';
-									}else{
-										return '#';
-									}
-								}
-							}else{
-								if(isVowel(pl2)){
-									if(nl2 == 'u'){
-										if(nl4 == 's'){
-											return '@';
-										}else{
-											if(isSoftVowel(pl2)){
-												return 'E';
-											}else{
-												return '#';
-											}
-										}
-									}else{
-										if(pl1 == 't'){
-											return '@';
-										}else{
-											return '#';
-										}
-									}
-								}else{
-									if(pl1 == 'a'){
-										if((nl1 == 'm' || nl1 == 'n')){
-											return '#';
-										}else{
-											return 'E';
-										}
-									}else{
-										if(isSoftVowel(pl1)){
-											if((nl1 == 'm' || nl1 == 'n')){
-												return '#';
-											}else{
-												return '@';
-											}
-										}else{
-											return '@';
-										}
-									}
 								}
 							}
 						}
 					}
 				}
 			}else{
-				if(pl2 == 'r'){
-					if(isVowel(nl1)){
-						if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-							if(pl4 == 'c'){
-								return '9';
+				if(pl3 == '#'){
+					if(nl1 == 'x'){
+						if(nl4 == '#'){
+							if(nl3 == 't'){
+								return 'e';
 							}else{
-								return '#';
+								return 'E';
 							}
 						}else{
-							if(pl4 == 'p'){
-								return 'E';
-							}else{
-								return 'o';
-							}
+							return 'E';
 						}
 					}else{
-						if(isVowel(pl1)){
-							if(nl1 == 'r'){
-								return '#';
-							}else{
-								if(pl3 == 'p'){
-									return 'E';
+						if(isVowel(nl1)){
+							if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+								if(nl1 == 'u'){
+									return '9';
 								}else{
-									if(nl1 == 'm'){
-										if(pl4 == '#'){
-											return '@';
+									return '#';
+								}
+							}else{
+								if(nl1 == 'a'){
+									return 'o';
+								}else{
+									if(isSoftVowel(nl1)){
+										return 'E';
+									}else{
+										return '2';
+									}
+								}
+							}
+						}else{
+							if(isVowel(pl2)){
+								if(nl2 == 'u'){
+									if(nl4 == 's'){
+										return '@';
+									}else{
+										if(isSoftVowel(pl2)){
+											return 'E';
+										}else{
+											return '#';
+										}
+									}
+								}else{
+									if(nl3 == 'e'){
+										if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+											if(nl4 == '#'){
+												return '#';
+											}else{
+												return '@';
+											}
 										}else{
 											return '#';
 										}
 									}else{
+										if(nl3 == 'o'){
+											return '@';
+										}else{
+											return '#';
+										}
+									}
+								}
+							}else{
+								if(isVowel(pl1)){
+									if(nl1 == 'r'){
+										return '#';
+									}else{
+										if(pl1 == 'a'){
+											if((nl1 == 'm' || nl1 == 'n')){
+												return '#';
+											}else{
+												return 'E';
+											}
+										}else{
+											return '@';
+										}
+									}
+								}else{
+									if(pl1 == '#'){
+										return 'e';
+									}else{
 										return '@';
 									}
+								}
+							}
+						}
+					}
+				}else{
+					if(pl2 == 'r'){
+						if(isVowel(nl1)){
+							if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+								if(pl4 == 'c'){
+									return '9';
+								}else{
+									return '#';
+								}
+							}else{
+								if(pl4 == 'p'){
+									return 'E';
+								}else{
+									return 'o';
 								}
 							}
 						}else{
@@ -2041,209 +2037,209 @@ int FrLts::getLtsE() const {
 									}
 								}
 							}else{
-								if(pl1 == 'j'){
-									if(pl4 == 't'){
-										return '@';
-									}else{
-										return '#';
-									}
+								if(pl1 == 'u'){
+									return '#';
 								}else{
-									if(pl4 == 'j'){
-										if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+									if(pl1 == 'j'){
+										if(pl4 == 't'){
 											return '@';
 										}else{
 											return '#';
 										}
 									}else{
-										if(nl1 == 'x'){
-											return 'E';
-										}else{
-											if(nl1 == 'f'){
-												if(pl4 == '#'){
-													return 'e';
-												}else{
-													return '@';
-												}
-											}else{
+										if(pl4 == 'j'){
+											if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
 												return '@';
+											}else{
+												return '#';
+											}
+										}else{
+											if(nl1 == 'x'){
+												return 'E';
+											}else{
+												if(nl1 == 'f'){
+													if(pl4 == '#'){
+														return 'e';
+													}else{
+														return '@';
+													}
+												}else{
+													if(pl3 == 'p'){
+														return 'E';
+													}else{
+														return '@';
+													}
+												}
 											}
 										}
 									}
-								}
-							}
-						}
-					}
-				}else{
-					if(isVowel(nl1)){
-						if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-							if(nl1 == 'u'){
-								return '9';
-							}else{
-								if(isSoftVowel(nl1)){
-									return 'E';
-								}else{
-									return '#';
-								}
-							}
-						}else{
-							if(nl1 == 'a'){
-								return 'o';
-							}else{
-								if(isSoftVowel(nl1)){
-									return 'E';
-								}else{
-									return '2';
 								}
 							}
 						}
 					}else{
-						if(pl1 == 'r'){
-							if(isVowel(pl2)){
-								if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-									if(pl2 == EGR){
-										return '@';
-									}else{
-										if(nl1 == 'x'){
-											return 'E';
-										}else{
-											if(nl4 == '#'){
-												return '#';
-											}else{
-												if(pl4 == '#'){
-													return '#';
-												}else{
-													if(nl3 == EGR){
-														return '#';
-													}else{
-														return '@';
-													}
-												}
-											}
-										}
-									}
+						if(isVowel(nl1)){
+							if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+								if(nl1 == 'u'){
+									return '9';
 								}else{
-									if(nl1 == 'p'){
-										if(pl4 == '#'){
-											return '#';
-										}else{
-											return '@';
-										}
+									if(isSoftVowel(nl1)){
+										return 'E';
 									}else{
-										if(pl4 == '#'){
-											if(pl2 == 'o'){
-												if(pl3 == 't'){
-													return 'e';
-												}else{
-													return '#';
-												}
-											}else{
-												return '#';
-											}
-										}else{
-											return '#';
-										}
+										return '#';
 									}
 								}
 							}else{
-								if((pl2 == 'm' || pl2 == 'n')){
-									return '#';
+								if(nl1 == 'a'){
+									return 'o';
 								}else{
-									if(pl3 == 'm'){
-										if(nl2 == 'o'){
-											if((nl3 == 'm' || nl3 == 'n')){
-												return '@';
-											}else{
-												return 'e';
-											}
-										}else{
-											return '@';
-										}
+									if(pl2 == 'q'){
+										return '2';
 									}else{
-										return '@';
+										return 'E';
 									}
 								}
 							}
 						}else{
-							if(nl1 == 'x'){
-								return 'E';
-							}else{
-								if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-									if(isVowel(nl3)){
-										if(nl4 == '#'){
-											if(pl2 == 'b'){
-												return '@';
+							if(pl1 == 'r'){
+								if(isVowel(pl2)){
+									if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+										if(pl2 == EGR){
+											return '@';
+										}else{
+											if(nl1 == 'x'){
+												return 'E';
 											}else{
-												if(pl2 == 'g'){
-													if(isVowel(pl1)){
+												if(nl4 == '#'){
+													return '#';
+												}else{
+													if(pl4 == '#'){
 														return '#';
 													}else{
-														return '@';
+														if(nl3 == EGR){
+															return '#';
+														}else{
+															return '@';
+														}
+													}
+												}
+											}
+										}
+									}else{
+										if(nl1 == 'p'){
+											if(pl4 == '#'){
+												return '#';
+											}else{
+												return '@';
+											}
+										}else{
+											if(pl4 == '#'){
+												if(pl2 == 'o'){
+													if(pl3 == 't'){
+														return 'e';
+													}else{
+														return '#';
 													}
 												}else{
-													if(pl2 == 'f'){
-														if(pl1 == 'f'){
+													return '#';
+												}
+											}else{
+												return '#';
+											}
+										}
+									}
+								}else{
+									if((pl2 == 'm' || pl2 == 'n')){
+										return '#';
+									}else{
+										if(pl3 == 'm'){
+											if(nl2 == 'o'){
+												if((nl3 == 'm' || nl3 == 'n')){
+													return '@';
+												}else{
+													return 'e';
+												}
+											}else{
+												return '@';
+											}
+										}else{
+											return '@';
+										}
+									}
+								}
+							}else{
+								if(nl1 == 'x'){
+									return 'E';
+								}else{
+									if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+										if(isVowel(nl3)){
+											if(nl4 == '#'){
+												if(pl2 == 'b'){
+													return '@';
+												}else{
+													if(pl2 == 'g'){
+														if(isVowel(pl1)){
 															return '#';
 														}else{
 															return '@';
 														}
 													}else{
-														if(isVowel(pl1)){
-															if(pl4 == 'u'){
-																return '@';
+														if(pl2 == 'f'){
+															if(pl1 == 'f'){
+																return '#';
 															}else{
-																if(pl1 == 'o'){
-																	return '@';
-																}else{
-																	return '#';
-																}
+																return '@';
 															}
 														}else{
-															if(isSoftVowel(nl3)){
-																if(pl4 == 'm'){
-																	if(pl2 == 'l'){
-																		if(isSoftVowel(pl3)){
-																			return '#';
+															if(isVowel(pl1)){
+																if(pl4 == 'u'){
+																	return '@';
+																}else{
+																	if((pl2 == 'm' || pl2 == 'n')){
+																		return '@';
+																	}else{
+																		return '#';
+																	}
+																}
+															}else{
+																if(isSoftVowel(nl3)){
+																	if(pl4 == 'm'){
+																		if(pl2 == 'l'){
+																			if(isSoftVowel(pl3)){
+																				return '#';
+																			}else{
+																				return '@';
+																			}
 																		}else{
-																			return '@';
+																			return '#';
 																		}
 																	}else{
 																		return '#';
 																	}
 																}else{
-																	return '#';
-																}
-															}else{
-																if(isVowel(pl4)){
-																	return 'e';
-																}else{
-																	return '#';
+																	if(isVowel(pl4)){
+																		return 'e';
+																	}else{
+																		return '#';
+																	}
 																}
 															}
 														}
 													}
 												}
-											}
-										}else{
-											if(nl3 == EGR){
-												if(pl4 == 't'){
-													return '@';
-												}else{
-													if(pl3 == 'l'){
-														if(pl4 == '#'){
-															return '#';
-														}else{
-															return '@';
-														}
-													}else{
-														return '#';
-													}
-												}
 											}else{
-												if(isSoftVowel(pl1)){
-													if(pl3 == 'l'){
+												if(nl3 == EGR){
+													if(pl4 == 't'){
 														return '@';
 													}else{
-														return '#';
+														if(pl3 == 'l'){
+															if(pl4 == '#'){
+																return '#';
+															}else{
+																return '@';
+															}
+														}else{
+															return '#';
+														}
 													}
 												}else{
 													if(isVowel(pl1)){
@@ -2281,108 +2277,104 @@ int FrLts::getLtsE() const {
 													}
 												}
 											}
-										}
-									}else{
-										if(pl2 == 'g'){
-											if(nl3 == 'l'){
-												return '#';
-											}else{
-												return '@';
-											}
 										}else{
-											if(pl3 == 'm'){
-												return '@';
+											if(pl2 == 'g'){
+												if(nl3 == 'l'){
+													return '#';
+												}else{
+													return '@';
+												}
 											}else{
-												if(pl3 == 't'){
+												if(pl3 == 'm'){
 													return '@';
 												}else{
-													if(nl4 == 'd'){
-														return 'E';
+													if(pl3 == 't'){
+														return '@';
 													}else{
-														if(pl3 == 'y'){
-															return '@';
+														if(nl4 == 'd'){
+															return 'E';
 														}else{
-															if(pl4 == 't'){
-																if(pl3 == 'o'){
-																	return '@';
+															if(pl3 == 'y'){
+																return '@';
+															}else{
+																if(pl4 == 't'){
+																	if(pl3 == 'o'){
+																		return '@';
+																	}else{
+																		return '#';
+																	}
 																}else{
 																	return '#';
 																}
-															}else{
-																return '#';
 															}
 														}
 													}
 												}
 											}
 										}
-									}
-								}else{
-									if(pl2 == 'g'){
-										if(isVowel(pl1)){
-											if(pl3 == 'r'){
-												return '@';
-											}else{
-												if(pl4 == 'u'){
+									}else{
+										if(pl2 == 'g'){
+											if(isVowel(pl1)){
+												if(pl3 == 'r'){
 													return '@';
 												}else{
+													if(pl4 == 'u'){
+														return '@';
+													}else{
+														return '#';
+													}
+												}
+											}else{
+												if(pl1 == 't'){
 													return '#';
+												}else{
+													if(pl3 == 'a'){
+														if(pl4 == 'r'){
+															return '#';
+														}else{
+															if(pl4 == 't'){
+																return '#';
+															}else{
+																return '@';
+															}
+														}
+													}else{
+														return '@';
+													}
 												}
 											}
 										}else{
-											if(pl1 == 't'){
-												return '#';
-											}else{
-												if(pl3 == 'a'){
-													if(pl4 == 'r'){
-														return '#';
-													}else{
-														if(pl4 == 't'){
+											if(pl2 == 'b'){
+												if(pl1 == 'l'){
+													return '@';
+												}else{
+													if(nl3 == 'e'){
+														if(nl4 == '#'){
 															return '#';
 														}else{
 															return '@';
 														}
-													}
-												}else{
-													return '@';
-												}
-											}
-										}
-									}else{
-										if(pl2 == 'b'){
-											if(pl1 == 'l'){
-												return '@';
-											}else{
-												if(nl3 == 'e'){
-													if(nl4 == '#'){
+													}else{
 														return '#';
-													}else{
-														return '@';
 													}
-												}else{
-													return '#';
 												}
-											}
-										}else{
-											if(isVowel(pl2)){
-												if(pl2 == 'e'){
-													if(pl1 == 'c'){
-														return '@';
-													}else{
-														if(pl1 == 'd'){
+											}else{
+												if(isVowel(pl2)){
+													if(pl2 == 'e'){
+														if(pl1 == 'c'){
 															return '@';
 														}else{
-															if(nl2 == 'u'){
-																if(nl4 == 's'){
-																	return '@';
-																}else{
-																	return '#';
-																}
+															if(pl1 == 'd'){
+																return '@';
 															}else{
-																if(pl4 == 'o'){
-																	return '@';
+																if(nl2 == 'u'){
+																	if(nl4 == 's'){
+																		return '@';
+																	}else{
+																		return '#';
+																	}
 																}else{
-																	if(nl1 == 'm'){
+																	if(pl4 == 'o'){
 																		return '@';
 																	}else{
 																		return '#';
@@ -2390,130 +2382,118 @@ int FrLts::getLtsE() const {
 																}
 															}
 														}
-													}
-												}else{
-													if(pl2 == EAG){
-														if(pl1 == 'd'){
-															return '@';
-														}else{
-															if(pl1 == 'c'){
+													}else{
+														if(pl2 == EAG){
+															if(pl1 == 'd'){
 																return '@';
 															}else{
-																if(nl3 == 'r'){
-																	if(pl1 == 'p'){
-																		if(isVowel(nl4)){
-																			if(nl2 == 'e'){
+																if(pl1 == 'c'){
+																	return '@';
+																}else{
+																	if(nl3 == 'r'){
+																		if(pl1 == 'p'){
+																			if(isVowel(nl4)){
+																				if(nl2 == 'e'){
+																					return '@';
+																				}else{
+																					return '#';
+																				}
+																			}else{
+																				return '#';
+																			}
+																		}else{
+																			if(isSoftVowel(pl4)){
 																				return '@';
 																			}else{
 																				return '#';
 																			}
-																		}else{
-																			return '#';
 																		}
 																	}else{
-																		if(isSoftVowel(pl4)){
-																			return '@';
-																		}else{
-																			return '#';
-																		}
-																	}
-																}else{
-																	if(nl2 == 'u'){
-																		if(nl4 == '#'){
-																			return '#';
-																		}else{
-																			return '@';
-																		}
-																	}else{
-																		return '#';
-																	}
-																}
-															}
-														}
-													}else{
-														if(nl1 == 'r'){
-															if(pl1 == 'p'){
-																if(pl4 == '#'){
-																	if(pl3 == 'h'){
-																		return 'E';
-																	}else{
-																		if(nl3 == 'v'){
-																			return 'E';
-																		}else{
-																			return '#';
-																		}
-																	}
-																}else{
-																	return '#';
-																}
-															}else{
-																if(nl3 == 'r'){
-																	if((pl3 == 'm' || pl3 == 'n')){
-																		return '@';
-																	}else{
-																		return '#';
-																	}
-																}else{
-																	if(pl4 == 'b'){
-																		if(pl1 == 's'){
-																			if(nl3 == 's'){
-																				if(nl2 == 'a'){
-																					return '#';
-																				}else{
-																					return 'e';
-																				}
-																			}else{
+																		if(nl2 == 'u'){
+																			if(nl4 == '#'){
 																				return '#';
+																			}else{
+																				return '@';
 																			}
 																		}else{
 																			return '#';
 																		}
-																	}else{
-																		return '#';
 																	}
 																}
 															}
 														}else{
-															if(pl1 == 'y'){
-																return '@';
+															if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
+																if(isSoftVowel(nl2)){
+																	return '@';
+																}else{
+																	if(pl3 == 'h'){
+																		return 'E';
+																	}else{
+																		return '#';
+																	}
+																}
 															}else{
-																if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
-																	if(isSoftVowel(nl2)){
+																if(nl1 == 'c'){
+																	if(isVowel(nl4)){
 																		return '@';
 																	}else{
 																		return '#';
 																	}
 																}else{
-																	if(nl1 == 'c'){
-																		if(isVowel(nl4)){
-																			return '@';
+																	if(nl2 == 'u'){
+																		if(isVowel(nl3)){
+																			if(nl4 == '#'){
+																				return '#';
+																			}else{
+																				return '@';
+																			}
 																		}else{
 																			return '#';
 																		}
 																	}else{
-																		if(nl2 == 'u'){
-																			if(isVowel(nl3)){
-																				if(nl4 == '#'){
-																					return '#';
-																				}else{
-																					return '@';
-																				}
+																		if(pl1 == 'p'){
+																			if(nl4 == 'o'){
+																				return 'E';
 																			}else{
-																				return '#';
+																				if(nl3 == 'l'){
+																					return 'E';
+																				}else{
+																					if(nl3 == 'v'){
+																						return 'E';
+																					}else{
+																						if(pl2 == 'y'){
+																							if(pl3 == 'h'){
+																								return 'E';
+																							}else{
+																								return '#';
+																							}
+																						}else{
+																							return '#';
+																						}
+																					}
+																				}
 																			}
 																		}else{
-																			if(pl1 == 'b'){
-																				if(nl2 == 'e'){
-																					if(isVowel(nl4)){
-																						return '@';
+																			if(nl2 == 'e'){
+																				if(isSoftVowel(nl4)){
+																					return '@';
+																				}else{
+																					return '#';
+																				}
+																			}else{
+																				if(pl4 == 'b'){
+																					if(nl3 == 's'){
+																						if(nl2 == 'o'){
+																							return 'e';
+																						}else{
+																							return '#';
+																						}
 																					}else{
 																						return '#';
 																					}
 																				}else{
 																					return '#';
 																				}
-																			}else{
-																				return '#';
 																			}
 																		}
 																	}
@@ -2521,64 +2501,60 @@ int FrLts::getLtsE() const {
 															}
 														}
 													}
-												}
-											}else{
-												if((pl2 == 'm' || pl2 == 'n')){
-													if(pl4 == '#'){
-														if((pl3 == 'i' || pl3 == 'y' || pl3 == ICI || pl3 == ITR)){
-															if(nl1 == 'r'){
-																return 'E';
-															}else{
-																return '#';
-															}
-														}else{
-															if(nl3 == 'l'){
-																return '@';
-															}else{
-																return '#';
-															}
-														}
-													}else{
-														if(nl2 == 'u'){
-															if(nl1 == 'q'){
-																return '@';
-															}else{
-																if(nl4 == 's'){
-																	return '@';
-																}else{
-																	return '#';
-																}
-															}
-														}else{
-															if(pl1 == 'u'){
-																if((nl1 == 'm' || nl1 == 'n')){
-																	return '@';
+												}else{
+													if(isVowel(pl3)){
+														if(pl4 == '#'){
+															if((pl3 == 'i' || pl3 == 'y' || pl3 == ICI || pl3 == ITR)){
+																if(nl1 == 'r'){
+																	return 'E';
 																}else{
 																	return '#';
 																}
 															}else{
-																if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
-																	if(pl4 == 'b'){
+																if(nl3 == 'l'){
+																	if(isVowel(nl4)){
 																		return '@';
 																	}else{
 																		return '#';
 																	}
 																}else{
-																	return '#';
+																	if(nl1 == 'r'){
+																		if(pl3 == 'a'){
+																			return '@';
+																		}else{
+																			return '#';
+																		}
+																	}else{
+																		if(pl1 == 'c'){
+																			return '@';
+																		}else{
+																			if(pl2 == 'd'){
+																				if(nl4 == 's'){
+																					return '@';
+																				}else{
+																					return '#';
+																				}
+																			}else{
+																				return '#';
+																			}
+																		}
+																	}
 																}
 															}
-														}
-													}
-												}else{
-													if(pl3 == 'i'){
-														if(pl2 == 'c'){
-															if(pl1 == 'h'){
-																return '#';
-															}else{
-																if(isVowel(pl1)){
-																	return '#';
+														}else{
+															if(pl2 == 'c'){
+																if(pl1 == 'h'){
+																	if(nl3 == 't'){
+																		if(isVowel(nl4)){
+																			return '@';
+																		}else{
+																			return '#';
+																		}
+																	}else{
+																		return '#';
+																	}
 																}else{
-																	if((pl4 == 'm' || pl4 == 'n')){
+																	if(pl1 == 'k'){
 																		if(nl3 == 'r'){
 																			if(isVowel(nl4)){
 																				return '@';
@@ -2589,65 +2565,173 @@ int FrLts::getLtsE() const {
 																			return '#';
 																		}
 																	}else{
-																		return '@';
+																		if(pl4 == 'v'){
+																			return '#';
+																		}else{
+																			return '@';
+																		}
 																	}
 																}
-															}
-														}else{
-															if((pl1 == 'm' || pl1 == 'n')){
-																return '@';
 															}else{
-																if(pl2 == 'f'){
+																if(pl3 == 'u'){
 																	if(pl1 == 'l'){
-																		return '@';
-																	}else{
-																		if(pl1 == 't'){
-																			return '@';
-																		}else{
+																		if(pl2 == 'l'){
 																			return '#';
+																		}else{
+																			return '@';
+																		}
+																	}else{
+																		if(pl2 == 'l'){
+																			if(pl1 == 's'){
+																				return '#';
+																			}else{
+																				return '@';
+																			}
+																		}else{
+																			if(nl1 == 'q'){
+																				return '@';
+																			}else{
+																				if(pl2 == 'f'){
+																					if(pl1 == 'f'){
+																						return '#';
+																					}else{
+																						return '@';
+																					}
+																				}else{
+																					return '#';
+																				}
+																			}
 																		}
 																	}
 																}else{
-																	if(nl3 == 't'){
-																		if(isVowel(nl4)){
-																			if(pl4 == 'a'){
-																				return '#';
-																			}else{
-																				return '@';
-																			}
-																		}else{
-																			return '#';
-																		}
+																	if(nl1 == 'q'){
+																		return '@';
 																	}else{
-																		if(pl2 == 'p'){
-																			if(pl1 == 'l'){
-																				return '@';
-																			}else{
+																		if(pl2 == 'f'){
+																			if(pl1 == 'f'){
 																				return '#';
+																			}else{
+																				return '@';
 																			}
 																		}else{
-																			if(nl1 == 'v'){
-																				return '@';
-																			}else{
-																				if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
-																					if(pl4 == 'a'){
-																						return '@';
-																					}else{
-																						return '#';
-																					}
-																				}else{
-																					if(pl4 == 'r'){
-																						if(nl3 == 's'){
-																							if(nl2 == 'o'){
-																								return 'e';
-																							}else{
+																			if(pl2 == 'l'){
+																				if(pl1 == 'l'){
+																					if(nl3 == 't'){
+																						if(isVowel(nl4)){
+																							if(pl4 == 'a'){
 																								return '#';
+																							}else{
+																								return '@';
 																							}
 																						}else{
 																							return '#';
 																						}
 																					}else{
+																						if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
+																							if(nl3 == 'r'){
+																								return '@';
+																							}else{
+																								return '#';
+																							}
+																						}else{
+																							if(nl1 == 'v'){
+																								return '@';
+																							}else{
+																								if(pl4 == 'r'){
+																									if(nl3 == 's'){
+																										if(nl2 == 'a'){
+																											return '#';
+																										}else{
+																											return 'e';
+																										}
+																									}else{
+																										return '#';
+																									}
+																								}else{
+																									return '#';
+																								}
+																							}
+																						}
+																					}
+																				}else{
+																					if(isVowel(pl1)){
 																						return '#';
+																					}else{
+																						if(pl1 == 's'){
+																							return '#';
+																						}else{
+																							if(pl1 == 'f'){
+																								return '#';
+																							}else{
+																								return '@';
+																							}
+																						}
+																					}
+																				}
+																			}else{
+																				if(nl4 == 'a'){
+																					if(pl4 == 'l'){
+																						return '#';
+																					}else{
+																						return '@';
+																					}
+																				}else{
+																					if(pl2 == 'p'){
+																						if(pl1 == 'l'){
+																							return '@';
+																						}else{
+																							if(pl1 == 'h'){
+																								if(pl3 == 'a'){
+																									return '@';
+																								}else{
+																									return '#';
+																								}
+																							}else{
+																								return '#';
+																							}
+																						}
+																					}else{
+																						if(nl1 == 'r'){
+																							return '#';
+																						}else{
+																							if(nl3 == 'l'){
+																								if(isVowel(nl4)){
+																									return '@';
+																								}else{
+																									return '#';
+																								}
+																							}else{
+																								if(nl2 == 'u'){
+																									if(nl4 == 's'){
+																										return '@';
+																									}else{
+																										return '#';
+																									}
+																								}else{
+																									if(pl2 == 'x'){
+																										return '@';
+																									}else{
+																										if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
+																											if(pl3 == 'o'){
+																												return '@';
+																											}else{
+																												return '#';
+																											}
+																										}else{
+																											if(isVowel(pl1)){
+																												if((pl2 == 'm' || pl2 == 'n')){
+																													return '@';
+																												}else{
+																													return '#';
+																												}
+																											}else{
+																												return '#';
+																											}
+																										}
+																									}
+																								}
+																							}
+																						}
 																					}
 																				}
 																			}
@@ -2657,204 +2741,48 @@ int FrLts::getLtsE() const {
 															}
 														}
 													}else{
-														if(pl2 == 't'){
+														if(pl1 == 'h'){
 															return '#';
 														}else{
-															if(pl1 == 't'){
-																if(pl2 == 's'){
-																	if(nl2 == 'u'){
-																		if(nl4 == 's'){
-																			return '@';
-																		}else{
-																			return '#';
-																		}
-																	}else{
-																		return '#';
-																	}
+															if(pl1 == 'l'){
+																if(pl3 == 'd'){
+																	return '#';
 																}else{
-																	if(pl2 == 'p'){
+																	if(pl2 == 't'){
 																		return '#';
 																	}else{
-																		if(pl2 == 'x'){
-																			return '#';
-																		}else{
-																			return '@';
-																		}
+																		return '@';
 																	}
 																}
 															}else{
-																if(isVowel(pl4)){
-																	if(pl1 == 'l'){
-																		if(isSoftVowel(pl3)){
-																			return '#';
-																		}else{
-																			if(pl2 == 'd'){
-																				return '#';
-																			}else{
-																				return '@';
-																			}
-																		}
+																if((pl3 == 'm' || pl3 == 'n')){
+																	if(pl2 == 'c'){
+																		return '@';
 																	}else{
-																		if(pl2 == 'q'){
-																			if((pl3 == 'm' || pl3 == 'n')){
-																				return '#';
-																			}else{
-																				if(pl3 == 'c'){
-																					return '#';
-																				}else{
-																					if(isVowel(pl3)){
-																						return '#';
-																					}else{
-																						return '@';
-																					}
-																				}
-																			}
-																		}else{
-																			if(nl1 == 'q'){
-																				return '@';
-																			}else{
-																				if(pl2 == 'z'){
-																					return '@';
-																				}else{
-																					return '#';
-																				}
-																			}
-																		}
+																		return '#';
 																	}
 																}else{
-																	if((pl1 == 'm' || pl1 == 'n')){
-																		if(pl4 == 't'){
+																	if(pl2 == 'q'){
+																		if(pl3 == 'c'){
 																			return '#';
 																		}else{
 																			return '@';
 																		}
 																	}else{
-																		if(pl3 == 'u'){
-																			if(pl2 == 'p'){
+																		if(nl1 == 'r'){
+																			return '#';
+																		}else{
+																			if(isVowel(pl1)){
 																				return '@';
 																			}else{
-																				if(pl1 == 'p'){
-																					return '@';
-																				}else{
-																					return '#';
-																				}
-																			}
-																		}else{
-																			if(nl4 == 'a'){
-																				if(isSoftVowel(nl2)){
-																					return '@';
-																				}else{
-																					return '#';
-																				}
-																			}else{
-																				if(nl4 == EAG){
-																					if(pl4 == 'l'){
+																				if(nl3 == 'e'){
+																					if(nl4 == '#'){
 																						return '#';
 																					}else{
 																						return '@';
 																					}
 																				}else{
-																					if(pl1 == 'b'){
-																						return '@';
-																					}else{
-																						if(pl1 == 'l'){
-																							if(pl2 == 'l'){
-																								if((nl4 == 'i' || nl4 == 'y' || nl4 == ICI || nl4 == ITR)){
-																									return '@';
-																								}else{
-																									return '#';
-																								}
-																							}else{
-																								if(pl4 == 'j'){
-																									return '#';
-																								}else{
-																									return '@';
-																								}
-																							}
-																						}else{
-																							if(pl2 == 'l'){
-																								if(isVowel(pl1)){
-																									if((nl1 == 'm' || nl1 == 'n')){
-																										if((pl4 == 'm' || pl4 == 'n')){
-																											return '@';
-																										}else{
-																											return '#';
-																										}
-																									}else{
-																										return '#';
-																									}
-																								}else{
-																									if(pl1 == 'p'){
-																										return '@';
-																									}else{
-																										if(pl3 == 'a'){
-																											if(pl1 == 'v'){
-																												return '@';
-																											}else{
-																												return '#';
-																											}
-																										}else{
-																											return '@';
-																										}
-																									}
-																								}
-																							}else{
-																								if(nl3 == 't'){
-																									if(isVowel(pl3)){
-																										if(isVowel(nl4)){
-																											if(pl4 == 'b'){
-																												return '@';
-																											}else{
-																												return '#';
-																											}
-																										}else{
-																											return '#';
-																										}
-																									}else{
-																										return '@';
-																									}
-																								}else{
-																									if(nl3 == 'l'){
-																										if(isVowel(nl4)){
-																											if(pl4 == 'c'){
-																												return '#';
-																											}else{
-																												return '@';
-																											}
-																										}else{
-																											return '#';
-																										}
-																									}else{
-																										if(pl2 == 'p'){
-																											if(pl1 == 'h'){
-																												if(pl3 == 'a'){
-																													return '@';
-																												}else{
-																													return '#';
-																												}
-																											}else{
-																												return '#';
-																											}
-																										}else{
-																											if(pl1 == 'o'){
-																												return '@';
-																											}else{
-																												if(pl1 == 'v'){
-																													if(nl4 == 's'){
-																														return '@';
-																													}else{
-																														return '#';
-																													}
-																												}else{
-																													return '#';
-																												}
-																											}
-																										}
-																									}
-																								}
-																							}
-																						}
-																					}
+																					return '#';
 																				}
 																			}
 																		}
@@ -3284,7 +3212,7 @@ int FrLts::getLtsE() const {
 						}
 					}else{
 						if(isVowel(nl1)){
-							if(isSoftVowel(nl1)){
+							if((nl1 == 'i' || nl1 == 'y' || nl1 == ICI || nl1 == ITR)){
 								if(nl2 == 'n'){
 									if(isVowel(nl3)){
 										return 'E';
@@ -3309,7 +3237,15 @@ int FrLts::getLtsE() const {
 									if(pl1 == 'j'){
 										return '#';
 									}else{
-										return '@';
+										if(pl4 == '#'){
+											if(isVowel(pl1)){
+												return '@';
+											}else{
+												return 'i';
+											}
+										}else{
+											return '@';
+										}
 									}
 								}
 							}
