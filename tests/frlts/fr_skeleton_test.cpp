@@ -57,7 +57,8 @@ TEST(FrSkeleton, RefusesWhatItCannotReadAndSaysWhere) {
 }
 
 // Counts of the committed file: fixed leaves and open branches per tree, and the trees that are
-// given whole with their leaf counts.
+// given whole with their leaf counts. E, C and â also keep the whole paths known below their
+// upper levels (the e of et, mer and e alone; the c of code and coach; the â of pâte).
 TEST(FrSkeleton, CommittedFileHoldsEveryTreeWithItsFixedLevels) {
     const FrDictLtsStats stats;
     frlts::FrSkeleton s;
@@ -70,8 +71,8 @@ TEST(FrSkeleton, CommittedFileHoldsEveryTreeWithItsFixedLevels) {
         {"A", 2, 14},  {"B", 3, 6},    {"OCI", 6, 9},  {"P", 6, 3},   {"R", 3, 6},   {"S", 3, 7},
         {"T", 3, 10},  {"U", 2, 13},   {"W", 7, 3},    {"X", 7, 7},   {"Y", 3, 11},  {"Z", 5, 9},
         {"O", 1, 15},  {"G", 8, 5},    {"I", 2, 13},   {"J", 9, 5},   {"L", 4, 5},   {"M", 6, 8},
-        {"N", 3, 13},  {"EAG", 5, 10}, {"ECI", 4, 11}, {"ITR", 6, 5}, {"E", 7, 6},   {"C", 2, 7},
-        {"ACI", 3, 6}, {"D", 69, 0},   {"ICI", 16, 0}, {"OTR", 7, 0}, {"F", 2, 0},   {"K", 2, 0},
+        {"N", 3, 13},  {"EAG", 5, 10}, {"ECI", 4, 11}, {"ITR", 6, 5}, {"E", 11, 23},   {"C", 6, 14},
+        {"ACI", 4, 15}, {"D", 69, 0},   {"ICI", 16, 0}, {"OTR", 7, 0}, {"F", 2, 0},   {"K", 2, 0},
         {"UCI", 2, 0}, {"UGR", 2, 0},  {"CCE", 2, 0},  {"AGR", 1, 0}, {"EGR", 1, 0}, {"ETR", 1, 0},
         {"ATR", 1, 0}, {"UTR", 1, 0},  {"Q", 1, 0},    {"V", 1, 0},   {"H", 1, 0}};
     int total = 0;
@@ -91,7 +92,7 @@ TEST(FrSkeleton, CommittedFileHoldsEveryTreeWithItsFixedLevels) {
         total += open;
     }
     EXPECT_EQ(sizeof counts / sizeof counts[0], 41u);
-    EXPECT_EQ(total, 207);
+    EXPECT_EQ(total, 240);
 }
 
 } // namespace

@@ -115,8 +115,8 @@ TEST(FrTreeAccuracy, HeldOutDictionaryWords) {
     std::printf("%zu held-out words: letters %.2f%%, words %.2f%%; phonemes %.2f%%, words "
                 "spoken exactly %.2f%%\n",
                 words, 100 * letterRate, 100 * wordRate, 100 * phonemeRate, 100 * spokenRate);
-    // Measured on the Debian 12 dictionary: letters 99.93%, words 99.38%, phonemes 99.90%, words
-    // spoken exactly 99.38%; the floors leave a margin below each.
+    // Measured on the Debian 12 dictionary: letters 99.92%, words 99.34%, phonemes 99.89%, words
+    // spoken exactly 99.34%; the floors leave a margin below each.
     EXPECT_GT(letterRate, 0.995);
     EXPECT_GT(wordRate, 0.98);
     EXPECT_GT(phonemeRate, 0.995);

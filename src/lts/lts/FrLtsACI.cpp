@@ -13,87 +13,251 @@ int FrLts::getLtsACI() const {
 					return 'a';
 				}
 			}else{
-				if(nl4 == '#'){
-					if(nl2 == EAG){
-						return 'a';
-					}else{
+				if(pl1 == 'b'){
+					if(nl4 == '#'){
 						if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
 							return 'a';
 						}else{
-							if(nl3 == 'z'){
+							if(nl2 == EAG){
 								return 'a';
 							}else{
-								if(nl3 == 'r'){
+								if(nl3 == EAG){
 									return 'a';
 								}else{
-									if(nl3 == EAG){
-										return 'a';
+									if(isSoftVowel(nl2)){
+										if(nl3 == '#'){
+											return 'A';
+										}else{
+											if(nl3 == 's'){
+												return 'A';
+											}else{
+												return 'a';
+											}
+										}
 									}else{
-										if(nl2 == 'o'){
-											if(pl1 == 'b'){
+										return 'A';
+									}
+								}
+							}
+						}
+					}else{
+						if(nl3 == 'e'){
+							if(nl4 == 'r'){
+								return 'a';
+							}else{
+								if((nl4 == 'm' || nl4 == 'n')){
+									return 'A';
+								}else{
+									if(nl4 == 's'){
+										if(nl1 == 't'){
+											return 'a';
+										}else{
+											return 'A';
+										}
+									}else{
+										return 'a';
+									}
+								}
+							}
+						}else{
+							if(nl4 == 't'){
+								if(isSoftVowel(nl2)){
+									return 'A';
+								}else{
+									return 'a';
+								}
+							}else{
+								return 'a';
+							}
+						}
+					}
+				}else{
+					if(pl1 == 'l'){
+						if(isVowel(nl4)){
+							return 'a';
+						}else{
+							if(nl4 == 'r'){
+								return 'a';
+							}else{
+								if(nl2 == 'e'){
+									if((nl3 == 'm' || nl3 == 'n')){
+										return 'A';
+									}else{
+										if(nl3 == 's'){
+											return 'A';
+										}else{
+											if(nl3 == '#'){
+												return 'A';
+											}else{
+												return 'a';
+											}
+										}
+									}
+								}else{
+									if(nl3 == 'e'){
+										if(nl4 == 'n'){
+											return 'A';
+										}else{
+											if(pl2 == 'p'){
+												if(nl4 == 'z'){
+													return 'a';
+												}else{
+													return 'A';
+												}
+											}else{
+												if(nl4 == 's'){
+													if(pl2 == '#'){
+														return 'A';
+													}else{
+														return 'a';
+													}
+												}else{
+													return 'a';
+												}
+											}
+										}
+									}else{
+										return 'a';
+									}
+								}
+							}
+						}
+					}else{
+						if(nl1 == 't'){
+							if(pl2 == '#'){
+								if(nl4 == 'n'){
+									return 'a';
+								}else{
+									if(pl1 == 't'){
+										if(nl3 == '#'){
+											if(nl2 == 'e'){
 												return 'A';
 											}else{
 												return 'a';
 											}
 										}else{
-											if(nl2 == 'a'){
+											if((nl3 == 'm' || nl3 == 'n')){
+												if(isSoftVowel(nl2)){
+													return 'A';
+												}else{
+													return 'a';
+												}
+											}else{
+												return 'a';
+											}
+										}
+									}else{
+										if(nl2 == 'e'){
+											if(nl4 == EAG){
 												return 'a';
 											}else{
-												if(nl2 == ACI){
+												if(nl3 == 'l'){
 													return 'a';
 												}else{
-													return 'A';
+													if(nl4 == 's'){
+														return 'a';
+													}else{
+														return 'A';
+													}
 												}
+											}
+										}else{
+											if(isVowel(nl2)){
+												return 'a';
+											}else{
+												return 'A';
+											}
+										}
+									}
+								}
+							}else{
+								if(nl4 == 'u'){
+									return 'A';
+								}else{
+									if(isVowel(pl2)){
+										return 'A';
+									}else{
+										if(isVowel(nl2)){
+											return 'a';
+										}else{
+											if(nl3 == 'e'){
+												if(nl4 == 'r'){
+													return 'a';
+												}else{
+													if(nl4 == 'z'){
+														return 'a';
+													}else{
+														return 'A';
+													}
+												}
+											}else{
+												return 'a';
 											}
 										}
 									}
 								}
 							}
-						}
-					}
-				}else{
-					if(nl3 == 'e'){
-						if(nl4 == 'r'){
-							return 'a';
 						}else{
-							if(isVowel(nl4)){
-								return 'a';
-							}else{
-								if(isSoftVowel(nl2)){
+							if(nl4 == '#'){
+								if(nl2 == EAG){
 									return 'a';
 								}else{
-									if(nl4 == 's'){
-										return 'A';
+									if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+										return 'a';
 									}else{
-										if(nl4 == 'n'){
-											return 'A';
-										}else{
+										if(nl3 == 'z'){
 											return 'a';
+										}else{
+											if(nl3 == EAG){
+												return 'a';
+											}else{
+												if(nl3 == 'r'){
+													return 'a';
+												}else{
+													if(nl2 == 'o'){
+														return 'a';
+													}else{
+														return 'A';
+													}
+												}
+											}
 										}
 									}
 								}
-							}
-						}
-					}else{
-						if(nl4 == 't'){
-							if(isSoftVowel(nl2)){
-								return 'A';
 							}else{
-								return 'a';
-							}
-						}else{
-							if(nl4 == 'u'){
-								if(nl3 == 'a'){
-									if(pl1 == 'r'){
+								if(isVowel(nl4)){
+									return 'a';
+								}else{
+									if(nl4 == 'r'){
 										return 'a';
 									}else{
-										return 'A';
+										if(nl3 == 'e'){
+											if(isSoftVowel(nl2)){
+												return 'a';
+											}else{
+												if(nl4 == 's'){
+													return 'A';
+												}else{
+													if(nl4 == 'n'){
+														return 'A';
+													}else{
+														return 'a';
+													}
+												}
+											}
+										}else{
+											if(nl2 == 'e'){
+												if((nl3 == 'm' || nl3 == 'n')){
+													return 'A';
+												}else{
+													return 'a';
+												}
+											}else{
+												return 'a';
+											}
+										}
 									}
-								}else{
-									return 'a';
 								}
-							}else{
-								return 'a';
 							}
 						}
 					}

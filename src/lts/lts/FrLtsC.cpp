@@ -7,25 +7,33 @@ int FrLts::getLtsC() const {
 	if(nl1 == 'h'){
 		if(isVowel(nl2)){
 			if(pl1 == 'y'){
-				if(pl4 == '#'){
-					if(isVowel(pl3)){
-						return 'S';
+				if(nl2 == 'e'){
+					if(pl3 == '#'){
+						return TCH;
 					}else{
-						if(nl3 == 'q'){
-							return 'S';
-						}else{
-							if((nl4 == 'm' || nl4 == 'n')){
-								return 'S';
-							}else{
-								return 'k';
-							}
-						}
+						return 'S';
 					}
 				}else{
-					if(nl2 == 'o'){
-						return 'k';
+					if(pl4 == '#'){
+						if(isVowel(pl3)){
+							return 'S';
+						}else{
+							if(nl3 == 'q'){
+								return 'S';
+							}else{
+								if((nl4 == 'm' || nl4 == 'n')){
+									return 'S';
+								}else{
+									return 'k';
+								}
+							}
+						}
 					}else{
-						return 'S';
+						if(nl2 == 'o'){
+							return 'k';
+						}else{
+							return 'S';
+						}
 					}
 				}
 			}else{
@@ -207,39 +215,63 @@ int FrLts::getLtsC() const {
 			if(nl2 == 'r'){
 				return 'k';
 			}else{
-				if(isVowel(nl3)){
+				if(isSoftVowel(pl1)){
 					if(nl2 == 't'){
-						if(isSoftVowel(pl1)){
-							return 'S';
-						}else{
-							return 'k';
-						}
+						return 'S';
 					}else{
-						if(nl2 == 'm'){
-							return 'S';
+						if(isVowel(nl3)){
+							return 'k';
 						}else{
-							if((pl2 == 'i' || pl2 == 'y' || pl2 == ICI || pl2 == ITR)){
-								return 'S';
+							if((pl4 == 'm' || pl4 == 'n')){
+								return TCH;
 							}else{
-								return 'k';
+								if(pl4 == 'k'){
+									return 'S';
+								}else{
+									if(pl3 == '#'){
+										return 'S';
+									}else{
+										return 'k';
+									}
+								}
 							}
 						}
 					}
 				}else{
-					if(pl1 == 'a'){
-						if(pl3 == 'c'){
-							return TCH;
-						}else{
-							return 'k';
-						}
+					if(nl4 == 'r'){
+						return 'k';
 					}else{
-						if(pl4 == 'n'){
-							return TCH;
-						}else{
-							if(pl4 == 'v'){
+						if(isVowel(pl1)){
+							if(pl2 == 'p'){
 								return 'k';
 							}else{
-								if(nl3 == 't'){
+								if(isVowel(pl2)){
+									if(pl1 == 'a'){
+										return TCH;
+									}else{
+										return 'S';
+									}
+								}else{
+									if(nl2 == 'm'){
+										return 'S';
+									}else{
+										if(isVowel(nl3)){
+											return 'k';
+										}else{
+											if(pl1 == 'a'){
+												return 'k';
+											}else{
+												return 'S';
+											}
+										}
+									}
+								}
+							}
+						}else{
+							if(pl3 == '#'){
+								return 'k';
+							}else{
+								if(pl4 == 'p'){
 									return 'k';
 								}else{
 									return 'S';
@@ -269,10 +301,10 @@ int FrLts::getLtsC() const {
 					return '#';
 				}
 			}else{
-				if(nl1 == 'q'){
+				if(nl1 == 'k'){
 					return '#';
 				}else{
-					if(nl1 == 'k'){
+					if(nl1 == 'q'){
 						return '#';
 					}else{
 						if(nl2 == '#'){
