@@ -5,60 +5,16 @@ using namespace accentLetters;
 
 int FrLts::getLtsA() const {
 	if(isVowel(nl1)){
-		if(nl2 == '#'){
-			if(nl1 == 'i'){
-				if(pl4 == '#'){
-					if(pl2 == 'g'){
-						if(isSoftVowel(pl1)){
-							return 'e';
-						}else{
-							return 'a';
-						}
-					}else{
-						if(isSoftVowel(pl3)){
-							return 'E';
-						}else{
-							if(pl3 == 'b'){
-								return 'E';
-							}else{
-								if(pl2 == 'v'){
-									return 'E';
-								}else{
-									if(pl1 == 'm'){
-										return 'E';
-									}else{
-										return 'e';
-									}
-								}
-							}
-						}
-					}
+		if(nl1 == 'u'){
+			if(pl1 == 'e'){
+				if(pl3 == 'v'){
+					return '#';
 				}else{
-					return 'e';
+					return '#';
 				}
 			}else{
-				if(pl1 == 'e'){
-					return '#';
-				}else{
-					if(nl1 == 'u'){
-						return 'o';
-					}else{
-						if(nl1 == 'y'){
-							return 'E';
-						}else{
-							if(pl4 == 'r'){
-								return 'e';
-							}else{
-								return 'a';
-							}
-						}
-					}
-				}
-			}
-		}else{
-			if(nl1 == 'u'){
-				if(pl1 == 'e'){
-					return '#';
+				if(nl2 == 't'){
+					return 'o';
 				}else{
 					if(nl2 == 'r'){
 						if(nl4 == '#'){
@@ -74,20 +30,64 @@ int FrLts::getLtsA() const {
 						return 'o';
 					}
 				}
-			}else{
-				if(nl2 == 'l'){
-					if(isVowel(nl3)){
-						if((nl1 == 'i' || nl1 == 'y' || nl1 == ICI || nl1 == ITR)){
-							if(pl2 == '#'){
-								return 'E';
+			}
+		}else{
+			if(nl2 == '#'){
+				if(nl1 == 'i'){
+					if(pl4 == '#'){
+						if(pl2 == 'g'){
+							if(isSoftVowel(pl1)){
+								return 'e';
 							}else{
 								return 'a';
 							}
 						}else{
-							return 'a';
+							if(isSoftVowel(pl3)){
+								return 'E';
+							}else{
+								if(pl3 == 'b'){
+									return 'E';
+								}else{
+									if(pl2 == 'v'){
+										return 'E';
+									}else{
+										if(pl1 == 'm'){
+											return 'E';
+										}else{
+											return 'e';
+										}
+									}
+								}
+							}
 						}
 					}else{
+						return 'e';
+					}
+				}else{
+					if(nl1 == 'y'){
+						return 'E';
+					}else{
+						if(pl4 == 'r'){
+							return 'e';
+						}else{
+							return 'a';
+						}
+					}
+				}
+			}else{
+				if(nl3 == 'l'){
+					if(nl2 == 'l'){
 						return 'a';
+					}else{
+						if(nl1 == 'i'){
+							return 'E';
+						}else{
+							if(nl1 == 'y'){
+								return 'E';
+							}else{
+								return 'a';
+							}
+						}
 					}
 				}else{
 					if(nl1 == 'i'){
@@ -98,18 +98,26 @@ int FrLts::getLtsA() const {
 								return IN ;
 							}
 						}else{
-							if(pl1 == 'u'){
-								if(pl3 == '#'){
-									if(pl2 == 'g'){
-										return 'a';
+							if(nl2 == 'l'){
+								if(isVowel(nl3)){
+									return 'E';
+								}else{
+									return 'a';
+								}
+							}else{
+								if(pl1 == 'u'){
+									if(pl3 == '#'){
+										if(pl2 == 'g'){
+											return 'a';
+										}else{
+											return 'E';
+										}
 									}else{
 										return 'E';
 									}
 								}else{
 									return 'E';
 								}
-							}else{
-								return 'E';
 							}
 						}
 					}else{
@@ -139,15 +147,7 @@ int FrLts::getLtsA() const {
 									return 'u';
 								}
 							}else{
-								if((nl2 == 'm' || nl2 == 'n')){
-									if(isSoftVowel(nl1)){
-										return AN ;
-									}else{
-										return 'a';
-									}
-								}else{
-									return 'a';
-								}
+								return 'a';
 							}
 						}
 					}
@@ -157,7 +157,11 @@ int FrLts::getLtsA() const {
 	}else{
 		if((nl1 == 'm' || nl1 == 'n')){
 			if(isVowel(nl2)){
-				return 'a';
+				if(pl1 == 'e'){
+					return '#';
+				}else{
+					return 'a';
+				}
 			}else{
 				if((nl2 == 'm' || nl2 == 'n')){
 					if(pl1 == EAG){
@@ -350,7 +354,19 @@ int FrLts::getLtsA() const {
 				}
 			}
 		}else{
-			return 'a';
+			if(isVowel(pl1)){
+				if(pl1 == 'o'){
+					return 'a';
+				}else{
+					return 'a';
+				}
+			}else{
+				if(nl1 == 'k'){
+					return 'a';
+				}else{
+					return 'a';
+				}
+			}
 		}
 	}
 }

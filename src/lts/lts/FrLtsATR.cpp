@@ -4,5 +4,5 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsATR() const {
-	return '#';
+	return 'E';
 }

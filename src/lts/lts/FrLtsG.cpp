@@ -5,14 +5,34 @@ using namespace accentLetters;
 
 int FrLts::getLtsG() const {
 	if(isSoftVowel(nl1)){
-		return 'Z';
+		if(pl3 == 'w'){
+			if((pl2 == 'i' || pl2 == 'y' || pl2 == ICI || pl2 == ITR)){
+				return 'Z';
+			}else{
+				return '#';
+			}
+		}else{
+			if(isSoftVowel(pl2)){
+				if(nl3 == '#'){
+					return 'Z';
+				}else{
+					return 'Z';
+				}
+			}else{
+				return 'Z';
+			}
+		}
 	}else{
 		if(nl1 == 'n'){
-			if(isSoftVowel(pl1)){
-				return 'J';
-			}else{
-				if(pl3 == 'd'){
+			if(pl2 == 'i'){
+				if(pl3 == 'v'){
+					return 'J';
+				}else{
 					return 'g';
+				}
+			}else{
+				if(pl1 == 'i'){
+					return 'J';
 				}else{
 					if(pl3 == 's'){
 						if(isVowel(pl4)){
@@ -59,13 +79,13 @@ int FrLts::getLtsG() const {
 			}
 		}else{
 			if(nl1 == 'g'){
-				if(pl2 == 's'){
+				if(isSoftVowel(nl2)){
 					return 'g';
 				}else{
 					return '#';
 				}
 			}else{
-				if(nl1 == '#'){
+				if(nl2 == '#'){
 					if(pl4 == 'n'){
 						if(isSoftVowel(pl2)){
 							return '#';

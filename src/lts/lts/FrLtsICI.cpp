@@ -8,9 +8,61 @@ int FrLts::getLtsICI() const {
 		return '#';
 	}else{
 		if(pl1 == 'o'){
-			return 'a';
+			if(pl4 == '#'){
+				if(nl3 == 'b'){
+					return 'A';
+				}else{
+					if(isSoftVowel(nl3)){
+						if(nl4 == '#'){
+							if(pl2 == 'l'){
+								if(nl3 == 'e'){
+									return 'A';
+								}else{
+									return 'a';
+								}
+							}else{
+								return 'a';
+							}
+						}else{
+							if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+								if(nl3 == 'e'){
+									if(nl4 == 'r'){
+										return 'A';
+									}else{
+										return 'a';
+									}
+								}else{
+									return 'A';
+								}
+							}else{
+								return 'a';
+							}
+						}
+					}else{
+						if(nl3 == 'm'){
+							if(isSoftVowel(nl2)){
+								return 'A';
+							}else{
+								return 'a';
+							}
+						}else{
+							return 'a';
+						}
+					}
+				}
+			}else{
+				return 'a';
+			}
 		}else{
-			return 'i';
+			if(nl1 == 'n'){
+				if(isVowel(nl2)){
+					return 'i';
+				}else{
+					return IN ;
+				}
+			}else{
+				return 'i';
+			}
 		}
 	}
 }

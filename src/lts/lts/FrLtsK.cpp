@@ -4,5 +4,9 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsK() const {
-	return 'k';
+	if(nl1 == 'k'){
+		return '#';
+	}else{
+		return 'k';
+	}
 }

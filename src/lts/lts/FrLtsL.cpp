@@ -194,15 +194,13 @@ int FrLts::getLtsL() const {
 				}
 			}
 		}else{
-			if(pl1 == 'i'){
-				if(isVowel(nl1)){
-					return 'l';
-				}else{
+			if(nl2 == '#'){
+				if(pl1 == 'i'){
 					if(isVowel(pl2)){
-						if(pl2 == 'o'){
+						if(isVowel(nl1)){
 							return 'l';
 						}else{
-							if(pl3 == 'g'){
+							if(pl2 == 'o'){
 								return 'l';
 							}else{
 								return '#';
@@ -211,9 +209,15 @@ int FrLts::getLtsL() const {
 					}else{
 						return 'l';
 					}
+				}else{
+					return 'l';
 				}
 			}else{
-				return 'l';
+				if(nl1 == 'h'){
+					return 'l';
+				}else{
+					return 'l';
+				}
 			}
 		}
 	}

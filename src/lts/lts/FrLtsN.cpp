@@ -6,14 +6,20 @@ using namespace accentLetters;
 int FrLts::getLtsN() const {
 	if(isVowel(nl1)){
 		if(pl1 == 'g'){
-			if(isSoftVowel(pl2)){
-				return '#';
-			}else{
-				if(pl4 == 'd'){
+			if(pl3 == 'i'){
+				if(pl4 == 'v'){
+					return '#';
+				}else{
 					return 'n';
+				}
+			}else{
+				if(pl2 == 'i'){
+					return '#';
 				}else{
 					if(pl4 == 's'){
-						if(pl3 == 't'){
+						if(pl3 == 'p'){
+							return '#';
+						}else{
 							if((nl3 == 'i' || nl3 == 'y' || nl3 == ICI || nl3 == ITR)){
 								return 'n';
 							}else{
@@ -39,8 +45,6 @@ int FrLts::getLtsN() const {
 									}
 								}
 							}
-						}else{
-							return '#';
 						}
 					}else{
 						if(nl1 == 'o'){
@@ -80,197 +84,269 @@ int FrLts::getLtsN() const {
 				}
 			}
 		}else{
-			if(pl1 == 'e'){
-				if(pl2 == 'a'){
-					return '#';
+			if(pl3 == 'o'){
+				if(pl2 == 'r'){
+					return 'n';
 				}else{
 					return 'n';
 				}
 			}else{
-				return 'n';
-			}
-		}
-	}else{
-		if(nl1 == 'h'){
-			if(pl3 == 'b'){
-				return '#';
-			}else{
-				return 'n';
-			}
-		}else{
-			if(nl1 == '#'){
-				if(pl2 == 'm'){
+				if(nl3 == '#'){
 					if(pl1 == 'e'){
-						if(pl4 == 'x'){
+						if(pl2 == 'a'){
 							return '#';
 						}else{
 							return 'n';
 						}
 					}else{
-						if(pl1 == 'a'){
-							if(pl4 == 'l'){
-								return '#';
-							}else{
-								if(pl3 == 'l'){
-									return '#';
-								}else{
-									if((pl4 == 'i' || pl4 == 'y' || pl4 == ICI || pl4 == ITR)){
-										return '#';
-									}else{
-										if(pl4 == 'a'){
-											if(pl3 == 'g'){
-												return 'n';
-											}else{
-												return '#';
-											}
-										}else{
-											if((pl4 == 'm' || pl4 == 'n')){
-												return '#';
-											}else{
-												if(pl3 == 's'){
-													if(pl4 == 'd'){
-														return 'n';
-													}else{
-														return '#';
-													}
-												}else{
-													if(pl4 == 'd'){
-														return '#';
-													}else{
-														if(pl3 == 'i'){
-															return '#';
-														}else{
-															if(pl4 == 'r'){
-																if(pl3 == 'o'){
-																	return '#';
-																}else{
-																	return 'n';
-																}
-															}else{
-																return 'n';
-															}
-														}
-													}
-												}
-											}
-										}
-									}
-								}
-							}
-						}else{
-							return '#';
-						}
+						return 'n';
 					}
 				}else{
-					if(isVowel(pl1)){
-						if(pl2 == 'i'){
+					if(pl1 == 'e'){
+						if(pl2 == 'a'){
 							return '#';
 						}else{
-							if(pl1 == 'e'){
-								if(isVowel(pl2)){
-									if(pl4 == '#'){
-										return 'n';
-									}else{
-										return '#';
-									}
-								}else{
-									if(pl2 == '#'){
-										return '#';
-									}else{
-										return 'n';
-									}
-								}
-							}else{
-								if(pl4 == '#'){
-									if(pl3 == 'q'){
-										return 'n';
-									}else{
-										if(isSoftVowel(pl1)){
-											return '#';
-										}else{
-											if(pl2 == 'f'){
-												return 'n';
-											}else{
-												if(pl2 == 'v'){
-													return 'n';
-												}else{
-													if(pl3 == 'j'){
-														if(pl1 == 'a'){
-															return '#';
-														}else{
-															return 'n';
-														}
-													}else{
-														if(pl2 == 'd'){
-															if(pl1 == 'a'){
-																return 'n';
-															}else{
-																return '#';
-															}
-														}else{
-															return '#';
-														}
-													}
-												}
-											}
-										}
-									}
-								}else{
-									if(pl2 == 'x'){
-										if(pl4 == 'l'){
-											return 'n';
-										}else{
-											return '#';
-										}
-									}else{
-										if(pl2 == 'o'){
-											if(pl4 == 'o'){
-												return 'n';
-											}else{
-												return '#';
-											}
-										}else{
-											if((pl2 == 'i' || pl2 == 'y' || pl2 == ICI || pl2 == ITR)){
-												if((pl3 == 'm' || pl3 == 'n')){
-													return 'n';
-												}else{
-													return '#';
-												}
-											}else{
-												return '#';
-											}
-										}
-									}
-								}
-							}
+							return 'n';
 						}
 					}else{
 						return 'n';
 					}
 				}
+			}
+		}
+	}else{
+		if(pl1 == 'u'){
+			if(nl1 == 'k'){
+				if(nl4 == 'q'){
+					return '#';
+				}else{
+					return '#';
+				}
 			}else{
-				if(nl1 == 's'){
-					if(pl1 == 'o'){
-						return '#';
+				if(nl2 == 'h'){
+					return '#';
+				}else{
+					if(isVowel(pl2)){
+						if(isVowel(pl3)){
+							return '#';
+						}else{
+							return 'n';
+						}
 					}else{
-						if(nl3 == '#'){
-							if(pl2 == 'm'){
-								if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
-									return '#';
-								}else{
-									if(isVowel(nl2)){
-										return '#';
-									}else{
-										if(pl4 == 'a'){
+						if(pl3 == 'q'){
+							return 'n';
+						}else{
+							return '#';
+						}
+					}
+				}
+			}
+		}else{
+			if(nl1 == 'h'){
+				if(pl1 == 'e'){
+					return '#';
+				}else{
+					return 'n';
+				}
+			}else{
+				if(pl1 == 'i'){
+					if(nl2 == 'h'){
+						if(pl2 == 'd'){
+							return 'n';
+						}else{
+							return '#';
+						}
+					}else{
+						if(pl4 == 's'){
+							if(nl2 == 's'){
+								return 'n';
+							}else{
+								if(pl3 == 'p'){
+									if(nl2 == '#'){
+										if(pl2 == 'h'){
 											return '#';
 										}else{
-											if(pl4 == 'x'){
+											return 'n';
+										}
+									}else{
+										return '#';
+									}
+								}else{
+									return '#';
+								}
+							}
+						}else{
+							if(pl2 == 'h'){
+								if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
+									if(pl3 == '#'){
+										return 'n';
+									}else{
+										return '#';
+									}
+								}else{
+									return '#';
+								}
+							}else{
+								return '#';
+							}
+						}
+					}
+				}else{
+					if(nl1 == '#'){
+						if(pl2 == 'm'){
+							if(pl1 == 'o'){
+								return '#';
+							}else{
+								if(isSoftVowel(pl1)){
+									if(pl4 == 'x'){
+										return '#';
+									}else{
+										return 'n';
+									}
+								}else{
+									if(pl4 == 'l'){
+										return '#';
+									}else{
+										if(pl3 == 'l'){
+											return '#';
+										}else{
+											if((pl4 == 'i' || pl4 == 'y' || pl4 == ICI || pl4 == ITR)){
 												return '#';
 											}else{
-												if((pl4 == 'm' || pl4 == 'n')){
+												if(pl4 == 'a'){
+													if(pl3 == 'g'){
+														return 'n';
+													}else{
+														return '#';
+													}
+												}else{
+													if((pl4 == 'm' || pl4 == 'n')){
+														return '#';
+													}else{
+														if(pl3 == 's'){
+															if(pl4 == 'd'){
+																return 'n';
+															}else{
+																return '#';
+															}
+														}else{
+															if(pl4 == 'd'){
+																return '#';
+															}else{
+																if(pl3 == 'i'){
+																	return '#';
+																}else{
+																	if(pl4 == 'r'){
+																		if(pl3 == 'o'){
+																			return '#';
+																		}else{
+																			return 'n';
+																		}
+																	}else{
+																		return 'n';
+																	}
+																}
+															}
+														}
+													}
+												}
+											}
+										}
+									}
+								}
+							}
+						}else{
+							if(pl1 == 'o'){
+								if(pl2 == 'x'){
+									if(pl4 == 'l'){
+										return 'n';
+									}else{
+										return '#';
+									}
+								}else{
+									if(pl2 == 'y'){
+										if((pl3 == 'm' || pl3 == 'n')){
+											return 'n';
+										}else{
+											return '#';
+										}
+									}else{
+										return '#';
+									}
+								}
+							}else{
+								if(pl2 == 'i'){
+									if(isVowel(pl1)){
+										return '#';
+									}else{
+										return 'n';
+									}
+								}else{
+									if(pl1 == 'a'){
+										if(pl3 == '#'){
+											if(pl2 == 'd'){
+												return 'n';
+											}else{
+												if(pl2 == 'f'){
+													return 'n';
+												}else{
+													if(pl2 == 'v'){
+														return 'n';
+													}else{
+														return '#';
+													}
+												}
+											}
+										}else{
+											return '#';
+										}
+									}else{
+										if(isSoftVowel(pl2)){
+											if(pl2 == 'e'){
+												return 'n';
+											}else{
+												if(pl4 == '#'){
+													return 'n';
+												}else{
+													return '#';
+												}
+											}
+										}else{
+											if(pl2 == '#'){
+												return '#';
+											}else{
+												if((pl4 == 'i' || pl4 == 'y' || pl4 == ICI || pl4 == ITR)){
+													if((pl3 == 'm' || pl3 == 'n')){
+														return '#';
+													}else{
+														return 'n';
+													}
+												}else{
+													return 'n';
+												}
+											}
+										}
+									}
+								}
+							}
+						}
+					}else{
+						if(nl1 == 's'){
+							if(pl1 == 'o'){
+								return '#';
+							}else{
+								if(nl3 == '#'){
+									if((pl2 == 'm' || pl2 == 'n')){
+										if(isVowel(nl2)){
+											return '#';
+										}else{
+											if(pl4 == 'a'){
+												return '#';
+											}else{
+												if(pl4 == 'x'){
 													return '#';
 												}else{
-													if((pl3 == 'm' || pl3 == 'n')){
+													if((pl4 == 'm' || pl4 == 'n')){
 														return '#';
 													}else{
 														if(pl3 == 's'){
@@ -302,112 +378,108 @@ int FrLts::getLtsN() const {
 												}
 											}
 										}
-									}
-								}
-							}else{
-								if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
-									return '#';
-								}else{
-									if(isSoftVowel(pl2)){
-										if(pl3 == '#'){
-											return 'n';
-										}else{
-											if(isVowel(pl1)){
-												return '#';
-											}else{
-												return 'n';
-											}
-										}
 									}else{
-										if(isSoftVowel(pl1)){
-											if(isVowel(nl2)){
-												if(pl4 == 'u'){
-													return 'n';
-												}else{
-													return '#';
-												}
+										if(isSoftVowel(pl2)){
+											if(pl3 == '#'){
+												return 'n';
 											}else{
-												if(pl4 == 'd'){
+												if(isVowel(pl1)){
 													return '#';
 												}else{
-													if(pl4 == '#'){
-														if(pl2 == 'c'){
-															return 'n';
-														}else{
-															return '#';
-														}
+													return 'n';
+												}
+											}
+										}else{
+											if(isSoftVowel(pl1)){
+												if(isVowel(nl2)){
+													if(pl4 == 'u'){
+														return 'n';
 													}else{
-														if((pl3 == 'm' || pl3 == 'n')){
-															if(isSoftVowel(pl4)){
-																if(pl2 == 'g'){
-																	return 'n';
+														return '#';
+													}
+												}else{
+													if(pl4 == 'd'){
+														return '#';
+													}else{
+														if(pl4 == '#'){
+															if(pl2 == 'c'){
+																return 'n';
+															}else{
+																return '#';
+															}
+														}else{
+															if((pl3 == 'm' || pl3 == 'n')){
+																if(isSoftVowel(pl4)){
+																	if(pl2 == 'g'){
+																		return 'n';
+																	}else{
+																		return '#';
+																	}
 																}else{
-																	return '#';
+																	return 'n';
 																}
 															}else{
 																return 'n';
 															}
-														}else{
-															return 'n';
 														}
 													}
 												}
-											}
-										}else{
-											if(pl2 == 'a'){
-												return 'n';
 											}else{
-												if(pl2 == 'f'){
+												if(pl2 == 'a'){
 													return 'n';
 												}else{
-													if(pl2 == 'v'){
-														if(pl4 == '#'){
-															return 'n';
+													if(pl2 == 'f'){
+														return 'n';
+													}else{
+														if(pl2 == 'v'){
+															if(pl4 == '#'){
+																return 'n';
+															}else{
+																return '#';
+															}
 														}else{
 															return '#';
 														}
-													}else{
-														return '#';
 													}
 												}
 											}
 										}
 									}
+								}else{
+									return '#';
 								}
 							}
 						}else{
-							return '#';
-						}
-					}
-				}else{
-					if(pl2 == 'u'){
-						if(pl4 == 'a'){
-							if(pl3 == 'g'){
-								if(isSoftVowel(pl1)){
-									return '#';
+							if(pl2 == 'u'){
+								if(pl4 == 'a'){
+									if(pl3 == 'g'){
+										if(isSoftVowel(pl1)){
+											return '#';
+										}else{
+											return 'n';
+										}
+									}else{
+										return '#';
+									}
 								}else{
-									return 'n';
+									return '#';
 								}
 							}else{
-								return '#';
-							}
-						}else{
-							return '#';
-						}
-					}else{
-						if(isVowel(pl1)){
-							if(isSoftVowel(pl1)){
 								if(nl2 == 'o'){
 									if(nl4 == '#'){
 										if(nl1 == 't'){
-											if(isVowel(pl3)){
-												return 'n';
-											}else{
-												if(pl2 == 'l'){
+											if(isSoftVowel(pl1)){
+												if(isVowel(pl3)){
 													return 'n';
 												}else{
-													return '#';
+													if(pl2 == 'l'){
+														return 'n';
+													}else{
+														return '#';
+													}
 												}
+											}else{
+												return '#';
 											}
 										}else{
 											return '#';
@@ -416,32 +488,30 @@ int FrLts::getLtsN() const {
 										return '#';
 									}
 								}else{
-									if(nl3 == 'y'){
-										if(pl2 == 'd'){
-											return 'n';
-										}else{
-											return '#';
-										}
-									}else{
-										if(pl4 == 'z'){
-											if((pl2 == 'm' || pl2 == 'n')){
-												return 'n';
+									if(isVowel(pl1)){
+										if(pl3 == 'o'){
+											if(pl2 == 'n'){
+												if(isSoftVowel(pl1)){
+													if(pl4 == 'c'){
+														return 'n';
+													}else{
+														if(pl4 == 'z'){
+															return 'n';
+														}else{
+															return '#';
+														}
+													}
+												}else{
+													return '#';
+												}
 											}else{
 												return '#';
 											}
 										}else{
-											if(pl3 == 'p'){
-												if(pl4 == 's'){
-													if(nl3 == '#'){
-														if(isVowel(nl2)){
-															return '#';
-														}else{
-															if(pl2 == 'h'){
-																return '#';
-															}else{
-																return 'n';
-															}
-														}
+											if(nl1 == 'g'){
+												if((pl4 == 'i' || pl4 == 'y' || pl4 == ICI || pl4 == ITR)){
+													if(isSoftVowel(pl1)){
+														return 'N';
 													}else{
 														return '#';
 													}
@@ -449,72 +519,26 @@ int FrLts::getLtsN() const {
 													return '#';
 												}
 											}else{
-												if(nl1 == 'g'){
-													if(nl2 == 'h'){
-														return 'n';
-													}else{
-														if(nl2 == '#'){
-															if(isVowel(pl4)){
-																return 'N';
-															}else{
-																return '#';
-															}
+												if(pl2 == '#'){
+													if(nl2 == '#'){
+														if(isSoftVowel(pl1)){
+															return 'n';
 														}else{
 															return '#';
 														}
+													}else{
+														return '#';
 													}
 												}else{
-													if(pl2 == 'h'){
-														if((nl2 == 'i' || nl2 == 'y' || nl2 == ICI || nl2 == ITR)){
-															if(nl3 == '#'){
-																if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
-																	return 'n';
-																}else{
-																	return '#';
-																}
-															}else{
-																return '#';
-															}
-														}else{
-															return '#';
-														}
-													}else{
-														if(pl4 == 'c'){
-															if(pl2 == 'n'){
-																if(pl3 == 'o'){
-																	return 'n';
-																}else{
-																	return '#';
-																}
-															}else{
-																return '#';
-															}
-														}else{
-															if(nl1 == 'c'){
-																if(nl2 == '#'){
-																	if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
-																		return '#';
-																	}else{
-																		return 'n';
-																	}
-																}else{
-																	return '#';
-																}
-															}else{
-																return '#';
-															}
-														}
-													}
+													return '#';
 												}
 											}
 										}
+									}else{
+										return 'n';
 									}
 								}
-							}else{
-								return '#';
 							}
-						}else{
-							return 'n';
 						}
 					}
 				}

@@ -5,7 +5,23 @@ using namespace accentLetters;
 
 int FrLts::getLtsP() const {
 	if(nl1 == 'h'){
-		return 'f';
+		if(pl2 == 'w'){
+			return 'p';
+		}else{
+			if(nl3 == 'u'){
+				if(pl4 == 'h'){
+					return 'p';
+				}else{
+					return 'f';
+				}
+			}else{
+				if(nl3 == 'l'){
+					return 'f';
+				}else{
+					return 'f';
+				}
+			}
+		}
 	}else{
 		if(nl1 == 'p'){
 			return '#';

@@ -5,208 +5,176 @@ using namespace accentLetters;
 
 int FrLts::getLtsT() const {
 	if(nl1 == '#'){
-		if(pl1 == 'c'){
-			return 't';
-		}else{
-			if(pl4 == '#'){
-				if(pl1 == 's'){
-					return 't';
+		if((pl1 == 'm' || pl1 == 'n')){
+			if(pl2 == 'u'){
+				if(isVowel(pl4)){
+					return '#';
 				}else{
-					if(pl1 == 'l'){
-						return 't';
+					return '#';
+				}
+			}else{
+				if(pl2 == 'i'){
+					if(pl3 == 'r'){
+						if(isVowel(pl4)){
+							return '#';
+						}else{
+							return 't';
+						}
 					}else{
-						if(pl1 == 'f'){
+						return '#';
+					}
+				}else{
+					return '#';
+				}
+			}
+		}else{
+			if(isVowel(pl1)){
+				if(pl4 == '#'){
+					if(pl3 == '#'){
+						if(pl1 == 'u'){
 							return 't';
 						}else{
-							if(pl3 == '#'){
-								if(pl1 == 'u'){
-									return 't';
-								}else{
-									if(pl2 == 'k'){
-										return 't';
+							if(pl2 == 'k'){
+								return 't';
+							}else{
+								if(pl2 == 'd'){
+									if(isSoftVowel(pl1)){
+										return '#';
 									}else{
-										if(pl1 == '#'){
+										return 't';
+									}
+								}else{
+									if((pl2 == 'm' || pl2 == 'n')){
+										if(pl1 == 'a'){
 											return 't';
 										}else{
-											if(pl2 == 'd'){
-												if(isSoftVowel(pl1)){
-													return '#';
-												}else{
-													return 't';
-												}
+											return '#';
+										}
+									}else{
+										if(pl2 == 'b'){
+											if(isSoftVowel(pl1)){
+												return 't';
 											}else{
-												if((pl2 == 'm' || pl2 == 'n')){
-													if(pl1 == 'a'){
-														return 't';
-													}else{
-														return '#';
-													}
-												}else{
-													if(pl2 == 'b'){
-														if(isSoftVowel(pl1)){
-															return 't';
-														}else{
-															return '#';
-														}
-													}else{
-														return '#';
-													}
-												}
+												return '#';
 											}
+										}else{
+											return '#';
 										}
 									}
+								}
+							}
+						}
+					}else{
+						if(pl3 == 'e'){
+							return 't';
+						}else{
+							if(pl3 == 'a'){
+								if(isVowel(pl2)){
+									return 't';
+								}else{
+									return '#';
 								}
 							}else{
 								if(pl3 == 'h'){
 									if(pl2 == 'a'){
-										if(isVowel(pl1)){
+										return '#';
+									}else{
+										return 't';
+									}
+								}else{
+									if(pl3 == 'b'){
+										if(isVowel(pl2)){
 											return '#';
 										}else{
 											return 't';
 										}
 									}else{
-										return 't';
-									}
-								}else{
-									if(pl3 == 'e'){
-										return 't';
-									}else{
-										if(pl3 == 'w'){
-											return 't';
-										}else{
-											if(pl1 == 'h'){
-												return 't';
-											}else{
-												if(pl3 == 'a'){
-													if(isVowel(pl2)){
-														return 't';
-													}else{
-														return '#';
-													}
-												}else{
-													if(pl3 == 'k'){
-														if(pl2 == 'a'){
-															return 't';
-														}else{
-															return '#';
-														}
-													}else{
-														if(pl2 == 'r'){
-															if(pl3 == 'b'){
-																return 't';
-															}else{
-																return '#';
-															}
-														}else{
-															return '#';
-														}
-													}
-												}
-											}
-										}
+										return '#';
 									}
 								}
 							}
+						}
+					}
+				}else{
+					if(pl1 == 'u'){
+						if(pl4 == 'z'){
+							return 't';
+						}else{
+							if(pl3 == 'r'){
+								if(isVowel(pl2)){
+									return '#';
+								}else{
+									return 't';
+								}
+							}else{
+								if(pl3 == 'z'){
+									return 't';
+								}else{
+									if(pl3 == 'c'){
+										if(isVowel(pl4)){
+											return '#';
+										}else{
+											return 't';
+										}
+									}else{
+										return '#';
+									}
+								}
+							}
+						}
+					}else{
+						if(pl3 == 'a'){
+							if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
+								if(pl4 == 'r'){
+									return 't';
+								}else{
+									return '#';
+								}
+							}else{
+								return '#';
+							}
+						}else{
+							return '#';
 						}
 					}
 				}
 			}else{
-				if(pl1 == 's'){
-					return 't';
-				}else{
-					if(pl1 == 'l'){
-						return 't';
-					}else{
-						if(pl1 == 't'){
-							return 't';
+				if(pl1 == 'r'){
+					if(pl3 == 'h'){
+						if(isVowel(pl4)){
+							return '#';
 						}else{
-							if(pl1 == 'p'){
+							if(pl4 == 'c'){
+								return '#';
+							}else{
+								return 't';
+							}
+						}
+					}else{
+						if(pl3 == 'o'){
+							if(pl4 == 'c'){
+								return '#';
+							}else{
+								return 't';
+							}
+						}else{
+							if(pl3 == 'k'){
 								return 't';
 							}else{
-								if(pl1 == 'u'){
-									if(pl4 == 'z'){
+								if((pl3 == 'm' || pl3 == 'n')){
+									if(pl4 == 's'){
 										return 't';
 									}else{
-										if(pl3 == 'r'){
-											if(isVowel(pl2)){
-												return '#';
-											}else{
-												return 't';
-											}
-										}else{
-											if(pl3 == 'z'){
-												return 't';
-											}else{
-												if(pl3 == 'c'){
-													if(isVowel(pl4)){
-														return '#';
-													}else{
-														return 't';
-													}
-												}else{
-													return '#';
-												}
-											}
-										}
+										return '#';
 									}
 								}else{
-									if(pl1 == 'r'){
-										if(pl3 == 'o'){
-											if(pl4 == 'c'){
-												return '#';
-											}else{
-												return 't';
-											}
-										}else{
-											if(pl4 == 's'){
-												if((pl3 == 'm' || pl3 == 'n')){
-													return 't';
-												}else{
-													if(pl3 == 'h'){
-														return 't';
-													}else{
-														return '#';
-													}
-												}
-											}else{
-												return '#';
-											}
-										}
-									}else{
-										if(pl1 == 'f'){
-											return 't';
-										}else{
-											if(pl2 == 'i'){
-												if(pl4 == 'p'){
-													if(isVowel(pl3)){
-														return '#';
-													}else{
-														return 't';
-													}
-												}else{
-													return '#';
-												}
-											}else{
-												if(pl3 == 'a'){
-													if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
-														if(pl4 == 'r'){
-															return 't';
-														}else{
-															return '#';
-														}
-													}else{
-														return '#';
-													}
-												}else{
-													return '#';
-												}
-											}
-										}
-									}
+									return '#';
 								}
 							}
 						}
 					}
+				}else{
+					return 't';
 				}
 			}
 		}

@@ -5,24 +5,28 @@ using namespace accentLetters;
 
 int FrLts::getLtsU() const {
 	if(isVowel(pl1)){
-		if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
-			if(nl1 == 'm'){
-				if(isVowel(nl3)){
-					return 'y';
-				}else{
-					return 'O';
-				}
+		if(pl1 == EAG){
+			if(nl1 == 'p'){
+				return '9';
 			}else{
-				if(nl2 == 't'){
-					return UN ;
+				if(nl2 == 'd'){
+					return '9';
 				}else{
-					return 'y';
+					if(nl1 == 'm'){
+						return 'O';
+					}else{
+						return 'y';
+					}
 				}
 			}
 		}else{
-			if(pl1 == EAG){
+			if((pl1 == 'i' || pl1 == 'y' || pl1 == ICI || pl1 == ITR)){
 				if(nl1 == 'm'){
-					return 'O';
+					if(isVowel(nl3)){
+						return 'y';
+					}else{
+						return 'O';
+					}
 				}else{
 					return 'y';
 				}
@@ -49,8 +53,8 @@ int FrLts::getLtsU() const {
 	}else{
 		if(isVowel(nl1)){
 			if(pl1 == 'q'){
-				if(nl1 == 'a'){
-					if(pl3 == '#'){
+				if(pl3 == '#'){
+					if(nl1 == 'a'){
 						if(pl2 == '#'){
 							if(nl2 == 'd'){
 								return 'w';
@@ -73,18 +77,6 @@ int FrLts::getLtsU() const {
 							return 'w';
 						}
 					}else{
-						if(pl2 == EAG){
-							if(pl3 == 'd'){
-								return 'w';
-							}else{
-								return '#';
-							}
-						}else{
-							return '#';
-						}
-					}
-				}else{
-					if(pl2 == EAG){
 						if(nl2 == 'd'){
 							if((nl3 == 'i' || nl3 == 'y' || nl3 == ICI || nl3 == ITR)){
 								return 'H';
@@ -93,11 +85,31 @@ int FrLts::getLtsU() const {
 							}
 						}else{
 							if(nl4 == 't'){
-								if(nl2 == 'l'){
-									return 'H';
+								if(nl3 == 'a'){
+									if(nl2 == 'l'){
+										return 'H';
+									}else{
+										return '#';
+									}
 								}else{
 									return '#';
 								}
+							}else{
+								return '#';
+							}
+						}
+					}
+				}else{
+					if(pl3 == 'd'){
+						if(nl2 == 't'){
+							if(isVowel(pl4)){
+								return 'w';
+							}else{
+								return '#';
+							}
+						}else{
+							if(nl4 == 'f'){
+								return 'w';
 							}else{
 								return '#';
 							}
@@ -298,11 +310,7 @@ int FrLts::getLtsU() const {
 								return 'O';
 							}
 						}else{
-							if(pl2 == 'q'){
-								return '#';
-							}else{
-								return UN ;
-							}
+							return UN ;
 						}
 					}else{
 						if((nl2 == 'm' || nl2 == 'n')){
@@ -333,79 +341,95 @@ int FrLts::getLtsU() const {
 					}
 				}
 			}else{
-				if(nl2 == 'f'){
-					if(pl2 == 'b'){
-						return '9';
-					}else{
-						if(nl3 == 'e'){
-							if(pl1 == 's'){
-								if(nl4 == 'r'){
-									return 'y';
-								}else{
-									return '9';
-								}
-							}else{
-								return 'y';
-							}
-						}else{
-							return 'y';
-						}
-					}
-				}else{
+				if(isVowel(nl2)){
 					if(pl1 == 'q'){
 						return '#';
 					}else{
-						if(nl3 == '#'){
-							if(nl1 == 'b'){
-								if(isVowel(nl2)){
-									return 'y';
-								}else{
-									return '9';
-								}
-							}else{
-								if(pl2 == ITR){
-									return 'u';
-								}else{
-									if(pl1 == 'w'){
-										if(pl4 == '#'){
-											return 'y';
-										}else{
-											return '9';
-										}
+						return 'y';
+					}
+				}else{
+					if(pl2 == 'b'){
+						if(pl1 == 'l'){
+							return '9';
+						}else{
+							return 'y';
+						}
+					}else{
+						if(pl1 == 'q'){
+							return '#';
+						}else{
+							if(nl4 == '#'){
+								if(nl1 == 'b'){
+									if(isVowel(nl3)){
+										return 'y';
 									}else{
-										if(pl4 == 'p'){
-											if(nl1 == 't'){
-												if(isVowel(nl2)){
+										return '9';
+									}
+								}else{
+									if(pl2 == ITR){
+										return 'u';
+									}else{
+										if(nl3 == 'i'){
+											if(nl1 == 's'){
+												return 'u';
+											}else{
+												return 'y';
+											}
+										}else{
+											if(pl1 == 'w'){
+												if(pl4 == '#'){
 													return 'y';
 												}else{
 													return '9';
 												}
+											}else{
+												if(nl1 == 'r'){
+													if(pl1 == 'n'){
+														return '9';
+													}else{
+														if(nl2 == 'f'){
+															return '9';
+														}else{
+															return 'y';
+														}
+													}
+												}else{
+													if(nl1 == 't'){
+														if(pl4 == 'p'){
+															return '9';
+														}else{
+															return 'y';
+														}
+													}else{
+														return 'y';
+													}
+												}
+											}
+										}
+									}
+								}
+							}else{
+								if(nl3 == 'e'){
+									if(nl2 == 'f'){
+										if(pl1 == 's'){
+											if(nl4 == 'r'){
+												return 'y';
+											}else{
+												return '9';
+											}
+										}else{
+											return 'y';
+										}
+									}else{
+										if(pl1 == 'n'){
+											if(nl1 == 'r'){
+												return '9';
 											}else{
 												return 'y';
 											}
 										}else{
 											return 'y';
 										}
-									}
-								}
-							}
-						}else{
-							if(pl1 == 'n'){
-								if(nl2 == 's'){
-									return '9';
-								}else{
-									return 'y';
-								}
-							}else{
-								if(nl2 == 'h'){
-									if(nl1 == 's'){
-										if(nl4 == '#'){
-											return 'u';
-										}else{
-											return 'y';
-										}
-									}else{
-										return 'y';
 									}
 								}else{
 									return 'y';

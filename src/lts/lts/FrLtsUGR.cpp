@@ -4,5 +4,9 @@ using namespace zelvar;
 using namespace accentLetters;
 
 int FrLts::getLtsUGR() const {
-	return '#';
+	if(pl1 == 'o'){
+		return '#';
+	}else{
+		return 'y';
+	}
 }

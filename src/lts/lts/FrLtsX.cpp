@@ -6,14 +6,18 @@ using namespace accentLetters;
 int FrLts::getLtsX() const {
 	if(nl1 == '#'){
 		if(pl1 == 'u'){
-			return '#';
+			if(pl3 == '#'){
+				return KS ;
+			}else{
+				return '#';
+			}
 		}else{
 			if(pl1 == 'i'){
-				if(isVowel(pl2)){
-					return '#';
+				if(pl4 == 'h'){
+					return KS ;
 				}else{
-					if(pl3 == '#'){
-						return 's';
+					if(isVowel(pl2)){
+						return '#';
 					}else{
 						if(pl3 == 'p'){
 							return '#';
@@ -23,95 +27,79 @@ int FrLts::getLtsX() const {
 					}
 				}
 			}else{
-				return KS ;
+				if(pl3 == 'c'){
+					return 's';
+				}else{
+					return KS ;
+				}
 			}
 		}
 	}else{
-		if(pl2 == '#'){
+		if(pl1 == 'e'){
 			if(isVowel(nl1)){
-				if(pl1 == 'e'){
-					return GZ ;
-				}else{
-					if(isVowel(pl1)){
-						return KS ;
-					}else{
+				if(pl4 == '#'){
+					if(pl2 == '#'){
 						return GZ ;
+					}else{
+						if(isVowel(pl2)){
+							return GZ ;
+						}else{
+							if(isSoftVowel(pl3)){
+								return GZ ;
+							}else{
+								if(pl2 == 'h'){
+									return GZ ;
+								}else{
+									return KS ;
+								}
+							}
+						}
+					}
+				}else{
+					if(pl4 == 'p'){
+						return GZ ;
+					}else{
+						if(pl3 == 'o'){
+							if(pl2 == 's'){
+								return KS ;
+							}else{
+								return GZ ;
+							}
+						}else{
+							if(pl3 == 'c'){
+								return GZ ;
+							}else{
+								return KS ;
+							}
+						}
 					}
 				}
 			}else{
 				if(nl1 == 'h'){
-					if(isSoftVowel(pl1)){
-						return GZ ;
-					}else{
-						return KS ;
-					}
+					return GZ ;
 				}else{
 					return KS ;
 				}
 			}
 		}else{
-			if(isVowel(pl2)){
-				if(isVowel(nl2)){
+			if(pl1 == '#'){
+				if(nl2 == 'n'){
+					return GZ ;
+				}else{
+					return GZ ;
+				}
+			}else{
+				if(pl3 == 'b'){
 					return KS ;
 				}else{
-					if(pl1 == 'e'){
-						return GZ ;
-					}else{
-						if(pl3 == 's'){
+					if(pl3 == 's'){
+						if(pl4 == '#'){
 							return 's';
 						}else{
 							return KS ;
 						}
-					}
-				}
-			}else{
-				if(pl2 == 'h'){
-					if(pl4 == 's'){
+					}else{
 						return KS ;
-					}else{
-						return GZ ;
-					}
-				}else{
-					if((pl3 == 'i' || pl3 == 'y' || pl3 == ICI || pl3 == ITR)){
-						if(nl3 == 't'){
-							return GZ ;
-						}else{
-							if(nl1 == EAG){
-								return GZ ;
-							}else{
-								if(nl3 == 'c'){
-									return GZ ;
-								}else{
-									if(nl1 == 'o'){
-										return GZ ;
-									}else{
-										if(pl4 == 'p'){
-											if(isSoftVowel(pl1)){
-												return GZ ;
-											}else{
-												return KS ;
-											}
-										}else{
-											return KS ;
-										}
-									}
-								}
-							}
-						}
-					}else{
-						if(pl3 == 'o'){
-							if(pl1 == 'e'){
-								if(isSoftVowel(nl1)){
-									return GZ ;
-								}else{
-									return KS ;
-								}
-							}else{
-								return KS ;
-							}
-						}else{
-							return KS ;
-						}
 					}
 				}
 			}

@@ -5,28 +5,60 @@ using namespace accentLetters;
 
 int FrLts::getLtsY() const {
 	if(isVowel(nl1)){
-		if(pl1 == 'r'){
-			if(isVowel(pl2)){
+		if(pl1 == 'b'){
+			if(pl3 == 'l'){
 				return 'j';
 			}else{
 				return 'i';
 			}
 		}else{
-			if(pl1 == 'l'){
-				if(pl4 == '#'){
+			if(pl1 == 'a'){
+				if(pl3 == 'o'){
 					return 'j';
 				}else{
-					return 'i';
+					return 'j';
 				}
 			}else{
-				if(pl1 == 'h'){
-					if(pl2 == 'r'){
+				if(pl1 == 'o'){
+					return 'j';
+				}else{
+					if(pl2 == 'b'){
 						return 'i';
 					}else{
-						return 'j';
+						if(pl2 == 'd'){
+							return 'i';
+						}else{
+							if(pl2 == 't'){
+								return 'i';
+							}else{
+								if(pl4 == 'r'){
+									if(isVowel(pl3)){
+										return 'i';
+									}else{
+										return 'j';
+									}
+								}else{
+									if(pl2 == 'c'){
+										if(pl4 == '#'){
+											return 'i';
+										}else{
+											return 'j';
+										}
+									}else{
+										if(pl2 == 'r'){
+											if(pl4 == '#'){
+												return 'i';
+											}else{
+												return 'j';
+											}
+										}else{
+											return 'j';
+										}
+									}
+								}
+							}
+						}
 					}
-				}else{
-					return 'j';
 				}
 			}
 		}
@@ -55,27 +87,31 @@ int FrLts::getLtsY() const {
 			}
 		}else{
 			if(isVowel(pl1)){
-				if(pl1 == 'o'){
-					return 'j';
+				if(pl2 == 'p'){
+					return 'i';
 				}else{
-					if(pl2 == 'p'){
-						return 'i';
+					if(pl1 == 'o'){
+						return 'j';
 					}else{
 						return '#';
 					}
 				}
 			}else{
-				if(nl1 == 'h'){
-					if(isSoftVowel(nl2)){
-						return 'j';
-					}else{
-						return 'i';
-					}
+				if((pl2 == 'i' || pl2 == 'y' || pl2 == ICI || pl2 == ITR)){
+					return 'i';
 				}else{
-					if(nl1 == 'w'){
-						return 'j';
+					if(nl1 == 'h'){
+						if(isSoftVowel(nl2)){
+							return 'j';
+						}else{
+							return 'i';
+						}
 					}else{
-						return 'i';
+						if(nl1 == 'w'){
+							return 'j';
+						}else{
+							return 'i';
+						}
 					}
 				}
 			}
