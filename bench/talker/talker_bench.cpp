@@ -1,11 +1,16 @@
 // Speed of the Talker: the audio thread's cost of one block while the Atari ST voice speaks,
-// and the whole `vimo speak` run for a paragraph against espeak-ng writing the same paragraph.
+// the whole `vimo speak` run for a paragraph against espeak-ng writing the same paragraph, and
+// `vimo speak --file` of the Harvard sentences against `espeak-ng -f ... -w` (time and peak memory,
+// also for eight times the text: the recording streams to its file, so memory stays flat).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +77,9 @@ void BM_ProcessBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessBlock);
 
-double runSeconds(const std::vector<std::string>& argv) {
+// Runs a whole process quietly; its wall time in seconds (-1 when it failed) and its peak
+// resident memory in kB.
+double runProcess(const std::vector<std::string>& argv, long& peakKb) {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -84,13 +91,20 @@ double runSeconds(const std::vector<std::string>& argv) {
     pid_t pid;
     int status = -1;
     const int rc = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
+    struct rusage usage {};
     if (rc == 0)
-        waitpid(pid, &status, 0);
+        wait4(pid, &status, 0, &usage);
+    peakKb = usage.ru_maxrss;
     const auto t1 = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&quiet);
     if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double runSeconds(const std::vector<std::string>& argv) {
+    long peakKb = 0;
+    return runProcess(argv, peakKb);
 }
 
 std::vector<std::string> vimoSpeak() {
@@ -130,6 +144,60 @@ BENCHMARK(BM_SpeakParagraphAgainstEspeak)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// The Harvard sentences, `copies` times over, one per line, in a file of the build.
+std::string harvardFile(int copies) {
+    std::ifstream in(std::string(ZV_BENCH_DATA) + "/harvard_lists_1_to_5.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = kBuild + "/bench/harvard_x" + std::to_string(copies) + ".txt";
+    std::ofstream out(path);
+    for (int i = 0; i < copies; ++i)
+        out << text;
+    return text.empty() ? "" : path;
+}
+
+// Whole processes on the same file, as a user runs them: `vimo speak --file F --out W` and
+// `espeak-ng -f F -w W`. Arg: copies of the 50 sentences.
+void BM_SpeakHarvardFileAgainstEspeak(benchmark::State& state) {
+    const int copies = static_cast<int>(state.range(0));
+    const std::string file = harvardFile(copies);
+    if (file.empty()) {
+        state.SkipWithError("no Harvard sentence file");
+        return;
+    }
+    const std::vector<std::string> vimo = {
+        kBuild + "/bin/vimo", "speak", "--file", file, "--out", kBuild + "/bench/harvard_vimo.wav"};
+    const std::vector<std::string> espeak = {"espeak-ng", "-f", file, "-w",
+                                             kBuild + "/bench/harvard_espeak.wav"};
+    double vimoSeconds = 0, espeakSeconds = 0;
+    long vimoPeak = 0, espeakPeak = 0;
+    for (auto _ : state) {
+        long vPeak = 0, ePeak = 0;
+        const double v = runProcess(vimo, vPeak);
+        const double e = runProcess(espeak, ePeak);
+        if (v < 0 || e < 0) {
+            state.SkipWithError("vimo speak or espeak-ng failed");
+            return;
+        }
+        vimoSeconds += v;
+        espeakSeconds += e;
+        vimoPeak = std::max(vimoPeak, vPeak);
+        espeakPeak = std::max(espeakPeak, ePeak);
+        state.SetIterationTime(v);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["vimo_ms"] = 1000.0 * vimoSeconds / n;
+    state.counters["espeak_ms"] = 1000.0 * espeakSeconds / n;
+    state.counters["vimo_per_espeak"] = vimoSeconds / espeakSeconds;
+    state.counters["vimo_peak_MB"] = static_cast<double>(vimoPeak) / 1024.0;
+    state.counters["espeak_peak_MB"] = static_cast<double>(espeakPeak) / 1024.0;
+}
+BENCHMARK(BM_SpeakHarvardFileAgainstEspeak)
+    ->Arg(1)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

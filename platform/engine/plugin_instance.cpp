@@ -9,7 +9,6 @@ using namespace VIMOPluginSDK;
 namespace {
 
 constexpr int32_t kMaxAudioPorts = 64;
-constexpr int kMaxBlockFrames = 1 << 16;
 
 } // namespace
 

@@ -21,6 +21,9 @@ namespace zelvar::engine {
 
 class PluginInstance {
 public:
+    // The longest processing block setDSPInfo accepts.
+    static constexpr int kMaxBlockFrames = 1 << 16;
+
     // newInstance with the module's own id; null with a one-line reason when the module refuses
     // or hands back a record that is not a plugin of its kind.
     static std::unique_ptr<PluginInstance> create(const PluginModule& module, EngineHost& host,

@@ -1,8 +1,14 @@
 #include "platform/engine/plugin_module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+
+#include "base/whole_file.h"
 
 #include "sdk/custom_data.h"
 
@@ -47,6 +53,67 @@ std::string oneLine(const char* text) {
     return s;
 }
 
+bool readAt(int fd, void* into, size_t n, uint64_t offset) {
+    return ::pread(fd, into, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+}
+
+// The system loader maps a module's segments straight from the file and trusts its headers: a
+// truncated file makes it touch pages past the end and die of SIGBUS. So the file is checked first:
+// a regular file (opened without waiting on a FIFO) holding an ELF shared object of this machine
+// whose every loadable segment and program header lies inside it.
+bool checkModuleImage(const std::string& file, const std::string& path, std::string& error) {
+    std::string why;
+    const int fd = openInputFile(file, why);
+    if (fd < 0) {
+        error = "cannot load module " + path + ": " + why;
+        return false;
+    }
+    struct stat st {};
+    ElfW(Ehdr) header{};
+    const bool headerRead = ::fstat(fd, &st) == 0 && readAt(fd, &header, sizeof header, 0);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    auto refuse = [&](const std::string& reason) {
+        ::close(fd);
+        error = "cannot load module " + path + ": " + reason;
+        return false;
+    };
+    if (!headerRead || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return refuse("not an ELF shared object");
+    const ElfW(Ehdr)& native = header;
+    if (native.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+        native.e_type != ET_DYN || native.e_phentsize != sizeof(ElfW(Phdr)))
+        return refuse("not a shared object for this machine");
+    const uint64_t tableEnd = native.e_phoff + uint64_t(native.e_phnum) * sizeof(ElfW(Phdr));
+    if (native.e_phoff > size || tableEnd > size || native.e_phnum == 0)
+        return refuse("truncated (its program headers lie past the end of the file)");
+    for (unsigned i = 0; i < native.e_phnum; ++i) {
+        ElfW(Phdr) ph{};
+        if (!readAt(fd, &ph, sizeof ph, native.e_phoff + uint64_t(i) * sizeof ph))
+            return refuse("cannot be read");
+        if (ph.p_type != PT_LOAD && ph.p_type != PT_DYNAMIC)
+            continue;
+        if (ph.p_offset > size || ph.p_filesz > size - ph.p_offset) {
+            return refuse("truncated (" + std::to_string(size) + " bytes; a segment runs to byte " +
+                          std::to_string(uint64_t(ph.p_offset) + ph.p_filesz) + ")");
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+// True when address is a function of the module: an export that is data would crash the engine
+// on its first call.
+bool isFunction(void* address) {
+    Dl_info info{};
+    void* entry = nullptr;
+    const bool found = dladdr1(address, &info, &entry, RTLD_DL_SYMENT) != 0;
+    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+    if (!found || symbol == nullptr)
+        return false;
+    const unsigned type = ELF64_ST_TYPE(symbol->st_info);
+    return type == STT_FUNC || type == STT_GNU_IFUNC;
+}
+
 } // namespace
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::string& error) {
@@ -56,6 +123,8 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     // A bare file name means the file in the current folder, as for any other command-line
     // path; dlopen would search the system's library folders for it instead.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    if (!checkModuleImage(file, path, error))
+        return nullptr;
     m->handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m->handle_ == nullptr) {
         error = "cannot load module " + path + ": " + oneLine(dlerror());
@@ -63,8 +132,12 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     }
     auto find = [&](const char* name) -> void* {
         void* sym = dlsym(m->handle_, name);
-        if (sym == nullptr)
+        if (sym == nullptr) {
             error = "module " + path + " lacks the export " + name;
+        } else if (!isFunction(sym)) {
+            error = "module " + path + " exports " + name + " as data, not as a function";
+            sym = nullptr;
+        }
         return sym;
     };
     auto getNum = reinterpret_cast<GetNumVimoPluginsFn>(find("getNumVimoPlugins"));

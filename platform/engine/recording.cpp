@@ -2,10 +2,13 @@
 
 #include <sndfile.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
+
+#include "base/whole_file.h"
 
 namespace zelvar::engine {
 
@@ -108,20 +111,30 @@ bool readRecordingRegions(const std::vector<uint8_t>& file, std::vector<HostAudi
 }
 
 bool loadRecording(const std::string& path, Recording& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open recording " + path;
+    std::string why, text;
+    bool cut = false;
+    // A regular file only, opened without waiting on a FIFO; libsndfile reads the same descriptor.
+    const int fd = openInputFile(path, why);
+    if (fd < 0) {
+        error = "cannot open recording " + path + ": " + why;
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    if (!readAtMost(fd, std::numeric_limits<size_t>::max() - 1, text, cut) ||
+        ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        error = "cannot read recording " + path;
+        return false;
+    }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    text = std::string();
     if (!readRecordingRegions(bytes, out.regions, error)) {
+        ::close(fd);
         error = "recording " + path + ": " + error;
         return false;
     }
     SF_INFO info{};
-    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-    if (sf == nullptr) {
+    SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (sf == nullptr) { // libsndfile has closed the descriptor it was handed
         error = "recording " + path + ": " + sf_strerror(nullptr);
         return false;
     }

@@ -3,19 +3,16 @@
 #include "base/string_utils.h"
 #include "base/whole_file.h"
 
-#include <fstream>
+#include <vector>
 
 namespace zelvar {
 
 bool createStringMap(const std::string& path, std::map<std::string, std::string>& map,
                      char separator, bool skipComments) {
-    if (!opensWithoutBlocking(path))
+    std::vector<std::string> lines;
+    if (!textInternalize(path, lines))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string line;
-    while (getLine(in, line)) {
+    for (const std::string& line : lines) {
         if (line.empty())
             continue;
         if (skipComments && (line[0] == '/' || line[0] == '#'))

@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,18 +29,121 @@ bool readAll(int fd, unsigned char* into, unsigned long n) {
 
 } // namespace
 
+int openInputFile(const std::string& path, std::string& why, bool allowDevices) {
+    // Non-blocking, so that opening a FIFO without a writer returns at once; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    const char* refusal = nullptr;
+    if (::fstat(fd, &st) != 0)
+        refusal = "cannot be examined";
+    else if (S_ISDIR(st.st_mode))
+        refusal = "is a folder, not a file";
+    else if (S_ISFIFO(st.st_mode))
+        refusal = "is a FIFO, not a file";
+    else if (S_ISSOCK(st.st_mode))
+        refusal = "is a socket, not a file";
+    else if (!S_ISREG(st.st_mode) && !(allowDevices && S_ISCHR(st.st_mode)))
+        refusal = "is not a regular file";
+    // Reads from here on may wait as any file read does (a terminal for its user).
+    const int flags = refusal ? 0 : ::fcntl(fd, F_GETFL);
+    if (!refusal && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+        refusal = "cannot be read";
+    if (refusal) {
+        ::close(fd);
+        why = refusal;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* openInputStream(const std::string& path, std::string& why) {
+    const int fd = openInputFile(path, why);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
+bool readAtMost(int fd, size_t limit, std::string& text, bool& cut) {
+    text.clear();
+    cut = false;
+    char buffer[65536];
+    for (;;) {
+        // One byte past the limit at most: enough to know that there was more.
+        const size_t room = limit + 1 - text.size();
+        const ssize_t got = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > limit) {
+            text.resize(limit);
+            cut = true;
+            return true;
+        }
+    }
+}
+
+namespace {
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment, for
+// every thread).
+mode_t currentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    mode_t mask = 022;
+    if (status == nullptr)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned int value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = static_cast<mode_t>(value & 0777);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
+} // namespace
+
+int createFileBeside(const std::string& path, std::string& temporary) {
+    std::string name = path + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // mkostemp makes the file private to its owner; the result is a file like any other.
+    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
+        ::close(fd);
+        ::unlink(name.c_str());
+        return -1;
+    }
+    temporary = name;
+    return fd;
+}
+
 unsigned char* binFileInternalize(const std::string& path, unsigned long& size,
                                   unsigned long& slack) {
     size = 0;
-    // Non-blocking, so that a FIFO without a writer cannot stall the open; for a regular file
-    // the flag changes nothing.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string why;
+    // Only regular files have a length that can be trusted: a folder or a device would give
+    // a meaningless size.
+    const int fd = openInputFile(path, why);
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    // Only regular files have a length that can be trusted: a folder or a device would give
-    // a meaningless size.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
         ::close(fd);
         return nullptr;
     }
@@ -115,11 +219,16 @@ bool opensWithoutBlocking(const std::string& path) {
 }
 
 bool textInternalize(const std::string& path, std::vector<std::string>& lines) {
-    if (!opensWithoutBlocking(path))
+    std::string why, text;
+    bool cut = false;
+    const int fd = openInputFile(path, why);
+    if (fd < 0)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const bool read = readAtMost(fd, std::numeric_limits<size_t>::max() - 1, text, cut);
+    ::close(fd);
+    if (!read)
         return false;
+    std::istringstream in(text);
     std::string line;
     while (getLine(in, line))
         lines.push_back(line);

@@ -1,6 +1,7 @@
 // Whole files in one block, and lines ended by LF, CR or CR LF.
 #pragma once
 
+#include <cstdio>
 #include <istream>
 #include <string>
 #include <vector>
@@ -25,6 +26,28 @@ bool getLine(std::istream& in, std::string& line);
 // False for a FIFO or a socket, whose opening or reading could wait for ever on another
 // process; true otherwise (also for a missing path, which then fails to open on its own).
 bool opensWithoutBlocking(const std::string& path);
+
+// The one way outside files are opened for reading. It never waits: the path is opened
+// non-blocking and checked before anything is read, so a FIFO or a socket is refused at once
+// instead of stalling the caller on another process. Folders are refused, and so is everything
+// else that is not a regular file unless allowDevices (text a user points at, such as /dev/stdin
+// on a terminal or /dev/zero, which the caller then reads with a limit). Returns a descriptor in
+// blocking mode, close-on-exec, or -1 with why set ("is a FIFO, not a file", "No such file...").
+int openInputFile(const std::string& path, std::string& why, bool allowDevices = false);
+
+// openInputFile as a stdio stream ("rb"); null with why set.
+std::FILE* openInputStream(const std::string& path, std::string& why);
+
+// Reads from fd until its end or until limit bytes are in text, then one byte more to learn
+// whether the input went on: cut is set when it did. Never holds more than limit + 1 bytes, so
+// an endless device costs nothing. False on a read error (text holds what came before it).
+bool readAtMost(int fd, size_t limit, std::string& text, bool& cut);
+
+// Creates a new empty file beside path under a name of its own (path + ".XXXXXX"), with the
+// mode any new file gets, for writing a result that is renamed over path once complete: a failed
+// write never truncates path, and two writers never share a temporary. Returns the descriptor
+// and sets temporary, or -1.
+int createFileBeside(const std::string& path, std::string& temporary);
 
 // Appends the lines of a text file; false when it cannot be opened (or is a FIFO).
 bool textInternalize(const std::string& path, std::vector<std::string>& lines);

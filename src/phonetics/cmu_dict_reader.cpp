@@ -1,5 +1,9 @@
 #include "phonetics/cmu_dict_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string_view>
 
 #include "base/string_utils.h"
@@ -19,15 +23,90 @@ CMUDictReader::~CMUDictReader() {
     binFileFree(image);
 }
 
+namespace {
+
+// The size of the regular file at path, or a reason it has none.
+bool dictionaryFileSize(const std::string& path, unsigned long& bytes, std::string& why) {
+    const int fd = openInputFile(path, why);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!ok) {
+        why = "cannot be examined";
+        return false;
+    }
+    bytes = static_cast<unsigned long>(st.st_size);
+    if (bytes > kMaxDictionaryBytes) {
+        why = "larger than " + std::to_string(kMaxDictionaryBytes) +
+              " bytes, the most a dictionary may hold";
+        return false;
+    }
+    return true;
+}
+
+// Lone CRs become LFs; CR LF pairs stay (the lookup leaves a CR before the LF out).
+void readCrAsLineEnd(unsigned char* image, unsigned long size) {
+    for (unsigned long i = 0; i < size; ++i) {
+        if (image[i] == '\r' && (i + 1 == size || image[i + 1] != '\n'))
+            image[i] = '\n';
+    }
+}
+
+bool hasOverlongLine(const unsigned char* image, unsigned long size) {
+    unsigned long start = 0;
+    while (start < size) {
+        const void* lf = std::memchr(image + start, '\n', size - start);
+        const unsigned long end =
+            lf ? static_cast<unsigned long>(static_cast<const unsigned char*>(lf) - image) : size;
+        if (end - start > kMaxDictionaryLine)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string overlongLine() {
+    return "has a line longer than " + std::to_string(kMaxDictionaryLine) +
+           " bytes: not a pronouncing dictionary";
+}
+
+} // namespace
+
+std::string dictionaryFileProblem(const std::string& path) {
+    CMUDictReader reader;
+    if (reader.open(path))
+        return "";
+    std::string why;
+    unsigned long bytes = 0;
+    if (!dictionaryFileSize(path, bytes, why))
+        return why;
+    unsigned long slack = 1;
+    unsigned char* block = binFileInternalize(path, bytes, slack);
+    if (block == nullptr)
+        return "cannot be read";
+    binFileFree(block);
+    return overlongLine();
+}
+
 bool CMUDictReader::open(const std::string& dictPath) {
     path = dictPath;
     binFileFree(image);
     image = nullptr;
     size = 0;
+    std::string why;
     unsigned long fileSize = 0, slack = 1;
+    if (!dictionaryFileSize(dictPath, fileSize, why))
+        return false;
     unsigned char* block = binFileInternalize(dictPath, fileSize, slack);
     if (block == nullptr)
         return false;
+    readCrAsLineEnd(block, fileSize);
+    if (hasOverlongLine(block, fileSize)) {
+        binFileFree(block);
+        return false;
+    }
     image = block;
     size = fileSize;
     return true;

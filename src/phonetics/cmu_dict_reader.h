@@ -10,6 +10,17 @@
 
 namespace zelvar {
 
+// The largest file open takes as a dictionary: the CMU dictionary is about 3.5 MB, so this is far
+// past any real one, and a larger file is refused before it is read.
+constexpr unsigned long kMaxDictionaryBytes = 64ul << 20;
+// The longest line a dictionary may hold (a word, a blank and a pronunciation of at most 254
+// bytes fit many times over). A file with a longer line is refused: every lookup step scans a
+// line, and a file without line ends would make each lookup read the whole file.
+constexpr unsigned long kMaxDictionaryLine = 4096;
+
+// Why the file at path cannot be opened as an English dictionary, or "" when it can.
+std::string dictionaryFileProblem(const std::string& path);
+
 // Appends the letter-to-sound phonemes of a lower-cased word, in reading order, unsyllabified.
 using LetterSoundFn = void (*)(const std::string& lowerWord, PhonemeSyllable& phonemes);
 
@@ -20,6 +31,8 @@ public:
     CMUDictReader(const CMUDictReader&) = delete;
     CMUDictReader& operator=(const CMUDictReader&) = delete;
 
+    // Lone CR line ends (old Mac files) are read as LF in the image, as the lyric line splitter
+    // reads them; a file dictionaryFileProblem refuses is not loaded.
     bool open(const std::string& path) override;
     bool parseLine(const char* line, PhonemeSyllables& syllables,
                    std::vector<int>* wordSyllableCounts, LineSyllableInfo* positions) override;
@@ -59,6 +72,10 @@ private:
     // line's syllables past 127 anyway, and a line-long number would otherwise read every group.
     bool readNumber(const std::string& digits, PhonemeSyllables& syllables, size_t stopAt);
     bool readDecimals(const std::string& digits, PhonemeSyllables& syllables, size_t stopAt);
+
+    // The part of a word longer than any dictionary line that decides its first needed syllables
+    // by rule (the whole word when no shorter part does).
+    std::string decidedPrefix(const std::string& word, size_t needed) const;
 
     LetterSoundFn letterSounds_ = nullptr;
 };

@@ -67,6 +67,20 @@ int16_t clampPosition(int v) {
 
 } // namespace
 
+std::string CMUDictReader::decidedPrefix(const std::string& word, size_t needed) const {
+    // A letter's phonemes depend on the three letters either side of it, and a syllable is final
+    // once the next one's vowel has been read: a prefix whose rules give a few syllables more than
+    // are needed reads those needed exactly as the whole word does. Prefixes double from the
+    // longest dictionary line until one does.
+    for (size_t length = kMaxDictionaryLine; length < word.size(); length *= 2) {
+        std::string lower;
+        lowercase(word.substr(0, length), lower);
+        if (static_cast<size_t>(ltsSyllableCount(lower)) >= needed + 3)
+            return word.substr(0, length);
+    }
+    return word;
+}
+
 bool CMUDictReader::parseLine(const char* line, PhonemeSyllables& syllables,
                               std::vector<int>* wordSyllableCounts, LineSyllableInfo* positions) {
     const std::string text = line ? line : "";
@@ -115,10 +129,29 @@ bool CMUDictReader::parseLine(const char* line, PhonemeSyllables& syllables,
 
             auto endWord = [&] {
                 const size_t m = syllables.size();
+                // A word longer than any dictionary line can only be read by rule; past the
+                // syllables the line can still keep, the rest of it changes nothing kept.
+                auto written = [&] {
+                    size_t n = word.size();
+                    for (int r : repeats)
+                        n += 2 * static_cast<size_t>(r);
+                    return n;
+                };
+                size_t dropped = 0;
+                if (word.size() > kMaxDictionaryLine) {
+                    const size_t whole = written();
+                    word = decidedPrefix(word, stopAt - syllables.size());
+                    if (repeats.size() > word.size())
+                        repeats.resize(word.size());
+                    dropped = whole - written();
+                }
                 getEntry(word, syllables);
                 const int count = static_cast<int>(syllables.size() - m);
                 applyAccent(count, syllables);
                 applySyllableDoubling(word, count, repeats, syllables, S, E);
+                // The last range still ends where the written word does.
+                if (!E.empty())
+                    E.back() += static_cast<int>(dropped);
                 word.clear();
                 repeats.clear();
                 inWord = false;

@@ -143,7 +143,10 @@ std::vector<int> suffixSyllableCounts(const std::string& lowerWord) {
     const std::string framed = lowerWord + "#00";
     auto readLetters = [&](size_t from, size_t letters, PhonemeSyllable& out,
                            std::vector<size_t>* letterStarts) {
-        readFramed("#" + framed.substr(from, letters + 3), out, letterStarts);
+        // Appended, not "#" + substr: GCC 12 at -O3 mistakes that for an overlapping copy.
+        std::string text = "#";
+        text.append(framed, from, letters + 3);
+        readFramed(text, out, letterStarts);
     };
     PhonemeSyllable whole;
     std::vector<size_t> letterStart;

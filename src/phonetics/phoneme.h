@@ -13,12 +13,14 @@ namespace zelvar {
 
 // Packs up to four characters of an X-SAMPA symbol into a code (extra characters are ignored).
 constexpr int32_t makePhonemeCode(std::string_view symbol) {
+    // Read no further than the symbol goes: GCC 12 at -O3 warns of reads past a short literal
+    // when the bound is tested inside the loop.
+    const size_t n = symbol.size() < 4 ? symbol.size() : 4;
     uint32_t code = 0;
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t c =
-            i < static_cast<int>(symbol.size()) ? static_cast<uint8_t>(symbol[i]) : 0x20;
-        code = (code << 8) | c;
-    }
+    for (size_t i = 0; i < n; ++i)
+        code = (code << 8) | static_cast<uint8_t>(symbol[i]);
+    for (size_t i = n; i < 4; ++i)
+        code = (code << 8) | 0x20u;
     return static_cast<int32_t>(code);
 }
 

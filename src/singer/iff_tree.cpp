@@ -115,7 +115,8 @@ bool IFFTree::setLoadMethod(IFF_LOAD_METHOD method) {
     }
     case IFF_LOAD_STREAM: {
         if (stream_ == nullptr) {
-            stream_ = std::fopen(path_.c_str(), "rb");
+            std::string why;
+            stream_ = openInputStream(path_, why);
             if (stream_ == nullptr) {
                 message("Error opening file");
                 return false;
@@ -313,7 +314,8 @@ bool IFFTree::parseLevel(IFFTreeNode* parent, uint64_t remaining, int depth) {
 
         const char* id = reinterpret_cast<const char*>(idBytes);
         if (isListId(id)) {
-            unsigned char type[16];
+            // Zeroed: a MIDI file's lists have no form type, and those read as the zero type.
+            unsigned char type[16] = {};
             if (size < formTypeSize_ || !readExact(type, formTypeSize_)) {
                 message("Tree Error4");
                 return false;

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "base/whole_file.h"
+
 namespace zelvar {
 
 namespace {
@@ -24,7 +26,9 @@ std::map<const void*, MemMapData>& g_memMapHandle() {
 
 const unsigned char* AllocMemFile(const std::string& path, uint64_t& size) {
     size = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string why;
+    // Only a regular file can be mapped; a FIFO is refused at once instead of waiting for a writer.
+    const int fd = openInputFile(path, why);
     if (fd < 0)
         return nullptr;
     const off_t end = ::lseek(fd, 0, SEEK_END);

@@ -1,5 +1,7 @@
 #include "singer/riff_writer.h"
 
+#include "base/whole_file.h"
+
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -60,12 +62,19 @@ bool RiffWriter::writeFile(const std::string& path) const {
     if (!buffer)
         return false;
 
-    // Written beside the target and renamed over it, so a failure never leaves a truncated
-    // file under the real name.
-    const std::string temporary = path + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
+    // Written beside the target under a name of its own and renamed over it, so a failure never
+    // leaves a truncated file under the real name and two writers of one file never share a
+    // temporary.
+    std::string temporary;
+    const int fd = createFileBeside(path, temporary);
+    if (fd < 0)
         return false;
+    FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = (std::fflush(file) == 0) && ok;
     ok = (std::fclose(file) == 0) && ok;

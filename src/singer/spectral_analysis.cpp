@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 namespace acme {
 
@@ -206,16 +207,21 @@ int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
         return kBadRecord;
     if (dataNode->size > kMaxWaveDataBytes)
         return kBadFormat;
+    // The chunk is taken before anything is allocated for it: a size the file does not hold is
+    // refused there, instead of after zero-filling what it claims.
+    std::optional<ChunkBytes> chunk;
+    if (dataNode->size > 0) {
+        chunk.emplace(tree, dataNode);
+        if (chunk->get() == nullptr)
+            return kUnreadable;
+    }
     try {
-        waveData.assign(static_cast<size_t>(dataNode->size), 0);
+        if (chunk)
+            waveData.assign(chunk->get(), chunk->get() + dataNode->size);
+        else
+            waveData.clear();
     } catch (const std::exception&) {
         return kUnreadable;
-    }
-    if (dataNode->size > 0) {
-        ChunkBytes chunk(tree, dataNode);
-        if (chunk.get() == nullptr)
-            return kUnreadable;
-        std::memcpy(waveData.data(), chunk.get(), waveData.size());
     }
     // Frames are read at render time without further checks: every one must lie inside the
     // wave data, with a usable size, pitch and time order.

@@ -25,7 +25,9 @@ bool iconvToUtf8(const char* from, const std::string& in, std::string& out) {
 
 TEST(QVRSConv, WindowsLatin1EveryByteAgainstIconv) {
     for (int b = 1; b < 256; ++b) {
-        const std::string in = "x" + std::string(1, static_cast<char>(b)) + "y";
+        // Built from its three characters: GCC 12 at -O3 sees a false overlap (-Wrestrict) in
+        // "x" + std::string(1, c) + "y".
+        const std::string in = {'x', static_cast<char>(b), 'y'};
         std::string reference;
         const bool ok = iconvToUtf8("CP1252", in, reference);
         EXPECT_EQ(QVRSConv(in, 12), ok ? reference : "QVRSConv_ERROR6") << b;

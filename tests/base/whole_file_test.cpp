@@ -29,7 +29,9 @@ TEST(BinFileInternalize, RoundsUpAndZeroFills) {
         std::string bytes;
         for (size_t i = 0; i < c.fileBytes; ++i)
             bytes.push_back(static_cast<char>('A' + i % 26));
-        const std::string path = dir.write("f" + std::to_string(c.fileBytes), bytes);
+        // Appended, not "f" + to_string: GCC 12 at -O3 mistakes that for an overlapping copy.
+        const std::string path =
+            dir.write(std::string("f").append(std::to_string(c.fileBytes)), bytes);
         unsigned long size = 12345;
         unsigned long slack = c.slack;
         unsigned char* block = binFileInternalize(path, size, slack);

@@ -1,6 +1,7 @@
 // Loading modules and the vimo tool's answers, good modules and broken ones.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -87,6 +88,20 @@ TEST(VimoInfo, RefusesBrokenModulesInOneLine) {
     ScratchDir dir;
     const std::string textFile = dir.file("notes.so");
     std::ofstream(textFile) << "not a module\n";
+    // Truncated copies of a good module: the system loader would map pages past their end and
+    // die of SIGBUS.
+    std::ifstream whole(testModule("spy_effect"), std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(whole)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_GT(image.size(), 20000u);
+    std::vector<std::string> truncated;
+    for (size_t n : {64, 1000, 4096, 20000}) { // its segments run to about 29,000 bytes
+        truncated.push_back(dir.file("cut" + std::to_string(n) + ".so"));
+        std::ofstream(truncated.back(), std::ios::binary)
+            .write(image.data(), static_cast<std::streamsize>(n));
+    }
+    const std::string fifo = dir.file("fifo.so");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         const char* reason;
@@ -108,6 +123,13 @@ TEST(VimoInfo, RefusesBrokenModulesInOneLine) {
         {testModule("bad_source_without_render"), "created a source plugin without a render entry"},
         {"/", "cannot load module"},
         {"libc.so.6", "cannot load module libc.so.6"}, // a bare name is a file here, not a library
+        {truncated[0], "truncated"},
+        {truncated[1], "truncated"},
+        {truncated[2], "truncated"},
+        {truncated[3], "truncated"},
+        {fifo, "is a FIFO"}, // refused at once, not waited on
+        {dir.file(""), "is a folder"},
+        {testModule("bad_data_exports"), "exports getNumVimoPlugins as data, not as a function"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

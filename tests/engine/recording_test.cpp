@@ -2,6 +2,8 @@
 // files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -233,8 +235,12 @@ TEST(RecordingLender, UnreadableRecordingsLeaveTheOkFlagZero) {
         std::ofstream(noFormat, std::ios::binary)
             .write(reinterpret_cast<const char*>(cut.data()), 12);
     }
+    // A FIFO and a folder are refused at once (a FIFO without a writer would stall the open).
+    const std::string fifo = dir.file("fifo.zwav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EngineHost host;
-    for (const std::string& path : {dir.file("missing.zwav"), dir.file("text.zwav"), noFormat}) {
+    for (const std::string& path :
+         {dir.file("missing.zwav"), dir.file("text.zwav"), noFormat, fifo, dir.file("")}) {
         SCOPED_TRACE(path);
         HostAudioFile record;
         record.path = path.c_str();

@@ -1,6 +1,9 @@
 // The vimo lyrebind command over lyric and note-script files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +47,18 @@ TEST(VimoLyrebind, PrintsTableTextAndEvents) {
         {"no time", "on 60\n", 1, {"vimo: note script line 1: no time"}},
         {"negative time", "-1 on 60\n", 1, {"needs a time of 0 to 3600 s"}},
         {"controller without value", "0 cc 7\n", 1, {"a controller needs a value"}},
+        // Numbers are whole tokens in decimal: nothing is half read and the rest dropped.
+        {"hexadecimal time", "0x10 on 60\n", 1, {"line 1: no time (\"0x10\" is not a number"}},
+        {"velocity that is no number", "\n0 on 60 abc\n", 1, {"line 2: \"abc\" is not a number"}},
+        {"note that is no number", "0 on sixty\n", 1, {"line 1: \"sixty\" is not a number"}},
+        {"fractional note", "0 on 60.5\n", 1, {"line 1: \"60.5\" is not a whole number"}},
+        {"words after the event", "0 on 60 1 loud\n", 1, {"unexpected \"loud\" after the event"}},
+        {"words after the end", "1 end now\n", 1, {"unexpected \"now\" after the event"}},
+        {"line number that is no number", "0 line 2x\n", 1, {"needs a line number"}},
+        {"comments and blank lines",
+         "  # only a comment\n\n0 on 60 0.5 # soft\n",
+         0,
+         {"init: 1", "0.0000 s  note-on 60"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +86,71 @@ TEST(VimoLyrebind, PrintsTableTextAndEvents) {
                                        (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
                                       out, err),
               0);
+    fs::remove_all(dir);
+}
+
+// Files the command cannot use end it with a line that names them, and a module that does not
+// initialise is a failure, not a status printed beside an exit of 0.
+TEST(VimoLyrebind, RefusesWhatItCannotUseByName) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("vimo_lyrebind_bad_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string lyrics = (dir / "lyrics.txt").string();
+    const std::string notes = (dir / "notes.txt").string();
+    const std::string fifo = (dir / "fifo").string();
+    std::ofstream(lyrics) << "hello\n";
+    std::ofstream(notes) << "0 on 60\n";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{tinyDictionary() + ".missing", lyrics, notes},
+         "did not initialise (status 11): dictionary "},
+        {{dir.string(), lyrics, notes}, "status 11): dictionary " + dir.string() + ": is a folder"},
+        {{tinyDictionary(), fifo, notes}, "cannot read lyrics "},
+        {{tinyDictionary(), lyrics, fifo}, "is a FIFO, not a file"},
+        {{tinyDictionary(), dir.string(), notes}, "is a folder, not a file"},
+        {{tinyDictionary(), "/dev/zero", notes}, "are not text: a NUL byte at offset 0"},
+        {{tinyDictionary(), lyrics, "/dev/zero"}, "is larger than 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"lyrebind", modulePath()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::ostringstream out, err;
+        EXPECT_EQ(zelvar::engine::runVimo(args, out, err), 1) << c.error;
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << err.str();
+    }
+    fs::remove_all(dir);
+}
+
+// Lyrics longer than the block holds are used up to the last whole line that fits, with a word.
+TEST(VimoLyrebind, LongLyricsAreCutAtALineWithAWarning) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("vimo_lyrebind_long_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream lyrics(dir / "lyrics.txt");
+        for (int i = 0; i < 4000; ++i)
+            lyrics << "la la la\n"; // 36,000 bytes; the block holds 32,255
+    }
+    std::ofstream(dir / "notes.txt") << "0 on 60\n0.1 end\n";
+    std::ostringstream out, err;
+    EXPECT_EQ(zelvar::engine::runVimo({"lyrebind", modulePath(), tinyDictionary(),
+                                       (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
+                                      out, err),
+              0)
+        << err.str();
+    EXPECT_NE(err.str().find("goes on past the 32255 bytes the lyric block holds"),
+              std::string::npos)
+        << err.str();
+    // 32,255 / 9 = 3,583 whole lines of "la la la".
+    const std::string text = out.str();
+    const size_t start = text.find("lyric text:\n") + 12;
+    const size_t end = text.find("\nphoneme table:", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(end - start, 3583u * 9);
     fs::remove_all(dir);
 }
 

@@ -1,13 +1,19 @@
 #include "phonetics/cmu_dict_lookup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "base/whole_file.h"
+#include "phonetics/cmu_dict_reader.h"
 #include "reader_fixture.h"
 
 namespace zelvar {
 namespace {
 
+using testing::scratchPath;
 using testing::show;
 using testing::stubLetterSounds;
 using testing::writeFile;
@@ -87,6 +93,59 @@ TEST(DictionaryReader, CrLfDictionaryKeepsTheLastPhoneme) {
     reader.getEntry("love", out);
     reader.getEntry("hello", out);
     EXPECT_EQ(show(out), "l.V.v | h.@ | l.o.U");
+}
+
+// Old Mac files end their lines with CR alone: they are read as the lyric lines are, not ignored
+// (which would send every word to the rules: "love" by rule is l.A.v).
+TEST(DictionaryReader, CrOnlyDictionaryIsReadLikeAnyOther) {
+    CMUDictReader reader;
+    reader.setLetterSounds(stubLetterSounds);
+    ASSERT_TRUE(reader.open(writeFixtureDictionary("zv_reader_cr.dict", "\r")));
+    PhonemeSyllables out;
+    reader.getEntry("love", out);
+    reader.getEntry("hello", out);
+    reader.getEntry("zero", out); // the last line
+    EXPECT_EQ(show(out), "l.V.v | h.@ | l.o.U | z.I | r\\.o.U");
+    EXPECT_EQ(dictionaryFileProblem(writeFixtureDictionary("zv_reader_cr2.dict", "\r")), "");
+}
+
+// Files no dictionary can be are refused when opened, with a reason that names the limit: a
+// file without line ends would make every lookup scan all of it, and a huge (here sparse) file
+// would be read whole first.
+TEST(DictionaryReader, FilesNoDictionaryCanBeAreRefusedWithTheLimit) {
+    const std::string noLf = writeFile("zv_reader_nolf.dict", "LOVE " + std::string(5000, 'A'));
+    const std::string huge = scratchPath("zv_reader_huge.dict");
+    { std::ofstream(huge) << "A AH0\n"; }
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kMaxDictionaryBytes) + 1), 0);
+    const std::string fifo = scratchPath("zv_reader.fifo");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        std::string path;
+        std::string problem;
+    } rows[] = {
+        {noLf, "has a line longer than 4096 bytes"},
+        {huge, "larger than 67108864 bytes, the most a dictionary may hold"},
+        {fifo, "is a FIFO, not a file"}, // and no wait for a writer
+        {"/nonexistent/zv.dict", "No such file or directory"},
+    };
+    for (const Row& r : rows) {
+        CMUDictReader reader;
+        reader.setLetterSounds(stubLetterSounds);
+        EXPECT_FALSE(reader.open(r.path)) << r.path;
+        EXPECT_EQ(reader.image, nullptr);
+        EXPECT_NE(dictionaryFileProblem(r.path).find(r.problem), std::string::npos)
+            << dictionaryFileProblem(r.path);
+        PhonemeSyllables out;
+        EXPECT_TRUE(reader.parseLine("love", out, nullptr, nullptr));
+        EXPECT_EQ(show(out), "l.A.v"); // by rule
+    }
+    // A line just within the limit is still a dictionary line.
+    const std::string longest =
+        writeFile("zv_reader_longest.dict", "HEADER\nLOVE L AH1 V" + std::string(4096 - 12, ' '));
+    EXPECT_EQ(dictionaryFileProblem(longest), "");
+    ::unlink(huge.c_str());
+    ::unlink(fifo.c_str());
 }
 
 TEST(DictionaryReader, FoundEntriesOutsideOneTo254BytesGiveNothing) {

@@ -112,19 +112,44 @@ TEST_P(ReaderRobustness, LongLines) {
         return out;
     };
     const std::string lines[] = {
-        repeat("abc", 10000),              // one word of 10,000 letters
-        repeat("love ", 10000),            // 2,000 words
-        repeat("9", 10000),                // one number
-        "l" + repeat("o-", 10000) + "ve",  // 5,000 hyphen repeats
-        repeat("\xe3\x81\x8b", 10000),     // kana
-        "[" + repeat("h E ", 10000) + "]", // phonetic text
-        repeat("\xe3\x81", 10000),         // broken sequences
+        repeat("abc", 10000),                           // one word of 10,000 letters
+        repeat("love ", 10000),                         // 2,000 words
+        repeat("9", 10000),                             // one number
+        std::string("l") + repeat("o-", 10000) + "ve",  // 5,000 hyphen repeats
+        repeat("\xe3\x81\x8b", 10000),                  // kana
+        std::string("[") + repeat("h E ", 10000) + "]", // phonetic text
+        repeat("\xe3\x81", 10000),                      // broken sequences
         repeat("-", 10000),
         repeat(".", 10000),
         repeat("a", 40000), // beyond what a position can hold
     };
     for (const std::string& line : lines)
         checkLine(reader, line);
+}
+
+// A word far longer than a line keeps is read only as far as decides the kept syllables: the line
+// keeps exactly what a word of its first 4,000 letters (read whole, by rule) gives, ranges
+// included, and a megabyte-long word costs no more than that.
+TEST_P(ReaderRobustness, EndlessWordsKeepWhatTheirBeginningGives) {
+    std::string word = "ba-a-a";
+    while (word.size() < (1u << 20))
+        word += "nanastrophe";
+    for (bool rules : {false, true}) {
+        CMUDictReader r;
+        if (!rules)
+            r.setLetterSounds(testing::stubLetterSounds);
+        r.keepStress = GetParam();
+        PhonemeSyllables whole, head;
+        LineSyllableInfo wholeAt, headAt;
+        ASSERT_TRUE(r.parseLine(word.c_str(), whole, nullptr, &wholeAt));
+        ASSERT_TRUE(r.parseLine(word.substr(0, 4000).c_str(), head, nullptr, &headAt));
+        ASSERT_EQ(whole.size(), 127u);
+        EXPECT_EQ(whole, head);
+        for (int k = 0; k < 126; ++k) {
+            EXPECT_EQ(wholeAt.start[k], headAt.start[k]) << k;
+            EXPECT_EQ(wholeAt.end[k], headAt.end[k]) << k;
+        }
+    }
 }
 
 TEST_P(ReaderRobustness, NullLine) {

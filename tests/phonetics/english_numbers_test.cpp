@@ -52,12 +52,12 @@ TEST_F(EnglishNumbers, GetNumber) {
         {"110", "one hundred ten"},
         {"011", "eleven"},
         {"999", "nine hundred ninety nine"},
-        {"1" + std::string(27, '0'), "one gazillion"},
-        {"2" + std::string(21, '0'), "two sextillion"},
-        {"2" + std::string(24, '0'), "two gazillion"},
-        {"3" + std::string(18, '0'), "three quintillion"},
-        {"12" + std::string(12, '0') + "013", "twelve quadrillion thirteen"},
-        {"5" + std::string(12, '0'), "five trillion"},
+        {std::string("1") + std::string(27, '0'), "one gazillion"},
+        {std::string("2") + std::string(21, '0'), "two sextillion"},
+        {std::string("2") + std::string(24, '0'), "two gazillion"},
+        {std::string("3") + std::string(18, '0'), "three quintillion"},
+        {std::string("12") + std::string(12, '0') + "013", "twelve quadrillion thirteen"},
+        {std::string("5") + std::string(12, '0'), "five trillion"},
     };
     for (const Row& r : rows) {
         PhonemeSyllables out;

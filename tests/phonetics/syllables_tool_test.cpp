@@ -49,6 +49,14 @@ TEST(SyllablesTool, PrintsSyllablesRangesAndWordCounts) {
          0,
          {"l V v\n", "syllables per word:\n", "D @\n"}},
         {tool + " --prosody " + dict + " 'Hi, you?'", 0, {"h(80) A(80) I(80)", "#(10)", "#(38)"}},
+        {tool + " -h", 0, {"usage: syllables", "-h, --help"}},
+        {tool + " " + dict + " love --help", 0, {"usage: syllables"}},
+        {tool + " /tmp love", 1, {"cannot read dictionary /tmp: is a folder, not a file"}},
+        // Endless input is read in bounded memory: the kept part of the line is the lyric
+        // block's, and the user is told (the head keeps this run finite).
+        {"head -c 3000000 /dev/zero | tr '\\0' a | " + tool + " " + dict,
+         0,
+         {"line 1 is longer than 32255 bytes", "syllables per word: 127"}},
     };
     for (const Row& r : rows) {
         const ToolRun run = runShell(r.command);

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -54,7 +57,7 @@ std::string dump(const IFFTreeNode* node) {
         text +=
             child->name + "@" + std::to_string(child->offset) + "+" + std::to_string(child->size);
         if (!child->children.empty())
-            text += "{" + dump(child.get()) + "}";
+            text.append(1, '{').append(dump(child.get())).append(1, '}');
         text += ";";
     }
     return text;
@@ -249,6 +252,17 @@ const ShapeCase kShapes[] = {
          return b;
      },
      true, "MIDI@0+38{MThd@0+6;MTrk@14+4;MTrk@26+4;};"},
+    {"MIDI file holding a list without a form type names it from no bytes",
+     [] {
+         std::vector<unsigned char> b;
+         putId(b, "MThd");
+         put32be(b, 6);
+         b.insert(b.end(), {0, 0, 0, 1, 0, 0x60});
+         putId(b, "RIFF"); // MIDI lists have no form type: nothing is read for it
+         put32be(b, 0);
+         return b;
+     },
+     true, "MIDI@0+22{MThd@0+6;RIFF(NULL)@14+0;};"},
     {"last leaf running past the end keeps its node",
      [] {
          auto b = riff("TEST", leafLE("data", {1, 2}));
@@ -455,11 +469,51 @@ TEST(RiffWriter, FailedWriteReportsFailureAndLeavesNoFile) {
         // A device that is always full: the bytes cannot be written, so the rename never happens.
         EXPECT_FALSE(leaf.writeFile("/dev/full/x"));
     }
-    const fs::path target = scratchDir() / "kept.bin";
-    writeAll(target, {1, 2, 3});
-    fs::create_directories(scratchDir() / "blocked.bin.part"); // temporary name taken by a folder
-    EXPECT_FALSE(leaf.writeFile((scratchDir() / "blocked.bin").string()));
-    EXPECT_FALSE(fs::exists(scratchDir() / "blocked.bin"));
+    // A folder where the file should go: the rename fails, the folder stays and no temporary is
+    // left beside it.
+    const fs::path blocked = scratchDir() / "blocked";
+    fs::create_directories(blocked / "inside");
+    EXPECT_FALSE(leaf.writeFile(blocked.string()));
+    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+    for (const auto& entry : fs::directory_iterator(scratchDir()))
+        EXPECT_EQ(entry.path().filename().string().rfind("blocked.", 0), std::string::npos)
+            << entry.path();
+}
+
+// Writers of one file each write under a temporary name of their own: whichever renames last
+// wins, the file is always one writer's whole output, and no temporary is left behind.
+TEST(RiffWriter, WritersOfOneFileNeverShareATemporary) {
+    const fs::path dir = scratchDir() / "writers";
+    fs::create_directories(dir);
+    const fs::path target = dir / "voice.zvdb";
+    std::vector<std::vector<unsigned char>> outputs;
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (unsigned char w = 0; w < 8; ++w) {
+        writers.emplace_back([&, w] {
+            const zelvar::RiffWriter leaf("data", std::vector<unsigned char>(4096 * (w + 1), w));
+            for (int i = 0; i < 20; ++i) {
+                if (!leaf.writeFile(target.string()))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    const auto bytes = readAll(target);
+    ASSERT_GE(bytes.size(), 8u + 4096u);
+    const size_t n = bytes.size() - 8; // "data", size, then one writer's bytes
+    EXPECT_EQ(n % 4096, 0u);
+    EXPECT_EQ(bytes[8], n / 4096 - 1);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 8, bytes.end(),
+                            [&](unsigned char b) { return b == bytes[8]; }));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // A new file gets the mode of any other new file, not a temporary's private one.
+    EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_read, fs::perms::none);
+    const fs::path fresh = dir / "fresh";
+    std::ofstream(fresh.string()) << "x";
+    EXPECT_EQ(fs::status(target).permissions(), fs::status(fresh).permissions());
 }
 
 // Chunks whose stated sizes reach the top of their size field get nodes, but never a pointer.

@@ -2,11 +2,13 @@
 
 #include "phonetics/phoneme.h"
 #include "singer/iff_tree.h"
+#include "singer/mem_file.h"
 #include "singer/riff_writer.h"
 #include "singer/spectral_analysis.h"
 #include "singer/voice_db_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -540,6 +542,54 @@ TEST(VoiceFile, FlippedAndTruncatedFilesLoadOrFailCleanly) {
     }
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);
+}
+
+// The resident-memory peak of this process, in kB.
+long peakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// A 172-byte file whose data chunk claims a gigabyte: refused by what the file holds, before
+// anything of that size is allocated (zero-filling it first cost a gigabyte and seconds).
+TEST(VoiceFile, ADataChunkLargerThanTheFileIsRefusedBeforeAllocating) {
+    std::vector<Chunk> chunks = chunksOf(fixtureFile());
+    std::vector<Chunk> small = {*first(chunks, "info"), {"data", {}}};
+    std::vector<unsigned char> bytes = fileOf(small);
+    ASSERT_EQ(bytes.size(), 172u);
+    poke<uint32_t>(bytes, 168, 0x3FFFFFFEu); // the data chunk's size field
+    const long before = peakResidentKb();
+    SpectralAnalysisCv2 voice;
+    EXPECT_EQ(loadBytes(bytes, voice), SpectralAnalysisCv2::kUnreadable);
+    EXPECT_LT(peakResidentKb() - before, 256 * 1024) << "kB more at the peak";
+    EXPECT_TRUE(voice.waveData.empty());
+}
+
+// Not a regular file: refused by both load methods at once, never waited on (a FIFO without a
+// writer would stall the open for ever).
+TEST(VoiceFile, AFifoOrAFolderIsRefusedWithoutWaiting) {
+    const fs::path fifo = scratch("voice.fifo");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fifo.parent_path()}) {
+        SpectralAnalysisCv2 voice;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(voice.loadSpectrumFile(path.string()), SpectralAnalysisCv2::kUnreadable);
+        testing::internal::GetCapturedStdout();
+    }
+    uint64_t size = 1;
+    EXPECT_EQ(zelvar::AllocMemFile(fifo.string(), size), nullptr);
+    EXPECT_EQ(size, 0u);
+    zelvar::IFFTree streamed(fifo.string(), nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(streamed.process(zelvar::IFF_LOAD_STREAM));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(zelvar::MemFileCount(), 0u);
+    fs::remove(fifo);
 }
 
 // ---- frame lookups at the edges of the timeline ----

@@ -1,15 +1,19 @@
 // A command of the vimo tool.
 //
 // To add a command: write commands/<name>_command.cpp defining
-//   extern const zelvar::engine::Command <name>Command = {"<name>", "ARGS", "what it does", &run};
+//   extern const zelvar::engine::Command <name>Command = {"<name>", "ARGS", "what it does", &run,
+//                                                        kOptions};
 // (in namespace zelvar::engine) and add the line ZV_COMMAND(<name>Command) to
 // commands/commands.def. Every commands/*.cpp file is built into the tool; nothing else needs
-// editing.
+// editing. kOptions (an OptionSpec table, see options.h) is optional: "vimo <name> --help" and
+// "-h" print the usage, the summary and the table, and never reach run.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/engine/commands/options.h"
 
 namespace zelvar::engine {
 
@@ -25,7 +29,11 @@ struct Command {
     const char* arguments; // shown after the name in the help
     const char* summary;
     int (*run)(const std::vector<std::string>& args, CommandContext& ctx);
+    const OptionSpec* options = nullptr; // shown by --help; null when the command has none
 };
+
+// "usage: vimo NAME ARGUMENTS", the summary and the options, as --help prints them.
+void printUsage(const Command& command, std::ostream& out);
 
 // All commands in the order of commands.def.
 const std::vector<const Command*>& commandTable();

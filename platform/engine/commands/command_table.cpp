@@ -41,10 +41,24 @@ void printHelp(std::ostream& out) {
             head.resize(28, ' ');
         out << "  " << head << "  " << c->summary << '\n';
     }
-    out << "  --help                        this list\n";
+    out << "  --help                        this list\n"
+           "\nvimo COMMAND --help shows a command's arguments and options.\n";
 }
 
 } // namespace
+
+void printUsage(const Command& command, std::ostream& out) {
+    out << "usage: vimo " << command.name << ' ' << command.arguments << '\n'
+        << command.summary << "\n\noptions:\n";
+    auto row = [&out](std::string head, const char* help) {
+        if (head.size() < 22)
+            head.resize(22, ' ');
+        out << "  " << head << "  " << help << '\n';
+    };
+    for (const OptionSpec* s = command.options; s && s->name; ++s)
+        row(std::string(s->name) + (s->value ? std::string(" ") + s->value : ""), s->help);
+    row("-h, --help", "this help");
+}
 
 int runVimo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CommandContext ctx{out, err};
@@ -61,7 +75,12 @@ int runVimo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "vimo: unknown command \"" << args[0] << "\" (vimo --help lists the commands)\n";
         return 2;
     }
-    return c->run(std::vector<std::string>(args.begin() + 1, args.end()), ctx);
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (asksForHelp(rest, c->options)) {
+        printUsage(*c, out);
+        return 0;
+    }
+    return c->run(rest, ctx);
 }
 
 } // namespace zelvar::engine

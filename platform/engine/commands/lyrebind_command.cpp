@@ -11,16 +11,21 @@
 //   2.0  lyric hello world    the editor replaces the lyric text (\n for a line break)
 //   3.0  line 2               the editor asks for line 2 (bit 1)
 //   4.0  end                  run until here (default: one second after the last event)
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <map>
 #include <memory>
 #include <sstream>
 
+#include "base/whole_file.h"
+#include "phonetics/cmu_dict_reader.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/options.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
@@ -57,43 +62,76 @@ std::string unescapeLines(const std::string& s) {
     return out;
 }
 
-bool parseScript(std::istream& in, double rate, std::vector<ScriptEntry>& entries,
+// A whole token as a decimal number: "0x10", "1.5abc" and "" are not numbers.
+bool decimal(const std::string& token, double& value) {
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
+    return !token.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+bool wholeNumber(const std::string& token, int& value) {
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    return !token.empty() && ec == std::errc() && ptr == end;
+}
+
+std::string notWhole(double v) {
+    std::ostringstream m;
+    m << '"' << v << "\" is not a whole number";
+    return m.str();
+}
+
+bool parseScript(const std::string& text, double rate, std::vector<ScriptEntry>& entries,
                  std::string& error) {
+    std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
         const std::string line = raw.substr(0, raw.find('#'));
         std::istringstream words(line);
-        double seconds;
-        std::string what;
-        if (!(words >> seconds)) {
-            if (line.find_first_not_of(" \t\r") == std::string::npos)
-                continue;
-            error = "note script line " + std::to_string(lineNo) + ": no time";
-            return false;
-        }
-        if (!(words >> what) || !std::isfinite(seconds) || seconds < 0 || seconds > 3600) {
-            error = "note script line " + std::to_string(lineNo) +
-                    ": needs a time of 0 to 3600 s and an event";
-            return false;
-        }
-        ScriptEntry e;
-        e.frame = std::lround(seconds * rate);
-        auto bad = [&](const char* why) {
+        auto bad = [&](const std::string& why) {
             error = "note script line " + std::to_string(lineNo) + ": " + why;
             return false;
         };
-        if (what == "on" || what == "off" || what == "cc" || what == "program") {
-            int number;
-            if (!(words >> number))
-                return bad("needs a number");
-            float value = what == "on" ? 1.0f : 0.0f;
-            if ((what == "cc" || what == "on") && !(words >> value)) {
-                if (what == "cc")
-                    return bad("a controller needs a value");
-                value = 1.0f;
+        std::string timeWord, what;
+        if (!(words >> timeWord))
+            continue; // blank or a comment
+        double seconds = 0;
+        if (!decimal(timeWord, seconds))
+            return bad("no time (\"" + timeWord + "\" is not a number of seconds)");
+        if (!(words >> what) || seconds < 0 || seconds > 3600)
+            return bad("needs a time of 0 to 3600 s and an event");
+        ScriptEntry e;
+        e.frame = std::lround(seconds * rate);
+        // The numbers an event takes; anything left over on the line is an error too.
+        auto numbers = [&](size_t least, size_t most, std::vector<double>& values) {
+            std::string token;
+            while (words >> token) {
+                double v = 0;
+                if (values.size() == most)
+                    return bad("unexpected \"" + token + "\" after the event");
+                if (!decimal(token, v))
+                    return bad("\"" + token + "\" is not a number");
+                values.push_back(v);
             }
+            if (values.size() < least)
+                return bad(what == "cc" && values.size() == 1 ? "a controller needs a value"
+                                                              : "needs a number");
+            return true;
+        };
+        if (what == "on" || what == "off" || what == "cc" || what == "program") {
+            std::vector<double> values;
+            const size_t least = what == "cc" ? 2 : 1;
+            const size_t most = what == "cc" || what == "on" ? 2 : 1;
+            if (!numbers(least, most, values))
+                return false;
+            if (values[0] != std::floor(values[0]) || std::fabs(values[0]) > 1e9)
+                return bad(notWhole(values[0]));
+            const int number = static_cast<int>(values[0]);
+            const float value = values.size() > 1 ? static_cast<float>(values[1])
+                                : what == "on"    ? 1.0f
+                                                  : 0.0f;
             const int32_t status = what == "on"    ? 144
                                    : what == "off" ? 128
                                    : what == "cc"  ? 176
@@ -107,13 +145,19 @@ bool parseScript(std::istream& in, double rate, std::vector<ScriptEntry>& entrie
             e.kind = what == "phonetic" ? ScriptEntry::kPhonetic : ScriptEntry::kLyric;
             e.text = unescapeLines(rest);
         } else if (what == "line") {
-            if (!(words >> e.line))
+            std::string token, extra;
+            if (!(words >> token) || !wholeNumber(token, e.line))
                 return bad("needs a line number");
+            if (words >> extra)
+                return bad("unexpected \"" + extra + "\" after the event");
             e.kind = ScriptEntry::kLine;
         } else if (what == "end") {
+            std::string extra;
+            if (words >> extra)
+                return bad("unexpected \"" + extra + "\" after the event");
             e.kind = ScriptEntry::kEnd;
         } else {
-            return bad(("unknown event \"" + what + "\"").c_str());
+            return bad("unknown event \"" + what + "\"");
         }
         entries.push_back(e);
     }
@@ -165,47 +209,78 @@ const char* statusName(int32_t s) {
     }
 }
 
-int run(const std::vector<std::string>& args, CommandContext& ctx) {
-    std::vector<std::string> paths;
-    bool keyMapped = false, all = false;
-    double rate = 44100.0;
-    int blockFrames = 256;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--key-mapped") {
-            keyMapped = true;
-        } else if (a == "--all") {
-            all = true;
-        } else if ((a == "--rate" || a == "--block") && i + 1 < args.size()) {
-            char* end = nullptr;
-            const double v = std::strtod(args[++i].c_str(), &end);
-            if (*end != '\0' || !(v >= 1 && v <= 1e6))
-                return ctx.fail(a + " needs a number from 1 to 1000000");
-            if (a == "--rate") {
-                rate = v;
-            } else {
-                blockFrames = static_cast<int>(v);
-            }
-        } else if (a.rfind("--", 0) == 0) {
-            return ctx.fail("lyrebind: unknown option " + a);
-        } else {
-            paths.push_back(a);
-        }
+// A note script larger than this is no script a person wrote.
+constexpr size_t kMaxScriptBytes = 16 << 20;
+
+// Reads a file the user names (a device such as /dev/stdin too, never a FIFO that could wait for
+// ever), at most limit bytes; cut tells whether there was more. error names the path.
+bool readInput(const std::string& path, size_t limit, std::string& text, bool& cut,
+               std::string& error) {
+    std::string why;
+    const int fd = openInputFile(path, why, true);
+    if (fd < 0) {
+        error = path + ": " + why;
+        return false;
     }
+    const bool read = readAtMost(fd, limit, text, cut);
+    ::close(fd);
+    if (!read)
+        error = path + ": read error";
+    return read;
+}
+
+const OptionSpec kOptions[] = {
+    {"--rate", "R", "sample rate in Hz, 1 to 1000000 (default 44100)"},
+    {"--block", "N", "frames per processing block, 1 to 65536 (default 256)"},
+    {"--key-mapped", nullptr, "start the module in key-mapped mode"},
+    {"--all", nullptr, "print every controller of the stream, not only changes"},
+    {nullptr, nullptr, nullptr},
+};
+
+int run(const std::vector<std::string>& args, CommandContext& ctx) {
+    ParsedArgs parsed;
+    std::string error;
+    if (!parseArgs(args, kOptions, parsed, error))
+        return ctx.fail("lyrebind: " + error);
+    const std::vector<std::string>& paths = parsed.positional;
+    const bool keyMapped = parsed.has("--key-mapped"), all = parsed.has("--all");
+    double rate = 44100.0;
+    long block = 256;
+    if ((parsed.has("--rate") &&
+         !parseNumberOption("--rate", parsed.text("--rate"), 1, 1e6, rate, error)) ||
+        (parsed.has("--block") &&
+         !parseWholeOption("--block", parsed.text("--block"), 1, PluginInstance::kMaxBlockFrames,
+                           block, error))) {
+        return ctx.fail("lyrebind: " + error);
+    }
+    const int blockFrames = static_cast<int>(block);
     if (paths.size() != 4)
         return ctx.fail("lyrebind takes MODULE DICTIONARY LYRICS NOTES");
 
-    std::ifstream lyricFile(paths[2], std::ios::binary);
-    if (!lyricFile)
-        return ctx.fail("cannot read lyrics " + paths[2]);
-    const std::string lyrics((std::istreambuf_iterator<char>(lyricFile)),
-                             std::istreambuf_iterator<char>());
-    std::ifstream noteFile(paths[3]);
-    if (!noteFile)
-        return ctx.fail("cannot read note script " + paths[3]);
-    std::string error;
+    std::string lyrics, notes;
+    bool cut = false;
+    if (!readInput(paths[2], LyrebindTData::kTextSize - 1, lyrics, cut, error))
+        return ctx.fail("cannot read lyrics " + error);
+    if (lyrics.find('\0') != std::string::npos) {
+        return ctx.fail("lyrics " + paths[2] + " are not text: a NUL byte at offset " +
+                        std::to_string(lyrics.find('\0')));
+    }
+    if (cut) {
+        // Whole lines only: the block ends after the last line that fits.
+        const size_t end = lyrics.find_last_of("\r\n");
+        lyrics.resize(end == std::string::npos ? 0 : end + 1);
+        ctx.err << "vimo: warning: " << paths[2] << " goes on past the "
+                << LyrebindTData::kTextSize - 1
+                << " bytes the lyric block holds; only the lines before that are used\n";
+    }
+    if (!readInput(paths[3], kMaxScriptBytes, notes, cut, error))
+        return ctx.fail("cannot read note script " + error);
+    if (cut) {
+        return ctx.fail("note script " + paths[3] + " is larger than " +
+                        std::to_string(kMaxScriptBytes) + " bytes");
+    }
     std::vector<ScriptEntry> script;
-    if (!parseScript(noteFile, rate, script, error))
+    if (!parseScript(notes, rate, script, error))
         return ctx.fail(error);
 
     std::unique_ptr<PluginModule> module = PluginModule::load(paths[0], error);
@@ -218,6 +293,13 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         return ctx.fail(error);
     const std::string init = paths[1] + (keyMapped ? "|1" : "");
     const int32_t status = plugin->initialize(init.c_str());
+    if (status != 1) {
+        std::string why = dictionaryFileProblem(paths[1]);
+        if (why.empty())
+            why = "not a dictionary the module reads";
+        return ctx.fail("module " + paths[0] + " did not initialise (status " +
+                        std::to_string(status) + "): dictionary " + paths[1] + ": " + why);
+    }
     ctx.out << "init: " << status << '\n';
     if (!plugin->setDSPInfo(DSPInfo::make(rate, blockFrames), error) ||
         !plugin->linkBlocks(blocks, error) || !plugin->start(error)) {
@@ -298,7 +380,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 } // namespace
 
 extern const Command lyrebindCommand = {"lyrebind", "MODULE DICT LYRICS NOTES",
-                                        "run a lyric sequencer over lyrics and a note script",
-                                        &run};
+                                        "run a lyric sequencer over lyrics and a note script", &run,
+                                        kOptions};
 
 } // namespace zelvar::engine

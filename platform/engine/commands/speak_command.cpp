@@ -1,20 +1,24 @@
 // vimo speak [OPTIONS] [LINE...]: loads the Talker, hands it text lines through the lyric block,
-// plays one note per line and writes what it says to a WAV file with libsndfile.
+// plays one note per line and streams what it says to a WAV file with libsndfile.
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/whole_file.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/options.h"
+#include "platform/engine/commands/speech_lines.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
@@ -46,19 +50,32 @@ constexpr double kKeptSilence = 0.3;
 constexpr double kSilentLineLimit = 3.0;
 // No line speaks longer than this.
 constexpr double kLineLimit = 120.0;
+// The rates the Talker's voices render at; below them a line would come out as a handful of frames
+// (the Atari ST voice stays silent outside 1 kHz to 1 MHz).
+constexpr long kMinRate = 1000;
 constexpr long kMaxRate = 768000;
+// The most text read from --file: about a day of speech. More is said to be cut, not read.
+constexpr size_t kMaxInputBytes = 1 << 20;
+// A line the voice speaks whole: the Atari ST voice stops a line after 2,000 frames (about 20 s,
+// some 280 characters of prose at its usual rate); lines are kept to about two thirds of that.
+constexpr size_t kLineBudget = 200;
 
-bool parseInt(const std::string& s, long lo, long hi, long& v) {
-    if (s.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long x = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || x < lo || x > hi)
-        return false;
-    v = x;
-    return true;
-}
+const OptionSpec kOptions[] = {
+    {"--file", "F", "speak the lines of text file F (after the lines given)"},
+    {"--voice", "V", "the Talker's voice (default Gravel)"},
+    {"--voice-path", "P", "where the voice finds its files"},
+    {"--module", "M", "the Talker module (default: vimo's own plugins/ZelvarTalker.so)"},
+    {"--out", "W", "the WAV file to write (default speak.wav)"},
+    {"--key", "K", "the note each line is played on, 24 to 127 (default 48)"},
+    {"--rate", "R", "sample rate in Hz, 1000 to 768000 (default 48000)"},
+    {"--block", "N", "frames per processing block, 1 to 4096 (default 256)"},
+    {nullptr, nullptr, nullptr},
+};
+
+// The voices the Talker knows, for the message when one does not start.
+constexpr const char* kVoices =
+    "the voice built here is Gravel (the Atari ST voice); Amber (MacinTalk) and the MIDI talker "
+    "are not built yet";
 
 // Where vimo's own plugins are: <dir of vimo>/../plugins/ZelvarTalker.so.
 std::string defaultModulePath() {
@@ -73,151 +90,214 @@ std::string defaultModulePath() {
 }
 
 bool parseOptions(const std::vector<std::string>& args, SpeakOptions& o, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            o.lines.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            o.lines.insert(o.lines.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1, args.end());
-            break;
-        }
-        if (i + 1 >= args.size()) {
-            error = a + " needs a value";
+    ParsedArgs p;
+    if (!parseArgs(args, kOptions, p, error))
+        return false;
+    o.lines = p.positional;
+    o.file = p.text("--file");
+    o.voice = p.text("--voice", o.voice);
+    o.voicePath = p.text("--voice-path");
+    o.module = p.text("--module");
+    o.out = p.text("--out", o.out);
+    long n = 0;
+    if (p.has("--key")) {
+        if (!parseWholeOption("--key", p.text("--key"), 24, 127, n, error))
             return false;
-        }
-        const std::string& v = args[++i];
-        long n = 0;
-        if (a == "--file") {
-            o.file = v;
-        } else if (a == "--voice") {
-            o.voice = v;
-        } else if (a == "--voice-path") {
-            o.voicePath = v;
-        } else if (a == "--module") {
-            o.module = v;
-        } else if (a == "--out") {
-            o.out = v;
-        } else if (a == "--key") {
-            if (!parseInt(v, 24, 127, n)) {
-                error =
-                    "--key takes a key from 24 to 127 (lower keys select lines), not \"" + v + "\"";
-                return false;
-            }
-            o.key = static_cast<int>(n);
-        } else if (a == "--rate") {
-            if (!parseInt(v, 1, kMaxRate, n)) {
-                error = "--rate takes a sample rate from 1 to " + std::to_string(kMaxRate) +
-                        " Hz, not \"" + v + "\"";
-                return false;
-            }
-            o.rate = n;
-        } else if (a == "--block") {
-            if (!parseInt(v, 1, 4096, n)) {
-                error = "--block takes 1 to 4096 frames, not \"" + v + "\"";
-                return false;
-            }
-            o.block = static_cast<int>(n);
-        } else {
-            error = "unknown option " + a;
+        o.key = static_cast<int>(n);
+    }
+    if (p.has("--rate")) {
+        if (!parseWholeOption("--rate", p.text("--rate"), kMinRate, kMaxRate, n, error))
             return false;
-        }
+        o.rate = n;
+    }
+    if (p.has("--block")) {
+        if (!parseWholeOption("--block", p.text("--block"), 1, 4096, n, error))
+            return false;
+        o.block = static_cast<int>(n);
     }
     return true;
 }
 
-// Lines with something to say, ended as the Talker ends them: by LF, CR or CR LF. The Talker
-// skips empty lines, so each of these takes one note.
-size_t countSpokenLines(const std::string& text) {
-    size_t spoken = 0, length = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r') {
-            ++length;
-            continue;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        spoken += length > 0;
-        length = 0;
+// Reads --file: a regular file or a device such as /dev/stdin, never a FIFO that could wait for
+// ever; no more than kMaxInputBytes, and a warning when there was more.
+bool readTextFile(const std::string& path, std::string& text, CommandContext& ctx,
+                  std::string& error) {
+    std::string why;
+    const int fd = openInputFile(path, why, true);
+    if (fd < 0) {
+        error = "cannot read " + path + ": " + why;
+        return false;
     }
-    return spoken + (length > 0);
+    bool cut = false;
+    const bool read = readAtMost(fd, kMaxInputBytes, text, cut);
+    ::close(fd);
+    if (!read) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (cut) {
+        ctx.err << "vimo: warning: " << path << " goes on past " << kMaxInputBytes
+                << " bytes; only those are spoken\n";
+    }
+    return true;
 }
 
-// Collects the output, holding back silence so that long pauses shrink to kKeptSilence.
-class Recording {
+// Groups of lines that each fit the lyric block at once: at most 128 lines and the block's bytes.
+std::vector<std::string> lineBatches(const std::vector<std::string>& lines) {
+    std::vector<std::string> batches;
+    std::string text;
+    int count = 0;
+    for (const std::string& line : lines) {
+        if (count == blocks::LyrebindPData::kMaxLines ||
+            text.size() + line.size() + 1 > blocks::LyrebindTData::kTextSize - 1) {
+            batches.push_back(text);
+            text.clear();
+            count = 0;
+        }
+        text += line;
+        text += '\n';
+        ++count;
+    }
+    if (count > 0)
+        batches.push_back(text);
+    return batches;
+}
+
+// Streams the output to a WAV file block by block, holding back silence so that long pauses
+// shrink to kKeptSilence. It writes beside the target under a name of its own and renames at the
+// end, so a failed run leaves any earlier file at the target as it was.
+class WavStream {
 public:
-    explicit Recording(long rate)
-        : keep_(static_cast<size_t>(kKeptSilence * static_cast<double>(rate))) {}
-    void add(const float* s, int n) {
+    WavStream(long rate, int block)
+        : keep_(static_cast<size_t>(kKeptSilence * static_cast<double>(rate))),
+          zeros_(keep_ > 4096 ? 4096 : (keep_ > 0 ? keep_ : 1), 0.0f) {
+        pending_.reserve(static_cast<size_t>(block));
+    }
+    ~WavStream() {
+        if (file_ != nullptr)
+            sf_close(file_);
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+    }
+    WavStream(const WavStream&) = delete;
+    WavStream& operator=(const WavStream&) = delete;
+
+    bool open(const std::string& path, long rate, std::string& error) {
+        path_ = path;
+        const int fd = createFileBeside(path, temporary_);
+        if (fd < 0) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        SF_INFO info{};
+        info.samplerate = static_cast<int>(rate);
+        info.channels = 1;
+        // RF64 that turns itself into a plain WAVE file when it stays under the 4 GB a WAVE header
+        // can count, as every text but hours of it does.
+        info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+        file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+        if (file_ == nullptr) {
+            error = "cannot write " + path + ": " + sf_strerror(nullptr);
+            return false;
+        }
+        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        // Full scale is not clipped in the 16-bit file.
+        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        return true;
+    }
+
+    // Adds a block; true when it held sound.
+    bool add(const float* s, int n) {
+        bool sound = false;
+        pending_.clear();
         for (int i = 0; i < n; ++i) {
             if (s[i] == 0.0f) {
-                ++zeros_;
+                ++zeroRun_;
                 continue;
             }
-            flushZeros();
-            samples_.push_back(s[i]);
+            sound = true;
+            if (zeroRun_ > 0) {
+                if (!pending_.empty()) {
+                    put(pending_.data(), pending_.size());
+                    pending_.clear();
+                }
+                flushZeros();
+            }
+            pending_.push_back(s[i]);
         }
+        if (!pending_.empty())
+            put(pending_.data(), pending_.size());
+        return sound;
     }
     // The end of a line: its silence is kept up to the limit.
     void endLine() { flushZeros(); }
-    const std::vector<float>& samples() const { return samples_; }
+
+    bool finish(std::string& error) {
+        const int closed = sf_close(file_);
+        file_ = nullptr;
+        if (failed_ || closed != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+            error = "writing " + path_ + " failed";
+            return false;
+        }
+        temporary_.clear();
+        return true;
+    }
+    size_t frames() const { return frames_; }
 
 private:
+    void put(const float* s, size_t n) {
+        const sf_count_t count = static_cast<sf_count_t>(n);
+        if (!failed_ && sf_writef_float(file_, s, count) != count)
+            failed_ = true;
+        frames_ += n;
+    }
     void flushZeros() {
-        samples_.insert(samples_.end(), zeros_ < keep_ ? zeros_ : keep_, 0.0f);
-        zeros_ = 0;
+        size_t n = zeroRun_ < keep_ ? zeroRun_ : keep_;
+        zeroRun_ = 0;
+        while (n > 0) {
+            const size_t part = n < zeros_.size() ? n : zeros_.size();
+            put(zeros_.data(), part);
+            n -= part;
+        }
     }
-    size_t keep_;
-    size_t zeros_ = 0;
-    std::vector<float> samples_;
-};
 
-bool writeWav(const std::string& path, const std::vector<float>& samples, long rate,
-              std::string& error) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(rate);
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (f == nullptr) {
-        error = "cannot write " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
-    // Full scale is not clipped in the 16-bit file.
-    sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t n = static_cast<sf_count_t>(samples.size());
-    const sf_count_t written = n ? sf_writef_float(f, samples.data(), n) : 0;
-    const int closed = sf_close(f);
-    if (written != n || closed != 0) {
-        error = "writing " + path + " failed";
-        return false;
-    }
-    return true;
-}
+    size_t keep_;
+    std::vector<float> zeros_;
+    std::vector<float> pending_;
+    size_t zeroRun_ = 0;
+    size_t frames_ = 0;
+    bool failed_ = false;
+    SNDFILE* file_ = nullptr;
+    std::string path_, temporary_;
+};
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
     SpeakOptions o;
     std::string error;
     if (!parseOptions(args, o, error))
         return ctx.fail(error);
-    if (!o.file.empty()) {
-        std::ifstream in(o.file, std::ios::binary);
-        if (!in)
-            return ctx.fail("cannot read " + o.file);
-        std::ostringstream all;
-        all << in.rdbuf();
-        o.lines.push_back(all.str());
-    }
     std::string text;
     for (const std::string& l : o.lines)
         text += l + "\n";
-    const size_t spoken = countSpokenLines(text); // one note each
-    if (spoken == 0)
+    if (!o.file.empty()) {
+        std::string fileText;
+        if (!readTextFile(o.file, fileText, ctx, error))
+            return ctx.fail(error);
+        const size_t nul = fileText.find('\0');
+        if (nul != std::string::npos) {
+            return ctx.fail(o.file + " is not text: it holds a NUL byte at offset " +
+                            std::to_string(nul));
+        }
+        text += fileText;
+    }
+    if (text.find('\0') != std::string::npos)
+        return ctx.fail("a line to speak holds a NUL byte");
+    std::vector<std::string> notes;
+    const std::vector<std::string> lines = speechLines(text, kLineBudget, notes);
+    for (const std::string& note : notes)
+        ctx.err << "vimo: warning: " << note << '\n';
+    if (lines.empty())
         return ctx.fail("nothing to speak: give text lines or --file");
-    if (spoken > blocks::LyrebindPData::kMaxLines)
-        return ctx.fail("at most 128 lines can be spoken");
 
     if (o.module.empty())
         o.module = defaultModulePath();
@@ -233,64 +313,84 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     const int32_t status = talker->initialize(init.c_str());
     if (status != 1) {
         return ctx.fail("voice \"" + o.voice + "\" did not initialise (status " +
-                        std::to_string(status) + ")");
+                        std::to_string(status) + "): " + kVoices);
     }
+    const std::vector<std::string> batches = lineBatches(lines);
     if (!talker->setDSPInfo(sdk::DSPInfo::make(static_cast<double>(o.rate), o.block), error) ||
         !talker->linkBlocks(store, error) ||
-        !store.editText(blocks::kLyricTextBlock, text, error) || !talker->start(error)) {
+        !store.editText(blocks::kLyricTextBlock, batches[0], error) || !talker->start(error)) {
         return ctx.fail(error);
     }
+    WavStream wav(o.rate, o.block);
+    if (!wav.open(o.out, o.rate, error))
+        return ctx.fail(error);
 
-    Recording rec(o.rate);
     const double rate = static_cast<double>(o.rate);
     const sdk::SyncInfo sync;
+    // A new batch of lines starts again at line 0: a program change selects it for the next note.
+    const sdk::HDMIDIEvent firstLine(sdk::kProgramChange, 0, 0.0f, 0);
     const sdk::HDMIDIEvent noteOn(sdk::kNoteOn, o.key, 0.8f, 0),
         noteOff(sdk::kNoteOff, o.key, 0.0f, 0);
-    auto play = [&](const sdk::HDMIDIEvent* e) {
-        if (!talker->process(o.block, e, e ? 1 : 0, sync))
+    bool sound = false;
+    auto play = [&](const sdk::HDMIDIEvent* e, size_t n) {
+        if (!talker->process(o.block, e, n, sync))
             return false;
-        rec.add(talker->audioChannel(0), o.block);
+        sound = wav.add(talker->audioChannel(0), o.block);
         return true;
     };
-    for (size_t line = 0; line < spoken; ++line) {
-        if (!play(&noteOn))
-            return ctx.fail("the Talker did not take a block");
-        bool heard = false;
-        double zeros = 0, elapsed = 0;
-        const double blockSeconds = o.block / rate;
-        while (elapsed < kLineLimit) {
-            const float* s = talker->audioChannel(0);
-            bool sound = false;
-            for (int i = 0; i < o.block && !sound; ++i)
-                sound = s[i] != 0.0f;
-            heard = heard || sound;
-            zeros = sound ? 0 : zeros + blockSeconds;
-            if ((heard && zeros >= kLineEndSilence) || (!heard && elapsed >= kSilentLineLimit))
-                break;
-            if (!play(nullptr))
+    // Progress for a person watching: one line on the terminal, rewritten.
+    const bool showProgress = &ctx.err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
+    size_t done = 0;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        if (b > 0 && !store.editText(blocks::kLyricTextBlock, batches[b], error))
+            return ctx.fail(error);
+        const size_t count = b + 1 < batches.size()
+                                 ? static_cast<size_t>(blocks::LyrebindPData::kMaxLines)
+                                 : lines.size() - done;
+        for (size_t line = 0; line < count; ++line) {
+            const sdk::HDMIDIEvent start[2] = {firstLine, noteOn};
+            const bool first = b > 0 && line == 0;
+            if (!play(first ? start : start + 1, first ? 2 : 1))
                 return ctx.fail("the Talker did not take a block");
-            elapsed += blockSeconds;
+            bool heard = false;
+            double zeros = 0, elapsed = 0;
+            const double blockSeconds = o.block / rate;
+            while (elapsed < kLineLimit) {
+                heard = heard || sound;
+                zeros = sound ? 0 : zeros + blockSeconds;
+                if ((heard && zeros >= kLineEndSilence) || (!heard && elapsed >= kSilentLineLimit))
+                    break;
+                if (!play(nullptr, 0))
+                    return ctx.fail("the Talker did not take a block");
+                elapsed += blockSeconds;
+            }
+            if (!play(&noteOff, 1))
+                return ctx.fail("the Talker did not take a block");
+            wav.endLine();
+            ++done;
+            if (showProgress)
+                ctx.err << "\rvimo: spoken " << done << " of " << lines.size() << " lines"
+                        << std::flush;
         }
-        if (!play(&noteOff))
-            return ctx.fail("the Talker did not take a block");
-        rec.endLine();
     }
+    if (showProgress)
+        ctx.err << '\n';
     talker->stop();
 
-    if (!writeWav(o.out, rec.samples(), o.rate, error))
+    if (!wav.finish(error))
         return ctx.fail(error);
-    const double seconds = static_cast<double>(rec.samples().size()) / rate;
+    const size_t spoken = lines.size();
+    const double seconds = static_cast<double>(wav.frames()) / rate;
     ctx.out << "wrote " << o.out << ": " << spoken << (spoken == 1 ? " line, " : " lines, ")
-            << rec.samples().size() << " frames (" << std::round(seconds * 100.0) / 100.0
-            << " s) at " << o.rate << " Hz\n";
+            << wav.frames() << " frames (" << std::round(seconds * 100.0) / 100.0 << " s) at "
+            << o.rate << " Hz\n";
     return 0;
 }
 
 } // namespace
 
 extern const Command speakCommand = {"speak", "[OPTIONS] [LINE...]",
-                                     "speak text lines with the Talker into a WAV file (--file F "
-                                     "--voice V --key K --rate R --out W)",
-                                     &run};
+                                     "speak text lines with the Talker into a WAV file", &run,
+                                     kOptions};
 
 } // namespace zelvar::engine

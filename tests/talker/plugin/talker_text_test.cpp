@@ -199,8 +199,11 @@ TEST(TalkerText, EveryLineIsConvertedAndLinesPast128AreIgnored) {
     RawBlock* raw = rig.own(blocks::kLyricTextBlock, true);
     rig.link(raw);
     std::string text;
-    for (int i = 0; i < 130; ++i)
-        text += "l" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 130; ++i) {
+        text += 'l'; // appended piece by piece: GCC 12 at -O3 mistakes "l" + ... for an overlap
+        text += std::to_string(i);
+        text += "\r\n";
+    }
     Rig::text(raw)->setText(text);
     Rig::text(raw)->postRequest(blocks::kRequestTextEdited);
     voiceLog().calls.clear();

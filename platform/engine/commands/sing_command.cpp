@@ -1,0 +1,299 @@
+// vimo sing [OPTIONS] LYRICS NOTES: a lyric sequencer sings lyrics to notes through a singer: the
+// sequencer turns the notes into its performance stream, the engine turns that into singer voices
+// and mixes them, and the result is written to a WAV file with libsndfile.
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/whole_file.h"
+#include "platform/engine/block_store.h"
+#include "platform/engine/commands/command.h"
+#include "platform/engine/commands/options.h"
+#include "platform/engine/engine_host.h"
+#include "platform/engine/note_script.h"
+#include "platform/engine/plugin_instance.h"
+#include "platform/engine/plugin_module.h"
+#include "platform/engine/voice_router.h"
+#include "sdk/custom_data.h"
+
+namespace zelvar::engine {
+
+namespace {
+
+namespace sdk = VIMOPluginSDK;
+namespace blocks = Vimo::effect_plugin;
+
+const OptionSpec kOptions[] = {
+    {"--voice", "F", "singer voice database (default: data/voice/voice_db.qvrfmt beside bin/)"},
+    {"--text", "T", "sing this lyric text; LYRICS is then left out"},
+    {"--dict", "F", "pronouncing dictionary (default: data/cmudict.dict beside bin/)"},
+    {"--out", "F", "WAV file to write (default: sing.wav)"},
+    {"--rate", "R", "sample rate in Hz, 8000 to 192000 (default: 48000)"},
+    {"--block", "N", "frames per block, 1 to 4096 (default: 256)"},
+    {"--tail", "S", "seconds rendered after the last note event, 0 to 30 (default: 1.5)"},
+    {"--sequencer", "F", "lyric sequencer module (default: plugins/Lyrebind.so beside bin/)"},
+    {"--singer", "F", "singer module (default: plugins/Cantovox2.so beside bin/)"},
+    {"--key-mapped", nullptr, "keys 37 to 72 sing the 36 base phonemes, not the lyrics"},
+    {"--quiet", nullptr, "no progress or summary lines"},
+    {nullptr, nullptr, nullptr},
+};
+
+// Voices still sounding when the notes and the tail are over get at most this long to end.
+constexpr double kMaxRingOut = 10.0;
+// A note script larger than this is no script a person wrote.
+constexpr size_t kMaxScriptBytes = 16 << 20;
+
+// Reads a file the user names (a device such as /dev/stdin too, never a FIFO that could wait for
+// ever), at most limit bytes; cut tells whether there was more. error names the path.
+bool readInput(const std::string& path, size_t limit, std::string& text, bool& cut,
+               std::string& error) {
+    std::string why;
+    const int fd = openInputFile(path, why, true);
+    if (fd < 0) {
+        error = path + ": " + why;
+        return false;
+    }
+    const bool read = readAtMost(fd, limit, text, cut);
+    ::close(fd);
+    if (!read)
+        error = path + ": a read failed";
+    return read;
+}
+
+// <dir of vimo>/../<rest>.
+std::string besideBin(const std::string& rest) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return rest;
+    std::string exe(self, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    return (slash == std::string::npos ? "." : exe.substr(0, slash)) + "/../" + rest;
+}
+
+std::string singerStatusText(int32_t status, const std::string& voice) {
+    switch (status) {
+    case 6:
+        return voice + " is not a singer voice database (or holds fewer than two frames)";
+    case 7:
+        return voice + ": the voice database holds a record the singer refuses";
+    case 8:
+        return "cannot read " + voice;
+    case 9:
+        return "the singer needs a newer engine";
+    case 11:
+        return "no voice database at " + voice + " (vimo compile FOLDER makes one from recordings)";
+    default:
+        return "the singer refused " + voice + " (status " + std::to_string(status) + ")";
+    }
+}
+
+bool writeWav(const std::string& path, const std::vector<float>& samples, long rate,
+              std::string& error) {
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(rate);
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (f == nullptr) {
+        error = "cannot write " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    const sf_count_t n = static_cast<sf_count_t>(samples.size());
+    const sf_count_t written = n ? sf_writef_float(f, samples.data(), n) : 0;
+    const int closed = sf_close(f);
+    if (written != n || closed != 0) {
+        error = "could not write all of " + path;
+        return false;
+    }
+    return true;
+}
+
+int run(const std::vector<std::string>& args, CommandContext& ctx) {
+    ParsedArgs parsed;
+    std::string error;
+    if (!parseArgs(args, kOptions, parsed, error))
+        return ctx.fail("sing: " + error);
+    double rateValue = 48000, tail = 1.5;
+    long block = 256;
+    if ((parsed.has("--rate") &&
+         !parseNumberOption("--rate", parsed.text("--rate"), 8000, 192000, rateValue, error)) ||
+        (parsed.has("--block") &&
+         !parseWholeOption("--block", parsed.text("--block"), 1, 4096, block, error)) ||
+        (parsed.has("--tail") &&
+         !parseNumberOption("--tail", parsed.text("--tail"), 0, 30, tail, error))) {
+        return ctx.fail("sing: " + error);
+    }
+    const long rate = std::lround(rateValue);
+    const int blockFrames = static_cast<int>(block);
+    const bool quiet = parsed.has("--quiet");
+    const std::vector<std::string>& positional = parsed.positional;
+    const bool inlineText = parsed.has("--text");
+    if (positional.size() != (inlineText ? 1u : 2u))
+        return ctx.fail(inlineText ? "sing takes NOTES when the lyrics come with --text"
+                                   : "sing takes LYRICS NOTES (vimo sing --help)");
+    std::string lyrics = parsed.text("--text");
+    bool cut = false;
+    if (!inlineText &&
+        !readInput(positional[0], blocks::LyrebindTData::kTextSize - 1, lyrics, cut, error))
+        return ctx.fail("sing: cannot read lyrics " + error);
+    if (lyrics.find('\0') != std::string::npos)
+        return ctx.fail("sing: the lyrics are not text: a NUL byte at offset " +
+                        std::to_string(lyrics.find('\0')));
+    if (cut || lyrics.size() >= blocks::LyrebindTData::kTextSize)
+        return ctx.fail("sing: the lyrics are longer than the " +
+                        std::to_string(blocks::LyrebindTData::kTextSize - 1) +
+                        " bytes the lyric block holds");
+
+    // Notes: a Standard MIDI file or a note script.
+    const std::string& notesPath = positional.back();
+    std::vector<TimedEntry> script;
+    if (looksLikeMidiFile(notesPath)) {
+        if (!readMidiFile(notesPath, static_cast<double>(rate), script, error))
+            return ctx.fail("sing: " + error);
+    } else {
+        std::string notes;
+        if (!readInput(notesPath, kMaxScriptBytes, notes, cut, error))
+            return ctx.fail("sing: cannot read notes " + error);
+        if (cut)
+            return ctx.fail("sing: the note script " + notesPath + " is larger than " +
+                            std::to_string(kMaxScriptBytes) + " bytes");
+        std::istringstream noteStream(notes);
+        if (!parseNoteScript(noteStream, static_cast<double>(rate), script, error))
+            return ctx.fail("sing: " + error);
+    }
+    long endFrame = -1;
+    long lastEvent = 0;
+    for (const TimedEntry& e : script) {
+        if (e.kind == TimedEntry::kEnd) {
+            endFrame = e.frame;
+            break;
+        }
+        lastEvent = std::max(lastEvent, e.frame);
+    }
+    if (endFrame < 0)
+        endFrame = lastEvent + std::lround(tail * static_cast<double>(rate));
+    while (!script.empty() && script.back().frame >= endFrame)
+        script.pop_back();
+
+    // The sequencer.
+    const std::string seqPath = parsed.text("--sequencer", besideBin("plugins/Lyrebind.so"));
+    const std::string singerPath = parsed.text("--singer", besideBin("plugins/Cantovox2.so"));
+    const std::string dict = parsed.text("--dict", besideBin("data/cmudict.dict"));
+    const std::string voicePath = parsed.text("--voice", besideBin("data/voice/voice_db.qvrfmt"));
+    std::unique_ptr<PluginModule> seqModule = PluginModule::load(seqPath, error);
+    if (!seqModule)
+        return ctx.fail("sing: " + error);
+    std::unique_ptr<PluginModule> singerModule = PluginModule::load(singerPath, error);
+    if (!singerModule)
+        return ctx.fail("sing: " + error);
+    if (singerModule->info().kind != sdk::kSourcePlugin)
+        return ctx.fail("sing: " + singerPath + " is not a source plugin");
+    EngineHost host;
+    BlockStore store;
+    std::unique_ptr<PluginInstance> sequencer = PluginInstance::create(*seqModule, host, error);
+    if (!sequencer)
+        return ctx.fail("sing: " + error);
+    const std::string init = dict + (parsed.has("--key-mapped") ? "|1" : "");
+    const int32_t seqStatus = sequencer->initialize(init.c_str());
+    if (seqStatus == 11 && !quiet)
+        ctx.err << "vimo: sing: cannot read the dictionary " << dict
+                << "; only bracketed phonetic lyrics will sing\n";
+    else if (seqStatus != 1)
+        return ctx.fail("sing: the sequencer refused its start (status " +
+                        std::to_string(seqStatus) + ")");
+    if (!sequencer->setDSPInfo(sdk::DSPInfo::make(static_cast<double>(rate), blockFrames), error) ||
+        !sequencer->linkBlocks(store, error) || !sequencer->start(error))
+        return ctx.fail("sing: " + error);
+    if (!store.editText(blocks::kLyricTextBlock, lyrics, error))
+        return ctx.fail("sing: " + error);
+
+    // The singer.
+    std::unique_ptr<PluginInstance> singer = PluginInstance::create(*singerModule, host, error);
+    if (!singer)
+        return ctx.fail("sing: " + error);
+    const int32_t singerStatus = singer->initialize(voicePath.c_str());
+    if (singerStatus != 1)
+        return ctx.fail("sing: " + singerStatusText(singerStatus, voicePath));
+    VoiceRouter router(*singer, static_cast<double>(rate), blockFrames, store.table());
+
+    // Like any MIDI engine, each channel first gets its reset values: full expression, no
+    // modulation, bend centred.
+    std::vector<sdk::HDMIDIEvent> events = {
+        sdk::HDMIDIEvent(sdk::kController, 11, 1.0f, 0),
+        sdk::HDMIDIEvent(sdk::kController, 1, 0.0f, 0),
+        sdk::HDMIDIEvent(sdk::kPitchBend, 0, 0.5f, 0),
+    };
+    std::vector<float> audio;
+    std::vector<float> out(static_cast<size_t>(blockFrames));
+    sdk::SyncInfo sync;
+    const long ringOutEnd = endFrame + std::lround(kMaxRingOut * static_cast<double>(rate));
+    size_t next = 0;
+    auto lastReport = std::chrono::steady_clock::now();
+    for (long start = 0; start < endFrame || (router.voiceActive() && start < ringOutEnd);
+         start += blockFrames) {
+        while (next < script.size() && script[next].frame < start + blockFrames) {
+            const TimedEntry& e = script[next++];
+            if (e.kind == TimedEntry::kEvent) {
+                sdk::HDMIDIEvent ev = e.event;
+                ev.offset = static_cast<int32_t>(e.frame - start);
+                events.push_back(ev);
+            } else if (e.kind == TimedEntry::kPhonetic || e.kind == TimedEntry::kLyric) {
+                const int32_t type = e.kind == TimedEntry::kLyric ? blocks::kLyricTextBlock
+                                                                  : blocks::kPhoneticTextBlock;
+                if (!store.editText(type, e.text, error))
+                    return ctx.fail("sing: " + error);
+            } else if (e.kind == TimedEntry::kLine) {
+                if (!store.requestLine(blocks::kLyricTextBlock, e.line, false, error))
+                    return ctx.fail("sing: " + error);
+            }
+        }
+        sequencer->process(blockFrames, events.data(), events.size(), sync);
+        events.clear();
+        if (!router.renderBlock(sequencer->output(), blockFrames, out.data(), error))
+            return ctx.fail("sing: " + error);
+        audio.insert(audio.end(), out.begin(), out.end());
+
+        const auto now = std::chrono::steady_clock::now();
+        if (!quiet && now - lastReport > std::chrono::seconds(1)) {
+            lastReport = now;
+            ctx.err << "sing: " << (start + blockFrames) * 100 / std::max(endFrame, 1L)
+                    << "% rendered\n";
+        }
+    }
+    // Nothing is clipped without a word: a mix above full scale is scaled down to fit.
+    float peak = 0.0f;
+    for (float v : audio)
+        peak = std::max(peak, std::fabs(v));
+    if (peak > 1.0f) {
+        for (float& v : audio)
+            v /= peak;
+        if (!quiet)
+            ctx.err << "sing: the mix peaked at " << peak << "; scaled down to full scale\n";
+    }
+    const std::string outPath = parsed.text("--out", "sing.wav");
+    if (!writeWav(outPath, audio, rate, error))
+        return ctx.fail("sing: " + error);
+    if (!quiet)
+        ctx.out << "sang " << static_cast<double>(audio.size()) / static_cast<double>(rate)
+                << " s with up to " << router.peakVoices() << " voice"
+                << (router.peakVoices() == 1 ? "" : "s") << " into " << outPath << '\n';
+    if (router.droppedNotes() > 0)
+        ctx.err << "sing: " << router.droppedNotes() << " notes found every voice busy\n";
+    return 0;
+}
+
+} // namespace
+
+extern const Command singCommand = {
+    "sing", "[OPTIONS] LYRICS NOTES",
+    "sing lyrics to notes (a note script or a MIDI file) into a WAV", &run, kOptions};
+
+} // namespace zelvar::engine

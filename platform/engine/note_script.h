@@ -1,0 +1,45 @@
+// Timed input for a lyric sequencer: the note script the vimo commands read, and Standard MIDI
+// files.
+//
+// Note script: one event per line, "#" starts a comment; times in seconds from the start:
+//   0.0  on 60 [velocity]     note-on (velocity 0 to 1, default 1)
+//   0.5  off 60               note-off
+//   0.5  cc 64 1              controller (value 0 to 1; numbers above 127 allowed)
+//   1.0  program 3            program change
+//   2.0  phonetic h@ loU      the editor replaces the phonetic text (\n for a line break)
+//   2.0  lyric hello world    the editor replaces the lyric text (\n for a line break)
+//   3.0  line 2               the editor asks for line 2 (bit 1)
+//   4.0  end                  run until here (default: one second after the last event)
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "sdk/events.h"
+
+namespace zelvar::engine {
+
+struct TimedEntry {
+    long frame = 0;
+    enum Kind { kEvent, kPhonetic, kLyric, kLine, kEnd } kind = kEvent;
+    VIMOPluginSDK::HDMIDIEvent event; // offset left 0
+    std::string text;
+    int line = 0;
+};
+
+// Parses a note script at a sample rate; the entries come out in time order (equal times keep
+// their order). On failure, error names the line.
+bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& entries,
+                     std::string& error);
+
+// Reads a Standard MIDI file (all tracks and channels merged, tempo changes applied) into
+// events: notes, controllers, program changes and pitch bends, values scaled to 0..1. On
+// failure, error says why.
+bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>& entries,
+                  std::string& error);
+
+// True when the file starts as a Standard MIDI file does ("MThd").
+bool looksLikeMidiFile(const std::string& path);
+
+} // namespace zelvar::engine

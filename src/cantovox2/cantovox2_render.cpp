@@ -1,0 +1,249 @@
+// Session start and the render loop: sub-blocks, control records, the scheduling of pitch
+// periods, segment switching and the read-out of the synthesised periods.
+
+#include "cantovox2/cantovox2.h"
+
+#include "base/random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace acme {
+
+namespace {
+
+using zelvar::VIMOPluginSDK::RenderingSession;
+namespace sdk = zelvar::VIMOPluginSDK;
+
+constexpr float kMiddleC = 261.6255653f;
+constexpr double kTwo32 = 4294967296.0;
+
+// A stream value the sequencer cannot mean (NaN, infinite) counts as the stream's neutral value;
+// finite values are held to a range where every derived control stays finite.
+float streamValue(const float* const* streams, int control, int at, float neutral, float lo,
+                  float hi) {
+    const float v = streams[control][at];
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : neutral;
+}
+
+// An increment of F × T × 2^32, kept inside one period of at least two samples.
+uint32_t phaseIncrement(double cyclesPerSample) {
+    const double v = cyclesPerSample * kTwo32;
+    if (!(v >= 1.0))
+        return 1;
+    return static_cast<uint32_t>(std::min(v, kTwo32 / 2.0));
+}
+
+float cubicRead(const float* wave, uint32_t phase) {
+    const uint32_t j = phase >> 23;
+    const float t = static_cast<float>(phase & 0x7FFFFF) * (1.0f / 8388608.0f);
+    const float ym1 = wave[(j - 1) & 511], y0 = wave[j], y1 = wave[(j + 1) & 511],
+                y2 = wave[(j + 2) & 511];
+    const float t2 = t * t, t3 = t2 * t;
+    return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
+           0.5f * (y2 - y0) * (t3 - t2);
+}
+
+bool sessionUsable(const RenderingSession* rs) {
+    if (rs->output == nullptr || rs->keyState == nullptr || rs->started != 1)
+        return false;
+    for (const auto& d : sdk::kNeutralSessionControls)
+        if (rs->controls[d.control] == nullptr)
+            return false;
+    return std::isfinite(rs->sampleRate) && rs->sampleRate >= 1.0;
+}
+
+} // namespace
+
+void readControls(const float* const* streams, int at, float f, Cantovox2CCs& cc) {
+    using namespace sdk;
+    const float cents = streamValue(streams, kCtlTimbreShift, at, 0.0f, -12000.0f, 12000.0f);
+    const float r = std::exp2(cents / 1200.0f);
+    const float q = streamValue(streams, kCtlRateKeyTracking, at, 0.0f, -16.0f, 16.0f);
+    const float keyRatio = std::max(1e-6f, f / kMiddleC);
+    cc.phonemeRate =
+        std::exp2(streamValue(streams, kCtlPhonemeRate, at, 2.0f, -14.0f, 18.0f) - 2.0f) *
+        std::min(std::pow(keyRatio, q), 1e6f);
+    cc.formantScale =
+        std::exp2(streamValue(streams, kCtlFormantScale, at, 2.0f, -14.0f, 18.0f) - 2.0f) * r;
+    cc.segmentRate =
+        std::exp2(streamValue(streams, kCtlSegmentRate, at, 2.0f, -14.0f, 18.0f) - 2.0f);
+    cc.noiseSlope = streamValue(streams, kCtlNoiseSlope, at, 0.0f, -1000.0f, 1000.0f);
+    cc.formantCorrection =
+        4.0f * streamValue(streams, kCtlFormantCorrection, at, 0.25f, -1000.0f, 1000.0f) - 1.0f;
+    cc.sourceStretch =
+        streamValue(streams, kCtlSourceStretch, at, 1.0f, -16.0f, 16.0f) - 1.0f + cents / 1200.0f;
+    cc.spectralScale = streamValue(streams, kCtlSpectralScale, at, 1.0f, -1000.0f, 1000.0f) * r;
+    cc.lyricPosition = streams[kCtlLyricPosition][at];
+    cc.ensemble = streamValue(streams, kCtlEnsemble, at, 0.0f, -1000.0f, 1000.0f);
+    cc.ensembleDrift = streamValue(streams, kCtlEnsembleDrift, at, 0.0f, -1.0f, 1.0f);
+    const float g = streams[kCtlGlottalSource][at];
+    // Truncated toward zero; anything above 11, negative or not a number selects 11.
+    cc.glottalSource = g >= 0.0f && g < 12.0f ? static_cast<uint32_t>(g) : 11u;
+    cc.sourceKeyTracking = streamValue(streams, kCtlSourceKeyTracking, at, 0.0f, -16.0f, 16.0f);
+    cc.timbreShift = r;
+    cc.sourcePitchFollowing =
+        streamValue(streams, kCtlSourcePitchFollowing, at, 0.0f, -16.0f, 16.0f);
+    cc.rateKeyTracking = q;
+    cc.noiseLevel = streamValue(streams, kCtlNoiseLevel, at, 1.0f, -1000.0f, 1000.0f);
+    cc.brightness = streamValue(streams, kCtlBrightness, at, 0.0f, -120.0f, 120.0f);
+}
+
+Cantovox2Session* Cantovox2::sessionState(RenderingSession* session) {
+    return std::launder(reinterpret_cast<Cantovox2Session*>(session->pluginState));
+}
+
+void Cantovox2::startSession(RenderingSession* rs, const char* /*text*/) {
+    if (rs == nullptr)
+        return;
+    Cantovox2Session* s = new (rs->pluginState) Cantovox2Session();
+    rs->started = 1;
+    const auto* table = rs->phonemeTable;
+    if (table != nullptr && static_cast<uint32_t>(table->header.type) ==
+                                zelvar::Vimo::effect_plugin::kPhonemeTableBlock)
+        s->timer.streamer.table = table;
+    s->timer.rawCodes = 1;
+    s->context = ContextKey{};
+    s->current.start(s->context, 261.62558f, &voice_, true, false);
+    if (voice_.lenghtMode > 0)
+        s->timer.capMode = 1;
+    s->fadeIn = 0.0f;
+    for (uint32_t& phase : s->ensemblePhases)
+        phase = static_cast<uint32_t>(zelvar::PUrand() * kTwo32);
+    std::fill(std::begin(s->lattice), std::end(s->lattice), 0.0f);
+    std::fill(std::begin(s->ladder), std::end(s->ladder), 0.0f);
+    s->ladder[0] = 1.0f / 2147483648.0f;
+    s->noiseState = 28;
+    s->noisePosition = 254u << 23;
+    std::fill(std::begin(s->noiseBuffer), std::end(s->noiseBuffer), 0.0f);
+}
+
+void Cantovox2::endSession(RenderingSession* /*session*/) {}
+
+void Cantovox2::phonemeChange(Cantovox2Session& s, float frequency) {
+    s.previous = s.current;
+    s.timer.getContext(s.context);
+    s.current.start(s.context, frequency, &voice_, s.firstPeriod != 0, false);
+    if (voice_.lenghtMode == 1) {
+        const double cap = std::min(0.08, s.current.getDiphoneLength());
+        s.timer.cap = cap;
+        s.timer.capKey = s.context.keys[ContextKey::kCurrent];
+        if (s.timer.capMode && (s.timer.capKey.id == -1 || s.timer.capKey == s.timer.current))
+            s.timer.remaining = std::min(s.timer.remaining, cap);
+    }
+    if (!s.firstPeriod)
+        s.phonemeChanged = 1;
+}
+
+void Cantovox2::pitchGroupCheck(Cantovox2Session& s, float frequency) {
+    const auto& selector = voice_.segmenter.pitchSelector;
+    if (selector.groups.empty() || s.current.getFader() < 1.0 || s.firstPeriod || s.phonemeChanged)
+        return;
+    int group, diphoneFolder, loopFolder;
+    const int up = selector.getPitchGroup(frequency * 1.029f, group, diphoneFolder, loopFolder);
+    const int down = selector.getPitchGroup(frequency * 0.972f, group, diphoneFolder, loopFolder);
+    const int playing = s.current.getLoopPitchGroup();
+    if (up == playing || down == playing)
+        return;
+    s.previous = s.current;
+    s.timer.getContext(s.context);
+    s.current.start(s.context, frequency, &voice_, false, true);
+}
+
+bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
+    if (rs == nullptr || rs->output == nullptr)
+        return false;
+    if (voice_.frames.size() < 2) {
+        if (frames > 0)
+            std::fill(rs->output, rs->output + frames, 0.0f);
+        return false;
+    }
+    if (frames <= 0)
+        return true;
+    float* out = rs->output;
+    // A session the engine filled badly (missing streams, no sample rate, a note frequency of
+    // 0 or not a number, never started) sings nothing rather than reading or dividing by it.
+    const float f = static_cast<float>(rs->frequencyFactor2 * rs->frequencyFactor1);
+    if (!sessionUsable(rs) || !std::isfinite(f) || !(f > 0.0f)) {
+        std::fill(out, out + frames, 0.0f);
+        return true;
+    }
+    Cantovox2Session& s = *sessionState(rs);
+    const double rate = rs->sampleRate;
+    const double T = 1.0 / rate;
+    const float* const* streams = rs->controls;
+
+    const float position = streams[sdk::kCtlLyricPosition][frames - 1];
+    if (s.timer.setSequenceIndex(position, *rs->keyState < 2))
+        phonemeChange(s, f);
+
+    const float* table = crossfade_.data();
+    const double windowKeytrack = voice_.windowKeytrack, windowSquarify = voice_.windowSquarify;
+    Cantovox2CCs cc;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(64, frames - done);
+        readControls(streams, done, f, cc);
+
+        double p = s.current.getSourcePitch();
+        const double a = s.current.getFader();
+        if (a < 1.0)
+            p += (1.0 - a) * (s.previous.getSourcePitch() - p);
+        const float follow = std::pow(static_cast<float>(p / 261.6255653), cc.sourcePitchFollowing);
+        float F = follow * f;
+        if (!std::isfinite(F) || !(F > 0.0f))
+            F = f;
+        const uint32_t P = phaseIncrement(F * T);
+        const double xf = std::pow(F / 125.0, 1.0 - windowKeytrack) * windowSquarify * 125.0 * T;
+        uint32_t X = phaseIncrement(std::isfinite(xf) ? xf : 0.0);
+        if (X < P)
+            X = P;
+        const double S = static_cast<double>(cc.phonemeRate) * cc.segmentRate;
+
+        int lastStart = 0;
+        for (int i = 0; i < n; ++i) {
+            const uint64_t fade = uint64_t{s.crossfadePosition} + X;
+            s.crossfadePosition = fade > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(fade);
+            const uint32_t before = s.periodPhase;
+            s.periodPhase += P;
+            if (s.periodPhase < before || s.firstPeriod) {
+                const double dt = (i - lastStart) * T;
+                lastStart = i;
+                const uint64_t c = (uint64_t{s.periodPhase} * X + P / 2) / P;
+                s.crossfadePosition = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(c);
+                if (s.timer.incrementTime(cc.phonemeRate * dt))
+                    phonemeChange(s, f);
+                pitchGroupCheck(s, f);
+                s.current.incrementTime(dt * S);
+                s.previous.incrementTime(dt * S);
+                s.current.setFadeOutAmount(1.0);
+                s.previous.setFadeOutAmount(s.current.getFader());
+                generateWaveform(s, cc, *rs, 0.0, F, P);
+            }
+            s.previousReadPhase += s.previousIncrement;
+            s.currentReadPhase += s.currentIncrement;
+            const float prev = cubicRead(s.previousWave, s.previousReadPhase);
+            const float cur = cubicRead(s.currentWave, s.currentReadPhase);
+            const uint32_t c = s.crossfadePosition;
+            const uint32_t ti = c >> 20;
+            const float w = table[ti] + (table[ti + 1] - table[ti]) *
+                                            static_cast<float>(c & 0xFFFFF) * (1.0f / 1048576.0f);
+            s.fadeIn = std::min(1.0f, s.fadeIn + static_cast<float>(T / 0.002));
+            out[done + i] = s.fadeIn * (prev + (cur - prev) * w);
+        }
+        if (voice_.lpcNoise != 0)
+            mixLadderNoise(s, out + done, n, cc.noiseLevel, static_cast<float>(rate),
+                           cc.spectralScale);
+        const double dt = (n - lastStart) * T;
+        if (s.timer.incrementTime(cc.phonemeRate * dt))
+            phonemeChange(s, f);
+        s.current.incrementTime(dt * S);
+        s.previous.incrementTime(dt * S);
+        s.current.setFadeOutAmount(1.0);
+        s.previous.setFadeOutAmount(s.current.getFader());
+        done += n;
+    }
+    return true;
+}
+
+} // namespace acme

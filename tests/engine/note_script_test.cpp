@@ -1,0 +1,135 @@
+// Timed input for a sequencer: note scripts and Standard MIDI files.
+#include <gtest/gtest.h>
+
+#include "engine_test_support.h"
+#include "platform/engine/note_script.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace zelvar::engine {
+namespace {
+
+using namespace VIMOPluginSDK;
+using testing::ScratchDir;
+
+TEST(NoteScript, EventsAndEditsInTimeOrder) {
+    std::istringstream in("# a comment line\n"
+                          "0.5 off 60   # after the note\n"
+                          "0.0 on 60 0.5\n"
+                          "0.25 cc 1203 256\n"
+                          "\n"
+                          "0.25 lyric la\\nla\n"
+                          "1 program 3\n"
+                          "1 line 2\n"
+                          "2 end\n");
+    std::vector<TimedEntry> e;
+    std::string error;
+    ASSERT_TRUE(parseNoteScript(in, 1000.0, e, error)) << error;
+    ASSERT_EQ(e.size(), 7u);
+    EXPECT_EQ(e[0].frame, 0);
+    EXPECT_EQ(e[0].event.status, kNoteOn);
+    EXPECT_EQ(e[0].event.value, 0.5f);
+    EXPECT_EQ(e[1].frame, 250);
+    EXPECT_EQ(e[1].event.number, 1203);
+    EXPECT_EQ(e[2].kind, TimedEntry::kLyric) << "equal times keep their order";
+    EXPECT_EQ(e[2].text, "la\nla");
+    EXPECT_EQ(e[3].event.status, kNoteOff);
+    EXPECT_EQ(e[4].event.status, kProgramChange);
+    EXPECT_EQ(e[5].kind, TimedEntry::kLine);
+    EXPECT_EQ(e[5].line, 2);
+    EXPECT_EQ(e[6].kind, TimedEntry::kEnd);
+    EXPECT_EQ(e[6].frame, 2000);
+}
+
+TEST(NoteScript, BadLinesAreNamed) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"on 60\n", "line 1: no time"},
+        {"0 on 60\n-1 off 60\n", "line 2: needs a time of 0 to 3600 s"},
+        {"nan on 60\n", "line 1: no time"},
+        {"4000 on 60\n", "line 1: needs a time"},
+        {"0 cc 7\n", "line 1: a controller needs a value"},
+        {"0 on\n", "line 1: needs a number"},
+        {"0 cc 7 nan\n", "line 1: a controller needs a value"},
+        {"0 sing 60\n", "line 1: unknown event \"sing\""},
+        {"0 line x\n", "line 1: needs a line number"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.script);
+        std::vector<TimedEntry> e;
+        std::string error;
+        EXPECT_FALSE(parseNoteScript(in, 48000.0, e, error)) << c.script;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+std::string smfWith(const std::string& track, const std::string& division = "\x01\xE0") {
+    std::string smf = std::string("MThd\0\0\0\6\0\0\0\1", 12) + division + "MTrk";
+    const uint32_t n = static_cast<uint32_t>(track.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        smf += static_cast<char>((n >> shift) & 0xFF);
+    return smf + track;
+}
+
+TEST(MidiFile, NotesControllersAndBendsAtTheirTimes) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.mid");
+    // 480 ticks per quarter: tempo 1 s per quarter from the start (FF 51 03 0F 42 40).
+    const std::string track = std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +
+                              std::string("\x00\x91\x3C\x7F", 4) +     // on 60, channel 2
+                              std::string("\x83\x60\xB1\x07\x40", 5) + // 1 s: cc 7 = 64
+                              std::string("\x00\xE1\x00\x40", 4) +     // bend centred
+                              std::string("\x81\x70\x81\x3C\x00", 5) + // 0.5 s: off
+                              std::string("\x00\x91\x3E\x00", 4) +     // on 62, velocity 0
+                              std::string("\x00\xFF\x2F\x00", 4);
+    std::ofstream(path, std::ios::binary) << smfWith(track);
+    EXPECT_TRUE(looksLikeMidiFile(path));
+    std::vector<TimedEntry> e;
+    std::string error;
+    ASSERT_TRUE(readMidiFile(path, 1000.0, e, error)) << error;
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[0].frame, 0);
+    EXPECT_EQ(e[0].event.status, kNoteOn);
+    EXPECT_EQ(e[0].event.number, 60);
+    EXPECT_FLOAT_EQ(e[0].event.value, 1.0f);
+    EXPECT_EQ(e[1].frame, 1000);
+    EXPECT_EQ(e[1].event.status, kController);
+    EXPECT_FLOAT_EQ(e[1].event.value, 64.0f / 127.0f);
+    EXPECT_EQ(e[2].event.status, kPitchBend);
+    EXPECT_NEAR(e[2].event.value, 0.5f, 1e-4);
+    EXPECT_EQ(e[3].frame, 1500);
+    EXPECT_EQ(e[3].event.status, kNoteOff);
+    EXPECT_EQ(e[4].event.status, kNoteOff) << "a note-on of velocity 0 is a note-off";
+    EXPECT_EQ(e[4].event.number, 62);
+}
+
+TEST(MidiFile, DamagedFilesAreRefused) {
+    ScratchDir dir;
+    const std::string good = smfWith(std::string("\x00\x90\x3C\x7F\x00\xFF\x2F\x00", 8));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"cut in the header", good.substr(0, 10)},
+        {"cut in the track", good.substr(0, good.size() - 3)},
+        {"no track", good.substr(0, 14)},
+        {"not MIDI", "RIFF\0\0\0\0WAVE"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("bad.mid");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::vector<TimedEntry> e;
+        std::string error;
+        EXPECT_FALSE(readMidiFile(path, 1000.0, e, error)) << c.what;
+        EXPECT_NE(error.find("cannot read " + path + " as a Standard MIDI file"), std::string::npos)
+            << c.what << ": " << error;
+    }
+    EXPECT_FALSE(looksLikeMidiFile(dir.file("missing.mid")));
+}
+
+} // namespace
+} // namespace zelvar::engine

@@ -1,0 +1,430 @@
+// make_default_voice: records the default singer voice from a real speaker. Debian's Festival
+// speaks carrier phrases (every vowel between every consonant, every consonant and vowel next
+// to silence, vowel pairs and common consonant clusters) from exact segment lists at one
+// monotone pitch with stretched vowels; the segment times of Festival's own utterance place the
+// regions: a loop in the steady middle of each phoneme and a diphone region from the middle of
+// one phoneme to the middle of the next. Each phrase becomes one labelled ".zwav" recording.
+#include "zwav_writer.h"
+
+#include "phonetics/phoneme.h"
+#include "singer/phoneme_tables.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using zelvar::voicetools::ZwavRegion;
+
+// A base phoneme of the English reader and the Festival phone that says it. The diphthong
+// phones say two base phonemes, e then I and o then U.
+struct Phone {
+    const char* xsampa;
+    const char* festival;
+    char kind; // v vowel, s stop, f fricative, n nasal/liquid/glide, p pause
+};
+
+constexpr Phone kPhones[] = {
+    {"#", "pau", 'p'}, {"p", "p", 's'},  {"t", "t", 's'},  {"k", "k", 's'},  {"b", "b", 's'},
+    {"d", "d", 's'},   {"g", "g", 's'},  {"f", "f", 'f'},  {"T", "th", 'f'}, {"s", "s", 'f'},
+    {"S", "sh", 'f'},  {"h", "hh", 'f'}, {"v", "v", 'f'},  {"D", "dh", 'f'}, {"z", "z", 'f'},
+    {"Z", "zh", 'f'},  {"m", "m", 'n'},  {"n", "n", 'n'},  {"N", "ng", 'n'}, {"l", "l", 'n'},
+    {"r\\", "r", 'n'}, {"j", "y", 'n'},  {"w", "w", 'n'},  {"A", "aa", 'v'}, {"{", "ae", 'v'},
+    {"E", "eh", 'v'},  {"e", "ey", 'v'}, {"I", "ih", 'v'}, {"i", "iy", 'v'}, {"O", "ao", 'v'},
+    {"o", "ow", 'v'},  {"U", "uh", 'v'}, {"u", "uw", 'v'}, {"V", "ah", 'v'}, {"@", "ax", 'v'},
+    {"@`", "er", 'v'},
+};
+
+const Phone* byXsampa(const std::string& x) {
+    for (const Phone& p : kPhones)
+        if (x == p.xsampa)
+            return &p;
+    return nullptr;
+}
+
+// What a Festival phone says, as base phonemes.
+std::vector<std::string> spokenAs(const std::string& festival) {
+    if (festival == "ey")
+        return {"e", "I"};
+    if (festival == "ow")
+        return {"o", "U"};
+    for (const Phone& p : kPhones)
+        if (festival == p.festival)
+            return {p.xsampa};
+    return {};
+}
+
+struct Options {
+    std::string out;
+    std::string voice = "kal";
+    double pitch = 110.0;
+    double vowel = 0.40; // seconds: stretched vowels give long steady middles
+    bool keep = false;   // keep Festival's script and output
+};
+
+double durationOf(const Phone& p, const Options& o) {
+    switch (p.kind) {
+    case 'v':
+        return std::string(p.xsampa) == "e" || std::string(p.xsampa) == "o" ? o.vowel * 1.4
+                                                                            : o.vowel;
+    case 's':
+        return 0.11;
+    case 'f':
+        return 0.14;
+    case 'n':
+        return 0.12;
+    default:
+        return 0.22;
+    }
+}
+
+using Carrier = std::vector<const Phone*>; // Festival phones in order
+
+std::vector<std::pair<std::string, Carrier>> carriers() {
+    std::vector<const Phone*> consonants, vowels;
+    for (const Phone& p : kPhones) {
+        if (p.kind == 'v')
+            vowels.push_back(&p);
+        else if (p.kind != 'p')
+            consonants.push_back(&p);
+    }
+    const Phone* pau = &kPhones[0];
+    const Phone* schwa = byXsampa("@");
+    std::vector<std::pair<std::string, Carrier>> out;
+    // Every consonant before and after every vowel: # C1 V C2 V ... C23 V #.
+    for (const Phone* v : vowels) {
+        Carrier c{pau};
+        for (const Phone* k : consonants) {
+            c.push_back(k);
+            c.push_back(v);
+        }
+        c.push_back(pau);
+        out.emplace_back(std::string("cv_") + v->festival, c);
+    }
+    // Every consonant after and before silence: # C @ C # ...
+    {
+        Carrier c{pau};
+        for (const Phone* k : consonants) {
+            c.insert(c.end(), {k, schwa, k, pau});
+        }
+        out.emplace_back("edges_consonants", c);
+    }
+    // Every vowel after and before silence.
+    {
+        Carrier c{pau};
+        for (const Phone* v : vowels)
+            c.insert(c.end(), {v, pau});
+        out.emplace_back("edges_vowels", c);
+    }
+    // Every pair of vowels: V1 V2 V1 V3 ...
+    for (const Phone* v : vowels) {
+        Carrier c{pau};
+        for (const Phone* w : vowels) {
+            if (w == v)
+                continue;
+            c.push_back(v);
+            c.push_back(w);
+        }
+        c.push_back(v);
+        c.push_back(pau);
+        out.emplace_back(std::string("vv_") + v->festival, c);
+    }
+    // Consonant clusters of English words and of words sung one after the other.
+    static const char* const kClusters[] = {
+        "s t",   "s p",   "s k",   "s m",   "s n",   "s l",   "s w", "t r\\", "d r\\", "p r\\",
+        "b r\\", "k r\\", "g r\\", "f r\\", "T r\\", "p l",   "b l", "k l",   "g l",   "f l",
+        "t w",   "k w",   "n d",   "n t",   "n z",   "n s",   "N k", "N g",   "m p",   "m b",
+        "m z",   "l d",   "l t",   "l z",   "l k",   "l m",   "l v", "l f",   "r\\ d", "r\\ t",
+        "r\\ z", "r\\ n", "r\\ m", "r\\ l", "r\\ k", "r\\ s", "k s", "k t",   "p s",   "p t",
+        "t s",   "d z",   "v z",   "D z",   "f t",   "s D",   "n D", "t D",   "d D",   "z D",
+        "v D",   "n l",   "t l",   "d l",   "n m",   "m n",   "t S", "d Z",   "S t",   "z m",
+        "l s",   "n h",   "t h",   "d h",   "s h",   "N l",   "N D", "m D",   "l D",   "r\\ D",
+        "t j",   "d j",   "n j",   "v j",   "m j",   "k j",   "p j", "b j",   "f j",   "h j",
+        "s j",   "z j",   "l j",   "N w",   "n w",   "t T",   "n T", "l T",   "f T",   "N z",
+        "N s",   "N t",   "N d",   "m d",   "m t",   "m s",   "l p", "l b",   "l n",   "r\\ p",
+        "r\\ b", "r\\ v", "r\\ f", "r\\ g", "r\\ j", "r\\ w", "n k", "n g",   "n f",   "n v",
+        "v l",   "v n",   "z l",   "z n",   "z d",   "z t",   "s f", "f s",   "v d",   "b d",
+        "g d",   "k n",   "t n",   "d n",   "p n",   "b z",   "g z", "m l",   "m w",   "k m",
+    };
+    Carrier c{pau};
+    int n = 0;
+    for (const char* cluster : kClusters) {
+        std::istringstream in(cluster);
+        std::string a, b;
+        in >> a >> b;
+        c.insert(c.end(), {schwa, byXsampa(a), byXsampa(b)});
+        if (++n % 24 == 0) {
+            c.insert(c.end(), {schwa, pau});
+            out.emplace_back("clusters_" + std::to_string(n / 24), c);
+            c = Carrier{pau};
+        }
+    }
+    if (c.size() > 1) {
+        c.insert(c.end(), {schwa, pau});
+        out.emplace_back("clusters_" + std::to_string(n / 24 + 1), c);
+    }
+    return out;
+}
+
+std::string schemeString(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\')
+            out += '\\';
+        out += ch;
+    }
+    return out + "\"";
+}
+
+const char* voiceCommand(const std::string& voice) {
+    return voice == "slt" ? "(voice_cmu_us_slt_arctic_hts)" : "(voice_kal_diphone)";
+}
+
+// Festival's own messages (substituted diphones and the like) go to logPath.
+bool runFestival(const std::string& script, const std::string& logPath, std::string& error) {
+    const char* argv[] = {"festival", "-b", script.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc =
+        posix_spawnp(&pid, "festival", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = "cannot run festival (Debian packages festival and festvox-kallpc16k): " +
+                std::string(std::strerror(rc));
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            error = "lost the festival process";
+            return false;
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "festival failed (its messages are in " + logPath + ")";
+        return false;
+    }
+    return true;
+}
+
+// Segment names and end times from Festival's own utterance (utt.save.segs).
+bool readSegments(const std::string& path, std::vector<std::pair<std::string, double>>& segs) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    bool body = false;
+    while (std::getline(in, line)) {
+        if (!body) {
+            body = line == "#";
+            continue;
+        }
+        std::istringstream l(line);
+        double end = 0;
+        int colour = 0;
+        std::string name;
+        if (l >> end >> colour >> name)
+            segs.emplace_back(name, end);
+    }
+    return !segs.empty();
+}
+
+bool readWave(const std::string& path, std::vector<float>& samples, int& rate) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr)
+        return false;
+    std::vector<float> all(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    const sf_count_t got = sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    samples.assign(static_cast<size_t>(got), 0.0f);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = all[i * static_cast<size_t>(info.channels)];
+    rate = info.samplerate;
+    return got == info.frames;
+}
+
+std::string formantText(const std::string& xsampa) {
+    acme::SFormants f;
+    acme::getDefaultFormantsParsec(
+        static_cast<int>(zelvar::xsampa2ID(zelvar::makePhonemeCode(xsampa))), f);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%%%.3g %.3g %.3g %.3g", f.noise > 0.5f ? "/n " : "",
+                  static_cast<double>(f.formants[0]), static_cast<double>(f.formants[1]),
+                  static_cast<double>(f.formants[2]), static_cast<double>(f.formants[3]));
+    return text;
+}
+
+int usage(std::ostream& out, int status) {
+    out << "usage: make_default_voice --out FOLDER [--voice kal|slt] [--pitch HZ] [--keep]\n"
+           "Makes the default singer voice's labelled recordings (*.zwav) in FOLDER with\n"
+           "Festival: kal is the diphone voice festvox-kallpc16k (default), slt the HTS voice\n"
+           "festvox-us-slt-hts. --keep leaves Festival's script and output in "
+           "FOLDER/festival-work.\n"
+           "Compile them with: vimo compile FOLDER\n";
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h")
+            return usage(std::cout, 0);
+        if (a == "--keep") {
+            o.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return usage(std::cerr, 2);
+        const std::string v = argv[++i];
+        if (a == "--out") {
+            o.out = v;
+        } else if (a == "--voice" && (v == "kal" || v == "slt")) {
+            o.voice = v;
+        } else if (a == "--pitch") {
+            char* end = nullptr;
+            o.pitch = std::strtod(v.c_str(), &end);
+            if (*end != '\0' || !(o.pitch >= 50.0 && o.pitch <= 400.0)) {
+                std::cerr << "make_default_voice: --pitch takes 50 to 400 Hz\n";
+                return 2;
+            }
+        } else {
+            return usage(std::cerr, 2);
+        }
+    }
+    if (o.out.empty())
+        return usage(std::cerr, 2);
+
+    std::error_code ec;
+    const fs::path out(o.out);
+    const fs::path work = out / "festival-work";
+    fs::create_directories(work, ec);
+    if (ec) {
+        std::cerr << "make_default_voice: cannot create " << work << ": " << ec.message() << "\n";
+        return 1;
+    }
+    const auto phrases = carriers();
+    char pitch[32];
+    std::snprintf(pitch, sizeof pitch, "%g", o.pitch);
+    {
+        std::ofstream scm(work / "make.scm");
+        scm << voiceCommand(o.voice) << "\n";
+        for (size_t i = 0; i < phrases.size(); ++i) {
+            scm << "(set! utt (Utterance Segments (";
+            for (const Phone* p : phrases[i].second) {
+                const double d = durationOf(*p, o);
+                // Target times count from the segment's own start.
+                scm << "(" << p->festival << " " << d << " (0 " << pitch << ") (" << d << " "
+                    << pitch << ")) ";
+            }
+            scm << ")))\n(utt.synth utt)\n";
+            const std::string base = (work / phrases[i].first).string();
+            scm << "(utt.save.wave utt " << schemeString(base + ".wav") << " 'riff)\n";
+            scm << "(utt.save.segs utt " << schemeString(base + ".segs") << ")\n";
+        }
+        if (!scm) {
+            std::cerr << "make_default_voice: cannot write the festival script\n";
+            return 1;
+        }
+    }
+    std::cerr << "make_default_voice: festival (" << o.voice << ") speaks " << phrases.size()
+              << " phrases at " << pitch << " Hz\n";
+    std::string error;
+    if (!runFestival((work / "make.scm").string(), (work / "festival.log").string(), error)) {
+        std::cerr << "make_default_voice: " << error << "\n";
+        return 1;
+    }
+
+    std::set<std::string> looped, joined;
+    size_t regions = 0;
+    double seconds = 0.0;
+    for (const auto& [name, carrier] : phrases) {
+        const std::string base = (work / name).string();
+        std::vector<std::pair<std::string, double>> segs;
+        std::vector<float> samples;
+        int rate = 0;
+        if (!readSegments(base + ".segs", segs) || !readWave(base + ".wav", samples, rate)) {
+            std::cerr << "make_default_voice: festival left no output for " << name << "\n";
+            return 1;
+        }
+        seconds += static_cast<double>(samples.size()) / rate;
+        // Base phonemes with their spans; a diphthong phone is split at its middle.
+        struct Piece {
+            std::string x;
+            double start, end;
+        };
+        std::vector<Piece> pieces;
+        double start = 0.0;
+        for (const auto& [phone, end] : segs) {
+            const std::vector<std::string> said = spokenAs(phone);
+            for (size_t k = 0; k < said.size(); ++k) {
+                const double a = start + (end - start) * static_cast<double>(k) / said.size();
+                const double b = start + (end - start) * static_cast<double>(k + 1) / said.size();
+                pieces.push_back(Piece{said[k], a, b});
+            }
+            start = end;
+        }
+        const auto frame = [rate, &samples](double t) {
+            const double f = std::floor(t * rate + 0.5);
+            return static_cast<uint32_t>(std::clamp(f, 0.0, static_cast<double>(samples.size())));
+        };
+        std::vector<ZwavRegion> marks;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& p = pieces[i];
+            const double d = p.end - p.start;
+            if (looped.insert(p.x).second) {
+                const uint32_t a = frame(p.start + 0.3 * d), b = frame(p.end - 0.3 * d);
+                marks.push_back(
+                    ZwavRegion{a, b - a, p.x + " /f " + pitch + " " + formantText(p.x)});
+            }
+            if (i + 1 < pieces.size()) {
+                const Piece& q = pieces[i + 1];
+                const std::string pair = p.x + q.x;
+                if (p.x != q.x && joined.insert(pair).second) {
+                    const uint32_t a = frame((p.start + p.end) / 2),
+                                   b = frame((q.start + q.end) / 2);
+                    marks.push_back(ZwavRegion{a, b - a, pair + " /f " + pitch});
+                }
+            }
+        }
+        regions += marks.size();
+        if (!zelvar::voicetools::writeZwav((out / (name + ".zwav")).string(), samples,
+                                           static_cast<uint32_t>(rate), marks, error)) {
+            std::cerr << "make_default_voice: " << error << "\n";
+            return 1;
+        }
+    }
+    if (!o.keep)
+        fs::remove_all(work, ec);
+    std::cerr << "make_default_voice: " << phrases.size() << " recordings, " << regions
+              << " regions (" << looped.size() << " phonemes, " << joined.size() << " diphones), "
+              << static_cast<int>(seconds) << " s, in " << out.string() << "\n";
+    return 0;
+}
