@@ -6,6 +6,8 @@
 #include "generated_voice.h"
 #include "pitch_measure.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -60,7 +62,6 @@ TEST(CantovoxSing, EqFadeReadFromTheDatabase) {
     voice.reserved88 = 0.05;
     const std::string path = scratchDir() + "/eqfade.qvrfmt";
     ASSERT_TRUE(voice.saveSpectrumFile(path));
-    zelvar::engine::EngineHost host;
     Singer singer;
     useFirstGeneration(singer, path);
     ASSERT_EQ(singer.status, 1);
@@ -76,7 +77,7 @@ TEST(CantovoxSing, VimoSingPicksTheFirstGeneration) {
         runSing({"--text", "[lA] [li]", "--out", wav, "--singer", cantovox_test::modulePath()},
                 "0 on 55\n1.0 off 55\n1.1 on 62\n2.1 off 62\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const double hz[2] = {220.0, 293.6647679};
+    const double hz[2] = {195.9977180, 293.6647679}; // notes 55 and 62
     const double ours[2] = {measurePitch(r.samples, r.rate, 0.3, 0.9),
                             measurePitch(r.samples, r.rate, 1.4, 2.0)};
     for (int i = 0; i < 2; ++i)
@@ -98,6 +99,31 @@ TEST(CantovoxSing, VimoSingPicksTheFirstGeneration) {
     ASSERT_EQ(byNote.size(), 2u);
     for (int i = 0; i < 2; ++i)
         EXPECT_NEAR(cents(byNote[i].first / byNote[i].second, hz[i]), 0.0, 10.0);
+}
+
+// The noise filter's resampling reads the voice's noise at a step of spectral scale × voice rate
+// / host rate; at four and more samples a sub-block it must stay inside its buffer (the lattice
+// state beside it stays intact, so the noise stays finite and bounded).
+TEST(CantovoxSing, LatticeNoiseAtLargeStepsStaysBounded) {
+    Singer singer;
+    useFirstGeneration(singer, lpcVoicePath());
+    ASSERT_EQ(singer.status, 1);
+    for (float scale : {1.0f, 4.0f, 8.0f, 40.0f}) {
+        static float chosen;
+        chosen = scale;
+        RenderRequest r;
+        r.position = basePosition("s");
+        r.seconds = 0.3;
+        const auto out = renderVoice(singer, r, [](zelvar::engine::SessionBuffer& v) {
+            v.setStreamFrom(zelvar::VIMOPluginSDK::kCtlSpectralScale, 0, chosen);
+        });
+        float peak = 0.0f;
+        for (float v : out) {
+            ASSERT_TRUE(std::isfinite(v)) << scale;
+            peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_LT(peak, 10.0f) << scale;
+    }
 }
 
 } // namespace

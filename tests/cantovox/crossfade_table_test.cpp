@@ -39,8 +39,9 @@ TEST(VeltraneCrossfade, DefaultCurveRisesThenHolds) {
     const auto table = acme::makeVeltraneCrossfade(8.0, 1.0);
     for (size_t i = 1; i < table.size(); ++i) {
         EXPECT_GE(table[i], table[i - 1]) << i;
-        if (i >= 512)
+        if (i >= 512) {
             EXPECT_EQ(table[i], 1.0f) << i;
+        }
     }
 }
 
