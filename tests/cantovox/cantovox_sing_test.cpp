@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -45,8 +46,10 @@ TEST(CantovoxSing, InitialisationStatuses) {
     } cases[] = {
         {generatedVoicePath(), 1},
         {scratchDir() + "/absent.qvrfmt", 11},
-        {scratchDir() + "/take.zwav", 6}, // recordings are compiled, never loaded as a voice
+        {scratchDir() + "/take.zwav", 6},       // recordings are compiled, never loaded as a voice
+        {scratchDir() + "/no recordings/*", 6}, // a compile of nothing leaves no voice
     };
+    std::filesystem::create_directories(scratchDir() + "/no recordings");
     for (const auto& c : cases) {
         Singer singer;
         useFirstGeneration(singer, c.path);
