@@ -4,6 +4,7 @@
 
 #include "talker/mac/macintalk_emulator.h"
 #include "talker/mac/macintalk_talker.h"
+#include "talker/midi/midi_talker.h"
 #include "talker/plugin/talker_plugin.h"
 #include "talker/st/tos_talker.h"
 
