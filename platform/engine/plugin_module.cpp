@@ -125,7 +125,9 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     if (!checkModuleImage(file, path, error))
         return nullptr;
-    m->handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A module stays mapped once loaded, as in a real host: what it keeps for the whole process
+    // (measured FFT plans, caches held by pointer) must not vanish while it may still be named.
+    m->handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (m->handle_ == nullptr) {
         error = "cannot load module " + path + ": " + oneLine(dlerror());
         return nullptr;
