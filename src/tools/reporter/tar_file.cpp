@@ -92,7 +92,8 @@ bool TarFile::write(const void* data, size_t n) {
 std::string TarFile::memberName(const std::string& name) {
     std::string member = name.substr(0, kNameLength);
     for (int n = 2; names_.count(member); ++n) {
-        const std::string tail = "~" + std::to_string(n);
+        std::string tail = "~";
+        tail += std::to_string(n);
         member = name.substr(0, kNameLength - tail.size()) + tail;
     }
     names_.insert(member);
