@@ -6,6 +6,7 @@
 #include <smf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <unistd.h>
@@ -32,6 +33,26 @@ std::string unescapeLines(const std::string& s) {
     return out;
 }
 
+// A whole token as a decimal number: "0x10", "1.5abc", "nan" and "" are not numbers, so nothing
+// is half read and the rest taken for the next word.
+bool decimal(const std::string& token, double& value) {
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
+    return !token.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+bool wholeNumber(const std::string& token, int& value) {
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    return !token.empty() && ec == std::errc() && ptr == end;
+}
+
+std::string notWhole(double v) {
+    std::ostringstream m;
+    m << '"' << v << "\" is not a whole number";
+    return m.str();
+}
+
 void sortByTime(std::vector<TimedEntry>& entries) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TimedEntry& a, const TimedEntry& b) { return a.frame < b.frame; });
@@ -47,37 +68,52 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
         ++lineNo;
         const std::string line = raw.substr(0, raw.find('#'));
         std::istringstream words(line);
-        double seconds;
-        std::string what;
-        if (!(words >> seconds)) {
-            if (line.find_first_not_of(" \t\r") == std::string::npos)
-                continue;
-            error = "note script line " + std::to_string(lineNo) + ": no time";
-            return false;
-        }
-        if (!(words >> what) || !std::isfinite(seconds) || seconds < 0 || seconds > 3600) {
-            error = "note script line " + std::to_string(lineNo) +
-                    ": needs a time of 0 to 3600 s and an event";
-            return false;
-        }
-        TimedEntry e;
-        e.frame = std::lround(seconds * rate);
         auto bad = [&](const std::string& why) {
             error = "note script line " + std::to_string(lineNo) + ": " + why;
             return false;
         };
-        if (what == "on" || what == "off" || what == "cc" || what == "program") {
-            int number;
-            if (!(words >> number))
-                return bad("needs a number");
-            float value = what == "on" ? 1.0f : 0.0f;
-            if ((what == "cc" || what == "on") && !(words >> value)) {
-                if (what == "cc")
-                    return bad("a controller needs a value");
-                value = 1.0f;
+        std::string timeWord, what;
+        if (!(words >> timeWord))
+            continue; // blank or a comment
+        double seconds = 0;
+        if (!decimal(timeWord, seconds))
+            return bad("no time (\"" + timeWord + "\" is not a number of seconds)");
+        if (!(words >> what) || seconds < 0 || seconds > 3600)
+            return bad("needs a time of 0 to 3600 s and an event");
+        TimedEntry e;
+        e.frame = std::lround(seconds * rate);
+        // The numbers an event takes; anything left over on the line is an error too.
+        auto numbers = [&](size_t least, size_t most, std::vector<double>& values) {
+            std::string token;
+            while (words >> token) {
+                double v = 0;
+                if (values.size() == most)
+                    return bad("unexpected \"" + token + "\" after the event");
+                if (!decimal(token, v))
+                    return bad("\"" + token + "\" is not a number");
+                values.push_back(v);
             }
-            if (!std::isfinite(value))
-                return bad("the value is not a number");
+            if (values.size() < least)
+                return bad(what == "cc" && values.size() == 1 ? "a controller needs a value"
+                                                              : "needs a number");
+            return true;
+        };
+        auto nothingAfter = [&] {
+            std::string extra;
+            return !(words >> extra) || bad("unexpected \"" + extra + "\" after the event");
+        };
+        if (what == "on" || what == "off" || what == "cc" || what == "program") {
+            std::vector<double> values;
+            const size_t least = what == "cc" ? 2 : 1;
+            const size_t most = what == "cc" || what == "on" ? 2 : 1;
+            if (!numbers(least, most, values))
+                return false;
+            if (values[0] != std::floor(values[0]) || std::fabs(values[0]) > 1e9)
+                return bad(notWhole(values[0]));
+            const int number = static_cast<int>(values[0]);
+            const float value = values.size() > 1 ? static_cast<float>(values[1])
+                                : what == "on"    ? 1.0f
+                                                  : 0.0f;
             const int32_t status = what == "on"    ? VIMOPluginSDK::kNoteOn
                                    : what == "off" ? VIMOPluginSDK::kNoteOff
                                    : what == "cc"  ? VIMOPluginSDK::kController
@@ -91,10 +127,15 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
             e.kind = what == "phonetic" ? TimedEntry::kPhonetic : TimedEntry::kLyric;
             e.text = unescapeLines(rest);
         } else if (what == "line") {
-            if (!(words >> e.line))
+            std::string token;
+            if (!(words >> token) || !wholeNumber(token, e.line))
                 return bad("needs a line number");
+            if (!nothingAfter())
+                return false;
             e.kind = TimedEntry::kLine;
         } else if (what == "end") {
+            if (!nothingAfter())
+                return false;
             e.kind = TimedEntry::kEnd;
         } else {
             return bad("unknown event \"" + what + "\"");

@@ -10,6 +10,8 @@
 //   2.0  lyric hello world    the editor replaces the lyric text (\n for a line break)
 //   3.0  line 2               the editor asks for line 2 (bit 1)
 //   4.0  end                  run until here (default: one second after the last event)
+// Times and numbers are whole decimal words ("0x10", "1.5s" and "nan" are refused), note and
+// controller numbers are whole, and nothing may follow what an event takes.
 #pragma once
 
 #include <istream>

@@ -53,7 +53,12 @@ TEST(NoteScript, BadLinesAreNamed) {
         {"4000 on 60\n", "line 1: needs a time"},
         {"0 cc 7\n", "line 1: a controller needs a value"},
         {"0 on\n", "line 1: needs a number"},
-        {"0 cc 7 nan\n", "line 1: a controller needs a value"},
+        {"0 cc 7 nan\n", "line 1: \"nan\" is not a number"},
+        // Whole words only: a number is never half read and the rest taken for the next word.
+        {"1.5on 60\n", "line 1: no time (\"1.5on\" is not a number of seconds)"},
+        {"0 on 60.5\n", "line 1: \"60.5\" is not a whole number"},
+        {"0 program 3 4\n", "line 1: unexpected \"4\" after the event"},
+        {"0 line 2x\n", "line 1: needs a line number"},
         {"0 sing 60\n", "line 1: unknown event \"sing\""},
         {"0 line x\n", "line 1: needs a line number"},
     };

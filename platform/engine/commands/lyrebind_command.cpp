@@ -1,20 +1,9 @@
 // vimo lyrebind MODULE DICTIONARY LYRICS NOTES [options]: runs a lyric sequencer module over a
 // lyric text and a note script and prints the phoneme table, the phonetic text and the events it
-// emits.
-//
-// Note script: one event per line, "#" starts a comment; times in seconds from the start:
-//   0.0  on 60 [velocity]     note-on (velocity 0 to 1, default 1)
-//   0.5  off 60               note-off
-//   0.5  cc 64 1              controller (value 0 to 1; numbers above 127 allowed)
-//   1.0  program 3            program change
-//   2.0  phonetic h@ loU      the editor replaces the phonetic text (\n for a line break)
-//   2.0  lyric hello world    the editor replaces the lyric text (\n for a line break)
-//   3.0  line 2               the editor asks for line 2 (bit 1)
-//   4.0  end                  run until here (default: one second after the last event)
+// emits. The note script is read as platform/engine/note_script.h describes.
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <map>
@@ -28,6 +17,7 @@
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/options.h"
 #include "platform/engine/engine_host.h"
+#include "platform/engine/note_script.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
 #include "sdk/custom_data.h"
@@ -41,131 +31,6 @@ using VIMOPluginSDK::DSPInfo;
 using VIMOPluginSDK::HDMIDIEvent;
 using VIMOPluginSDK::SyncInfo;
 using namespace Vimo::effect_plugin;
-
-struct ScriptEntry {
-    long frame = 0;
-    enum Kind { kEvent, kPhonetic, kLyric, kLine, kEnd } kind = kEvent;
-    HDMIDIEvent event;
-    std::string text;
-    int line = 0;
-};
-
-std::string unescapeLines(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-// A whole token as a decimal number: "0x10", "1.5abc" and "" are not numbers.
-bool decimal(const std::string& token, double& value) {
-    const char* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
-    return !token.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
-}
-
-bool wholeNumber(const std::string& token, int& value) {
-    const char* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-    return !token.empty() && ec == std::errc() && ptr == end;
-}
-
-std::string notWhole(double v) {
-    std::ostringstream m;
-    m << '"' << v << "\" is not a whole number";
-    return m.str();
-}
-
-bool parseScript(const std::string& text, double rate, std::vector<ScriptEntry>& entries,
-                 std::string& error) {
-    std::istringstream in(text);
-    std::string raw;
-    int lineNo = 0;
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        const std::string line = raw.substr(0, raw.find('#'));
-        std::istringstream words(line);
-        auto bad = [&](const std::string& why) {
-            error = "note script line " + std::to_string(lineNo) + ": " + why;
-            return false;
-        };
-        std::string timeWord, what;
-        if (!(words >> timeWord))
-            continue; // blank or a comment
-        double seconds = 0;
-        if (!decimal(timeWord, seconds))
-            return bad("no time (\"" + timeWord + "\" is not a number of seconds)");
-        if (!(words >> what) || seconds < 0 || seconds > 3600)
-            return bad("needs a time of 0 to 3600 s and an event");
-        ScriptEntry e;
-        e.frame = std::lround(seconds * rate);
-        // The numbers an event takes; anything left over on the line is an error too.
-        auto numbers = [&](size_t least, size_t most, std::vector<double>& values) {
-            std::string token;
-            while (words >> token) {
-                double v = 0;
-                if (values.size() == most)
-                    return bad("unexpected \"" + token + "\" after the event");
-                if (!decimal(token, v))
-                    return bad("\"" + token + "\" is not a number");
-                values.push_back(v);
-            }
-            if (values.size() < least)
-                return bad(what == "cc" && values.size() == 1 ? "a controller needs a value"
-                                                              : "needs a number");
-            return true;
-        };
-        if (what == "on" || what == "off" || what == "cc" || what == "program") {
-            std::vector<double> values;
-            const size_t least = what == "cc" ? 2 : 1;
-            const size_t most = what == "cc" || what == "on" ? 2 : 1;
-            if (!numbers(least, most, values))
-                return false;
-            if (values[0] != std::floor(values[0]) || std::fabs(values[0]) > 1e9)
-                return bad(notWhole(values[0]));
-            const int number = static_cast<int>(values[0]);
-            const float value = values.size() > 1 ? static_cast<float>(values[1])
-                                : what == "on"    ? 1.0f
-                                                  : 0.0f;
-            const int32_t status = what == "on"    ? 144
-                                   : what == "off" ? 128
-                                   : what == "cc"  ? 176
-                                                   : 192;
-            e.event = HDMIDIEvent(status, number, value, 0);
-        } else if (what == "phonetic" || what == "lyric") {
-            std::string rest;
-            std::getline(words, rest);
-            if (!rest.empty() && rest[0] == ' ')
-                rest.erase(0, 1);
-            e.kind = what == "phonetic" ? ScriptEntry::kPhonetic : ScriptEntry::kLyric;
-            e.text = unescapeLines(rest);
-        } else if (what == "line") {
-            std::string token, extra;
-            if (!(words >> token) || !wholeNumber(token, e.line))
-                return bad("needs a line number");
-            if (words >> extra)
-                return bad("unexpected \"" + extra + "\" after the event");
-            e.kind = ScriptEntry::kLine;
-        } else if (what == "end") {
-            std::string extra;
-            if (words >> extra)
-                return bad("unexpected \"" + extra + "\" after the event");
-            e.kind = ScriptEntry::kEnd;
-        } else {
-            return bad("unknown event \"" + what + "\"");
-        }
-        entries.push_back(e);
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ScriptEntry& a, const ScriptEntry& b) { return a.frame < b.frame; });
-    return true;
-}
 
 void printTable(std::ostream& out, const LyrebindPData& t) {
     const uint16_t n = t.recordCount();
@@ -280,8 +145,9 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         return ctx.fail("note script " + paths[3] + " is larger than " +
                         std::to_string(kMaxScriptBytes) + " bytes");
     }
-    std::vector<ScriptEntry> script;
-    if (!parseScript(notes, rate, script, error))
+    std::vector<TimedEntry> script;
+    std::istringstream noteStream(notes);
+    if (!parseNoteScript(noteStream, rate, script, error))
         return ctx.fail(error);
 
     std::unique_ptr<PluginModule> module = PluginModule::load(paths[0], error);
@@ -313,10 +179,10 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         return ctx.fail(error);
 
     long endFrame = static_cast<long>(rate); // an empty script still converts and runs a second
-    for (const ScriptEntry& e : script) {
+    for (const TimedEntry& e : script) {
         endFrame = std::max(endFrame,
-                            e.frame + (e.kind == ScriptEntry::kEnd ? 0 : static_cast<long>(rate)));
-        if (e.kind == ScriptEntry::kEnd) {
+                            e.frame + (e.kind == TimedEntry::kEnd ? 0 : static_cast<long>(rate)));
+        if (e.kind == TimedEntry::kEnd) {
             endFrame = e.frame;
             break;
         }
@@ -335,17 +201,17 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     for (long start = 0; start < endFrame; start += blockFrames) {
         events.clear();
         while (next < script.size() && script[next].frame < start + blockFrames) {
-            const ScriptEntry& e = script[next++];
-            if (e.kind == ScriptEntry::kEvent) {
+            const TimedEntry& e = script[next++];
+            if (e.kind == TimedEntry::kEvent) {
                 HDMIDIEvent ev = e.event;
                 ev.offset = static_cast<int32_t>(e.frame - start);
                 events.push_back(ev);
-            } else if (e.kind == ScriptEntry::kPhonetic || e.kind == ScriptEntry::kLyric) {
+            } else if (e.kind == TimedEntry::kPhonetic || e.kind == TimedEntry::kLyric) {
                 const int32_t type =
-                    e.kind == ScriptEntry::kLyric ? kLyricTextBlock : kPhoneticTextBlock;
+                    e.kind == TimedEntry::kLyric ? kLyricTextBlock : kPhoneticTextBlock;
                 if (!blocks.editText(type, e.text, error))
                     return ctx.fail(error);
-            } else if (e.kind == ScriptEntry::kLine) {
+            } else if (e.kind == TimedEntry::kLine) {
                 if (!blocks.requestLine(kLyricTextBlock, e.line, false, error))
                     return ctx.fail(error);
             }
