@@ -2,34 +2,17 @@
 // module's included, is counted while voices start, render, change phonemes and end.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "phonetics/phoneme.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/voice_router.h"
 #include "singer_host.h"
+#include "tests/support/counting_allocator.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using zelvar::test_support::allocationCount;
 
 namespace singer_test {
 namespace {
@@ -59,12 +42,12 @@ sdk::HDMIDIEvents events(std::initializer_list<sdk::HDMIDIEvent> list) {
 
 TEST(SingerAudioThread, SingingAllocatesNothing) {
     for (const std::string& voicePath : {generatedVoicePath(), lpcVoicePath()}) {
-        const long beforeInit = gAllocations.load();
+        const long beforeInit = allocationCount();
         Singer singer(voicePath);
         ASSERT_EQ(singer.status, 1);
         // Loading the voice allocates inside the module; seeing it shows the module's
         // allocations are counted.
-        ASSERT_GT(gAllocations.load(), beforeInit);
+        ASSERT_GT(allocationCount(), beforeInit);
 
         zelvar::engine::BlockStore store;
         fillTable(*store.table());
@@ -90,7 +73,7 @@ TEST(SingerAudioThread, SingingAllocatesNothing) {
         }));
         auto quiet = std::make_unique<sdk::HDMIDIEvents>();
 
-        const long before = gAllocations.load();
+        const long before = allocationCount();
         for (int phrase = 0; phrase < 3; ++phrase) {
             ASSERT_TRUE(router.renderBlock(*start, 256, out.data(), error)) << error;
             for (int b = 0; b < 40; ++b)
@@ -103,7 +86,7 @@ TEST(SingerAudioThread, SingingAllocatesNothing) {
                 ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
             ASSERT_TRUE(router.renderBlock(*stop, 256, out.data(), error)) << error;
         }
-        EXPECT_EQ(gAllocations.load() - before, 0) << voicePath;
+        EXPECT_EQ(allocationCount() - before, 0) << voicePath;
         EXPECT_EQ(router.peakVoices(), 2);
     }
 }

@@ -1,29 +1,11 @@
 // The host's audio path allocates nothing per block: every operator new in this program is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine_test_support.h"
 #include "platform/engine/voice_router.h"
+#include "tests/support/counting_allocator.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using zelvar::test_support::allocationCount;
 
 namespace zelvar::engine {
 namespace {
@@ -58,13 +40,13 @@ TEST(AudioPath, ProcessRenderAndVoicesAllocateNothing) {
     sung->push(HDMIDIEvent(kNoteOff, 60, 0.0f, 200));
     std::vector<float> out(256);
 
-    const long before = gAllocations.load();
+    const long before = allocationCount();
     for (int block = 0; block < 100; ++block) {
         ASSERT_TRUE(effect->process(256, events.data(), events.size(), sync));
         ASSERT_TRUE(source->render(voice, 256, error));
         ASSERT_TRUE(router.renderBlock(*sung, 256, out.data(), error));
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(allocationCount() - before, 0);
     EXPECT_EQ(effect->output().count, 64u);
 }
 

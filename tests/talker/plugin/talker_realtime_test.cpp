@@ -2,10 +2,7 @@
 // of this program, the loaded module's included, is counted while it speaks.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -13,23 +10,9 @@
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
+#include "tests/support/counting_allocator.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using zelvar::test_support::allocationCount;
 
 namespace {
 
@@ -52,10 +35,10 @@ TEST(TalkerAudioThread, SpeakingAllocatesNothing) {
         store.editText(blocks::kLyricTextBlock, "Hello there.\nHow are you?\n\nFine.", error));
     ASSERT_TRUE(talker->start(error)) << error;
     const sdk::SyncInfo sync;
-    const long beforeConversion = gAllocations.load();
+    const long beforeConversion = allocationCount();
     ASSERT_TRUE(talker->process(256, nullptr, 0, sync)); // converts the text
     // The conversion may allocate; that it is seen shows the module's allocations are counted.
-    ASSERT_GT(gAllocations.load(), beforeConversion);
+    ASSERT_GT(allocationCount(), beforeConversion);
 
     // Phrases with legato keys, bends, controllers and segments of every length (the voice's
     // 16-sample chunks are split across them), then releases and a transport start.
@@ -75,7 +58,7 @@ TEST(TalkerAudioThread, SpeakingAllocatesNothing) {
     };
     sdk::SyncInfo playing;
     playing.playing = 1;
-    const long before = gAllocations.load();
+    const long before = allocationCount();
     for (int round = 0; round < 20; ++round) {
         for (const auto& events : blocksOfEvents) {
             ASSERT_TRUE(talker->process(256, events.data(), events.size(), sync));
@@ -83,7 +66,7 @@ TEST(TalkerAudioThread, SpeakingAllocatesNothing) {
                 ASSERT_TRUE(talker->process(256, nullptr, 0, quiet == 5 ? playing : sync));
         }
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(allocationCount() - before, 0);
 }
 
 } // namespace

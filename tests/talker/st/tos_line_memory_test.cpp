@@ -2,33 +2,12 @@
 // block can hold converts without allocating. Every operator new of this program is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "talker/st/tos_talker.h"
+#include "tests/support/counting_allocator.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// Replacing the global allocation functions: free() is the right partner of malloc() here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using zelvar::test_support::allocationCount;
 
 namespace {
 
@@ -49,9 +28,9 @@ TEST(TosTalkerLine, LongLinesConvertWithoutAllocating) {
                                  words(32255, "good morning "), words(32255, "good evening "),
                                  "Hi."};
     for (const std::string& text : texts) {
-        const long before = gAllocations.load();
+        const long before = allocationCount();
         line.convert(text);
-        EXPECT_EQ(gAllocations.load() - before, 0) << text.size() << " bytes";
+        EXPECT_EQ(allocationCount() - before, 0) << text.size() << " bytes";
         EXPECT_EQ(line.getNbChars(), static_cast<int>(text.size()));
         EXPECT_EQ(line.convertedText(), text);
         EXPECT_NE(line.first(), line.end()); // it has something to say
