@@ -59,7 +59,4 @@ inline constexpr Conf conf = {
     0x87654321,
 };
 
-// The engine's preference domain, shared with the support tools.
-inline constexpr const char* kEngineDomain = "com.zelvar.vimo";
-
 } // namespace zelvar::brassoon

@@ -5,6 +5,7 @@
 #include "base/alloc.h"
 #include "base/config.h"
 #include "base/console_logger.h"
+#include "base/engine_domain.h"
 #include "base/log_line.h"
 #include "base/plugin_listing.h"
 #include "base/system.h"
@@ -104,7 +105,7 @@ void SamplerAU::PostConstructor() {
                        "Cannot find data installation, please re-install");
         return;
     }
-    if (!zelvar::readConfigStringValue(zelvar::brassoon::kEngineDomain, "path", mEnginePath,
+    if (!zelvar::readConfigStringValue(zelvar::kEngineDomain, "path", mEnginePath,
                                        zelvar::CONFIG_LEVEL_USER)) {
         startupFailure("Can't get path from configuration",
                        "Cannot find engine installation, please re-install");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/engine_domain.h"
 #include "platform/aukit/host_harness.h"
 #include "platform/cf/preferences.h"
 #include "platform/cf/property_list.h"
@@ -313,7 +314,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
                                                               "base_dir", &baseDir,
                                                               PreferenceScope::CurrentUser)) ||
         !zelvar::cf::succeeded(zelvar::cf::setPreferenceValue(
-            "com.zelvar.vimo", "path", &enginePath, PreferenceScope::CurrentUser)))
+            zelvar::kEngineDomain, "path", &enginePath, PreferenceScope::CurrentUser)))
         return ctx.fail("cannot write the run's settings under " + folder.root);
 
     std::unique_ptr<aukit::PlugInBundle> bundle = aukit::PlugInBundle::load(o.bridge, error);

@@ -7,7 +7,7 @@ std::string getConfigName(const std::string& vendor, const std::string& product)
 }
 
 std::string engineConfigName() {
-    return getConfigName(kEngineMaker, kEngineName);
+    return kEngineDomain;
 }
 
 bool isSafeNamePart(const std::string& name) {

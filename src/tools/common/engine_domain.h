@@ -1,16 +1,16 @@
-// The engine's preference domain, shared by the Audio Unit and the three support tools.
+// Preference domains and the names in them, as the three support tools handle them.
 #pragma once
 
 #include <string>
+
+#include "base/engine_domain.h"
 
 namespace zelvar {
 
 // "com." + vendor + "." + product: the domain of a product's preferences.
 std::string getConfigName(const std::string& vendor, const std::string& product);
 
-// The engine's maker and name, in lower case, and the domain built from them.
-inline constexpr const char* kEngineMaker = "zelvar";
-inline constexpr const char* kEngineName = "vimo";
+// The engine's own domain, kEngineDomain.
 std::string engineConfigName();
 
 // A vendor or product name that can take part in a domain and a folder path: not empty, no
