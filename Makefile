@@ -2,6 +2,9 @@
 BUILD    ?= build
 ASAN     ?= build-asan
 JOBS     ?= $(shell nproc)
+# make test and make demo build optimised as a release is, so a warning only -O3 raises stops
+# them too; CMAKE_FLAGS comes after and may choose another type.
+CMAKE_BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 
 .PHONY: all setup configure build demo test test-asan bench clean
@@ -12,7 +15,7 @@ setup:
 	@.ci/setup
 
 configure: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
