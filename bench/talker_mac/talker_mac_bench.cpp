@@ -95,7 +95,9 @@ void BM_TosLongestLine(benchmark::State& state) {
     for (int l = 0; longest.size() < acme::TosTalkerData::kLongestLine; ++l)
         longest += line240(l) + " ";
     longest.resize(acme::TosTalkerData::kLongestLine);
-    const std::string texts[2] = {longest, "x" + longest.substr(1)};
+    std::string changed = longest;
+    changed[0] = 'x';
+    const std::string texts[2] = {longest, changed};
     int i = 0;
     for (auto _ : state) {
         line.convert(texts[i]);

@@ -62,7 +62,9 @@ TEST(TarHeader, FieldsAsOldTarReadersExpect) {
     char field[8];
     std::snprintf(field, sizeof field, "%06o", sum);
     EXPECT_EQ(h.substr(148, 8), std::string(field) + std::string("\0 ", 2));
-    EXPECT_EQ(tar.substr(512, 512), "Z" + std::string(511, '\0'));
+    std::string data(512, '\0');
+    data[0] = 'Z';
+    EXPECT_EQ(tar.substr(512, 512), data);
     EXPECT_EQ(tar.substr(1024), std::string(1024, '\0'));
 }
 
