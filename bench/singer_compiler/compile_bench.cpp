@@ -59,8 +59,10 @@ const std::string& syntheticFolder() {
                 regions.push_back({static_cast<uint32_t>((k + 0.1) * kRate),
                                    static_cast<uint32_t>(0.8 * kRate), k % 2 ? "a" : "ai"});
             std::string error;
-            zelvar::voicetools::writeZwav((dir / ("r" + std::to_string(i) + ".zwav")).string(), x,
-                                          static_cast<uint32_t>(kRate), regions, error);
+            std::string name = "r";
+            name += std::to_string(i) + ".zwav";
+            zelvar::voicetools::writeZwav((dir / name).string(), x, static_cast<uint32_t>(kRate),
+                                          regions, error);
         }
         return dir.string();
     }();

@@ -94,7 +94,7 @@ TEST(FrTreeTrainer, PruningMergesEqualLeavesUpward) {
     for (auto* side : {&root.left, &root.right}) {
         *side = std::make_unique<ltsTreeNode>();
         (*side)->leaf = false;
-        (*side)->question = "r";
+        (*side)->question = 'r';
         (*side)->left = std::make_unique<ltsTreeNode>();
         (*side)->right = std::make_unique<ltsTreeNode>();
         (*side)->left->code = (*side)->right->code = 'k';

@@ -353,7 +353,9 @@ TEST(CompileRun, ReadErrorPartWayKeepsEarlierFramesAndReportsFailure) {
     ScratchFolder dir("readerror");
     testing::FakeHost host;
     for (int i = 0; i < 5; ++i) {
-        const std::string path = dir / ("r" + std::to_string(i) + ".zwav");
+        std::string name = "r";
+        name += std::to_string(i) + ".zwav";
+        const std::string path = dir / name;
         writeText(path, "");
         testing::FakeRecording r;
         r.rate = kRate;
