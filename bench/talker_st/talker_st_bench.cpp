@@ -4,19 +4,18 @@
 // Rendering must not allocate: a counting operator new checks it.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "talker/st/tos_talker.h"
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
-std::atomic<long> g_allocations{0};
+using zelvar::test_support::allocationCount;
 
 const char* const kSentence =
     "The quick brown fox jumps over the lazy dog while seven happy children sing a song about "
@@ -52,13 +51,13 @@ void BM_TosTalkerRender48k(benchmark::State& state) {
     for (auto _ : state) {
         talker.setLine(&line);
         talker.key(true);
-        const long before = g_allocations.load();
+        const long before = allocationCount();
         long samples = 0;
         while (!talker.synthesiser().done() && samples < 48000 * 30) {
             talker.generate(block.data(), nullptr, 256, 0, ccs);
             samples += 256;
         }
-        allocations += g_allocations.load() - before;
+        allocations += allocationCount() - before;
         benchmark::DoNotOptimize(block.data());
         audio += samples / 48000.0;
     }
@@ -73,13 +72,13 @@ void BM_TosTalkerConvert(benchmark::State& state) {
     acme::TosTalkerData line;
     const std::string texts[2] = {kSentence, std::string(kSentence) + " again"};
     int i = 0;
-    const long before = g_allocations.load();
+    const long before = allocationCount();
     for (auto _ : state) {
         line.convert(texts[i]); // alternating texts: every call converts
         i ^= 1;
     }
     // The Talker converts lines inside its audio callback.
-    if (g_allocations.load() != before)
+    if (allocationCount() != before)
         state.SkipWithError("converting a line allocated memory");
 }
 BENCHMARK(BM_TosTalkerConvert)->Unit(benchmark::kMicrosecond);
@@ -177,22 +176,5 @@ void BM_SayHiWholeProcess(benchmark::State& state) {
 BENCHMARK(BM_SayHiWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
-
-// Replacing the global allocation functions: free() is the right partner of malloc() here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();
