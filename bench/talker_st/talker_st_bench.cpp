@@ -15,8 +15,6 @@
 
 namespace {
 
-using zelvar::test_support::allocationCount;
-
 const char* const kSentence =
     "The quick brown fox jumps over the lazy dog while seven happy children sing a song about "
     "the bright summer morning.";
@@ -51,13 +49,13 @@ void BM_TosTalkerRender48k(benchmark::State& state) {
     for (auto _ : state) {
         talker.setLine(&line);
         talker.key(true);
-        const long before = allocationCount();
+        const long before = gAllocations.load();
         long samples = 0;
         while (!talker.synthesiser().done() && samples < 48000 * 30) {
             talker.generate(block.data(), nullptr, 256, 0, ccs);
             samples += 256;
         }
-        allocations += allocationCount() - before;
+        allocations += gAllocations.load() - before;
         benchmark::DoNotOptimize(block.data());
         audio += samples / 48000.0;
     }
@@ -72,13 +70,13 @@ void BM_TosTalkerConvert(benchmark::State& state) {
     acme::TosTalkerData line;
     const std::string texts[2] = {kSentence, std::string(kSentence) + " again"};
     int i = 0;
-    const long before = allocationCount();
+    const long before = gAllocations.load();
     for (auto _ : state) {
         line.convert(texts[i]); // alternating texts: every call converts
         i ^= 1;
     }
     // The Talker converts lines inside its audio callback.
-    if (allocationCount() != before)
+    if (gAllocations.load() != before)
         state.SkipWithError("converting a line allocated memory");
 }
 BENCHMARK(BM_TosTalkerConvert)->Unit(benchmark::kMicrosecond);

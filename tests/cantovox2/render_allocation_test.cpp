@@ -12,8 +12,6 @@
 #include "singer_host.h"
 #include "tests/support/counting_allocator.h"
 
-using zelvar::test_support::allocationCount;
-
 namespace singer_test {
 namespace {
 
@@ -42,12 +40,12 @@ sdk::HDMIDIEvents events(std::initializer_list<sdk::HDMIDIEvent> list) {
 
 TEST(SingerAudioThread, SingingAllocatesNothing) {
     for (const std::string& voicePath : {generatedVoicePath(), lpcVoicePath()}) {
-        const long beforeInit = allocationCount();
+        const long beforeInit = gAllocations.load();
         Singer singer(voicePath);
         ASSERT_EQ(singer.status, 1);
         // Loading the voice allocates inside the module; seeing it shows the module's
         // allocations are counted.
-        ASSERT_GT(allocationCount(), beforeInit);
+        ASSERT_GT(gAllocations.load(), beforeInit);
 
         zelvar::engine::BlockStore store;
         fillTable(*store.table());
@@ -73,7 +71,7 @@ TEST(SingerAudioThread, SingingAllocatesNothing) {
         }));
         auto quiet = std::make_unique<sdk::HDMIDIEvents>();
 
-        const long before = allocationCount();
+        const long before = gAllocations.load();
         for (int phrase = 0; phrase < 3; ++phrase) {
             ASSERT_TRUE(router.renderBlock(*start, 256, out.data(), error)) << error;
             for (int b = 0; b < 40; ++b)
@@ -86,7 +84,7 @@ TEST(SingerAudioThread, SingingAllocatesNothing) {
                 ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
             ASSERT_TRUE(router.renderBlock(*stop, 256, out.data(), error)) << error;
         }
-        EXPECT_EQ(allocationCount() - before, 0) << voicePath;
+        EXPECT_EQ(gAllocations.load() - before, 0) << voicePath;
         EXPECT_EQ(router.peakVoices(), 2);
     }
 }

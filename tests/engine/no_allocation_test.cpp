@@ -5,8 +5,6 @@
 #include "platform/engine/voice_router.h"
 #include "tests/support/counting_allocator.h"
 
-using zelvar::test_support::allocationCount;
-
 namespace zelvar::engine {
 namespace {
 
@@ -40,13 +38,13 @@ TEST(AudioPath, ProcessRenderAndVoicesAllocateNothing) {
     sung->push(HDMIDIEvent(kNoteOff, 60, 0.0f, 200));
     std::vector<float> out(256);
 
-    const long before = allocationCount();
+    const long before = gAllocations.load();
     for (int block = 0; block < 100; ++block) {
         ASSERT_TRUE(effect->process(256, events.data(), events.size(), sync));
         ASSERT_TRUE(source->render(voice, 256, error));
         ASSERT_TRUE(router.renderBlock(*sung, 256, out.data(), error));
     }
-    EXPECT_EQ(allocationCount() - before, 0);
+    EXPECT_EQ(gAllocations.load() - before, 0);
     EXPECT_EQ(effect->output().count, 64u);
 }
 

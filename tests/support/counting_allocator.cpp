@@ -1,12 +1,9 @@
 #include "tests/support/counting_allocator.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace {
 std::atomic<long> gAllocations{0};
-}
 
 // The replacements stand for the whole program's, so the loaded modules use them as well; the
 // standard library's array forms end in them.
@@ -22,11 +19,3 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
-
-namespace zelvar::test_support {
-
-long allocationCount() {
-    return gAllocations.load(std::memory_order_relaxed);
-}
-
-} // namespace zelvar::test_support

@@ -2,9 +2,7 @@
 // included: a test reads the count before and after the work that must not allocate.
 #pragma once
 
-namespace zelvar::test_support {
+#include <atomic>
 
 // How many times operator new has run in this process so far.
-long allocationCount();
-
-} // namespace zelvar::test_support
+extern std::atomic<long> gAllocations;

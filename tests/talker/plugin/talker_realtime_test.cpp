@@ -12,8 +12,6 @@
 #include "platform/engine/plugin_module.h"
 #include "tests/support/counting_allocator.h"
 
-using zelvar::test_support::allocationCount;
-
 namespace {
 
 namespace sdk = zelvar::VIMOPluginSDK;
@@ -35,10 +33,10 @@ TEST(TalkerAudioThread, SpeakingAllocatesNothing) {
         store.editText(blocks::kLyricTextBlock, "Hello there.\nHow are you?\n\nFine.", error));
     ASSERT_TRUE(talker->start(error)) << error;
     const sdk::SyncInfo sync;
-    const long beforeConversion = allocationCount();
+    const long beforeConversion = gAllocations.load();
     ASSERT_TRUE(talker->process(256, nullptr, 0, sync)); // converts the text
     // The conversion may allocate; that it is seen shows the module's allocations are counted.
-    ASSERT_GT(allocationCount(), beforeConversion);
+    ASSERT_GT(gAllocations.load(), beforeConversion);
 
     // Phrases with legato keys, bends, controllers and segments of every length (the voice's
     // 16-sample chunks are split across them), then releases and a transport start.
@@ -58,7 +56,7 @@ TEST(TalkerAudioThread, SpeakingAllocatesNothing) {
     };
     sdk::SyncInfo playing;
     playing.playing = 1;
-    const long before = allocationCount();
+    const long before = gAllocations.load();
     for (int round = 0; round < 20; ++round) {
         for (const auto& events : blocksOfEvents) {
             ASSERT_TRUE(talker->process(256, events.data(), events.size(), sync));
@@ -66,7 +64,7 @@ TEST(TalkerAudioThread, SpeakingAllocatesNothing) {
                 ASSERT_TRUE(talker->process(256, nullptr, 0, quiet == 5 ? playing : sync));
         }
     }
-    EXPECT_EQ(allocationCount() - before, 0);
+    EXPECT_EQ(gAllocations.load() - before, 0);
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 #include "talker/st/tos_talker.h"
 #include "tests/support/counting_allocator.h"
 
-using zelvar::test_support::allocationCount;
-
 namespace {
 
 std::string words(std::size_t bytes, const char* word) {
@@ -28,9 +26,9 @@ TEST(TosTalkerLine, LongLinesConvertWithoutAllocating) {
                                  words(32255, "good morning "), words(32255, "good evening "),
                                  "Hi."};
     for (const std::string& text : texts) {
-        const long before = allocationCount();
+        const long before = gAllocations.load();
         line.convert(text);
-        EXPECT_EQ(allocationCount() - before, 0) << text.size() << " bytes";
+        EXPECT_EQ(gAllocations.load() - before, 0) << text.size() << " bytes";
         EXPECT_EQ(line.getNbChars(), static_cast<int>(text.size()));
         EXPECT_EQ(line.convertedText(), text);
         EXPECT_NE(line.first(), line.end()); // it has something to say
