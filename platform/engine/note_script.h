@@ -14,6 +14,7 @@
 // controller numbers are whole, and nothing may follow what an event takes.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@
 #include "sdk/events.h"
 
 namespace zelvar::engine {
+
+// A note script larger than this is no script a person wrote.
+inline constexpr size_t kMaxNoteScriptBytes = 16 << 20;
 
 struct TimedEntry {
     long frame = 0;

@@ -22,6 +22,7 @@
 #include "platform/cf/property_list.h"
 #include "platform/cf/user_folders.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/command_files.h"
 
 namespace zelvar::engine {
 
@@ -58,16 +59,6 @@ bool parseNumber(const std::string& s, double lo, double hi, double& v) {
         return false;
     v = x;
     return true;
-}
-
-std::string binFolder() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return ".";
-    std::string exe(self, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
 // "on KEY [VELOCITY]", "off KEY", "wait SECONDS", "quiet", separated by ";" or new lines.

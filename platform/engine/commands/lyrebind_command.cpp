@@ -15,6 +15,7 @@
 #include "phonetics/dict_reader.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/command_files.h"
 #include "platform/engine/commands/options.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/note_script.h"
@@ -75,26 +76,6 @@ const char* statusName(int32_t s) {
     }
 }
 
-// A note script larger than this is no script a person wrote.
-constexpr size_t kMaxScriptBytes = 16 << 20;
-
-// Reads a file the user names (a device such as /dev/stdin too, never a FIFO that could wait for
-// ever), at most limit bytes; cut tells whether there was more. error names the path.
-bool readInput(const std::string& path, size_t limit, std::string& text, bool& cut,
-               std::string& error) {
-    std::string why;
-    const int fd = openInputFile(path, why, true);
-    if (fd < 0) {
-        error = path + ": " + why;
-        return false;
-    }
-    const bool read = readAtMost(fd, limit, text, cut);
-    ::close(fd);
-    if (!read)
-        error = path + ": read error";
-    return read;
-}
-
 const OptionSpec kOptions[] = {
     {"--rate", "R", "sample rate in Hz, 1 to 1000000 (default 44100)"},
     {"--block", "N", "frames per processing block, 1 to 65536 (default 256)"},
@@ -139,11 +120,11 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
                 << LyrebindTData::kTextSize - 1
                 << " bytes the lyric block holds; only the lines before that are used\n";
     }
-    if (!readInput(paths[3], kMaxScriptBytes, notes, cut, error))
+    if (!readInput(paths[3], kMaxNoteScriptBytes, notes, cut, error))
         return ctx.fail("cannot read note script " + error);
     if (cut) {
         return ctx.fail("note script " + paths[3] + " is larger than " +
-                        std::to_string(kMaxScriptBytes) + " bytes");
+                        std::to_string(kMaxNoteScriptBytes) + " bytes");
     }
     std::vector<TimedEntry> script;
     std::istringstream noteStream(notes);

@@ -15,6 +15,7 @@
 #include "base/whole_file.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/command_files.h"
 #include "platform/engine/commands/options.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/note_script.h"
@@ -47,37 +48,6 @@ const OptionSpec kOptions[] = {
 
 // Voices still sounding when the notes and the tail are over get at most this long to end.
 constexpr double kMaxRingOut = 10.0;
-// A note script larger than this is no script a person wrote.
-constexpr size_t kMaxScriptBytes = 16 << 20;
-
-// Reads a file the user names (a device such as /dev/stdin too, never a FIFO that could wait for
-// ever), at most limit bytes; cut tells whether there was more. error names the path.
-bool readInput(const std::string& path, size_t limit, std::string& text, bool& cut,
-               std::string& error) {
-    std::string why;
-    const int fd = openInputFile(path, why, true);
-    if (fd < 0) {
-        error = path + ": " + why;
-        return false;
-    }
-    const bool read = readAtMost(fd, limit, text, cut);
-    ::close(fd);
-    if (!read)
-        error = path + ": a read failed";
-    return read;
-}
-
-// <dir of vimo>/../<rest>.
-std::string besideBin(const std::string& rest) {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return rest;
-    std::string exe(self, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? "." : exe.substr(0, slash)) + "/../" + rest;
-}
-
 std::string singerStatusText(int32_t status, const std::string& voice) {
     switch (status) {
     case 6:
@@ -160,11 +130,11 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
             return ctx.fail("sing: " + error);
     } else {
         std::string notes;
-        if (!readInput(notesPath, kMaxScriptBytes, notes, cut, error))
+        if (!readInput(notesPath, kMaxNoteScriptBytes, notes, cut, error))
             return ctx.fail("sing: cannot read notes " + error);
         if (cut)
             return ctx.fail("sing: the note script " + notesPath + " is larger than " +
-                            std::to_string(kMaxScriptBytes) + " bytes");
+                            std::to_string(kMaxNoteScriptBytes) + " bytes");
         std::istringstream noteStream(notes);
         if (!parseNoteScript(noteStream, static_cast<double>(rate), script, error))
             return ctx.fail("sing: " + error);

@@ -19,6 +19,7 @@
 #include "base/whole_file.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
+#include "platform/engine/commands/command_files.h"
 #include "platform/engine/commands/options.h"
 #include "platform/engine/commands/speech_lines.h"
 #include "platform/engine/engine_host.h"
@@ -92,18 +93,6 @@ const OptionSpec kOptions[] = {
 constexpr const char* kVoices =
     "the voices built here are Gravel (the Atari ST voice) and the MIDI talker (any other word; "
     "status 11: its dictionary --voice-path does not open); Amber (MacinTalk) is not built yet";
-
-// <dir of vimo>/../<rest>: vimo's own plugins and data.
-std::string besideBin(const std::string& rest) {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return rest;
-    std::string exe(self, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    const std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
-    return bin + "/../" + rest;
-}
 
 bool isMidiTalker(const std::string& voice) {
     return voice != "Gravel" && voice != "Amber";
