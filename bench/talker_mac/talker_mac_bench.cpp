@@ -1,5 +1,6 @@
 // How long a line change holds the audio thread with the MacinTalk voice, beside the Atari ST
-// voice's worst case, and what rendering costs per second of audio at 48 kHz.
+// voice's worst case, what rendering costs per second of audio at 48 kHz, and what the render
+// loop's alternative modes cost beside its default one.
 //
 // A line change converts every changed line inside the audio callback. The text block holds at
 // most 32,255 bytes and the MacinTalk reader takes 240 bytes of a line, so its worst case is 128
@@ -20,9 +21,9 @@ namespace {
 // 240 characters of ordinary English, different for every seed.
 std::string line240(int seed) {
     static const char* const words[] = {
-        "the",    "quick",  "brown",   "fox",     "jumps",  "over",     "lazy",   "dog",
-        "while",  "seven",  "happy",   "children", "sing",  "a",        "song",   "about",
-        "bright", "summer", "morning", "and",     "people", "remember", "thirty", "windows"};
+        "the",    "quick",  "brown",   "fox",      "jumps",  "over",     "lazy",   "dog",
+        "while",  "seven",  "happy",   "children", "sing",   "a",        "song",   "about",
+        "bright", "summer", "morning", "and",      "people", "remember", "thirty", "windows"};
     std::string s;
     int k = seed * 7;
     while (s.size() < 240) {
@@ -128,6 +129,44 @@ void BM_MacintalkRender48k(benchmark::State& state) {
     state.counters["realtime_x"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MacintalkRender48k)->Unit(benchmark::kMillisecond);
+
+// The render loop alone at its own 22,050 Hz, in the default mode (the anchor) and in the
+// alternative modes: 0 default, 1 V0 tables, 2 second oscillator set, 3 both.
+void BM_MacintalkRenderLoopModes(benchmark::State& state) {
+    Mac mac(1);
+    if (!mac.emulator->loaded()) {
+        state.SkipWithError("this build has no reader program");
+        return;
+    }
+    mac.lines[0]->convert(line240(3));
+    const int mode = static_cast<int>(state.range(0));
+    acme::MacintalkRenderLoop loop;
+    loop.v0Tables = (mode & 1) != 0;
+    loop.secondSet = (mode & 2) != 0;
+    loop.sweepRate = loop.secondSet ? 1.0f : 0.0f;
+    loop.crossfade = loop.secondSet ? 32768 : 0;
+    double audio = 0;
+    unsigned sum = 0;
+    for (auto _ : state) {
+        loop.setInitialState(mac.lines[0].get());
+        loop.init();
+        long samples = 0;
+        while (!loop.hasEnded() && samples < 22050L * 60) {
+            sum += loop.renderLoop();
+            ++samples;
+        }
+        audio += static_cast<double>(samples) / 22050.0;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["audio_s"] = benchmark::Counter(audio, benchmark::Counter::kAvgIterations);
+    state.counters["realtime_x"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MacintalkRenderLoopModes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
