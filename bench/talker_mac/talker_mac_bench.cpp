@@ -20,9 +20,9 @@ namespace {
 // 240 characters of ordinary English, different for every seed.
 std::string line240(int seed) {
     static const char* const words[] = {
-        "the",    "quick",  "brown",   "fox",     "jumps",  "over",     "lazy",   "dog",
-        "while",  "seven",  "happy",   "children", "sing",  "a",        "song",   "about",
-        "bright", "summer", "morning", "and",     "people", "remember", "thirty", "windows"};
+        "the",    "quick",  "brown",   "fox",      "jumps",  "over",     "lazy",   "dog",
+        "while",  "seven",  "happy",   "children", "sing",   "a",        "song",   "about",
+        "bright", "summer", "morning", "and",      "people", "remember", "thirty", "windows"};
     std::string s;
     int k = seed * 7;
     while (s.size() < 240) {
@@ -95,7 +95,9 @@ void BM_TosLongestLine(benchmark::State& state) {
     for (int l = 0; longest.size() < acme::TosTalkerData::kLongestLine; ++l)
         longest += line240(l) + " ";
     longest.resize(acme::TosTalkerData::kLongestLine);
-    const std::string texts[2] = {longest, "x" + longest.substr(1)};
+    std::string changed = longest;
+    changed[0] = 'x';
+    const std::string texts[2] = {longest, changed};
     int i = 0;
     for (auto _ : state) {
         line.convert(texts[i]);
