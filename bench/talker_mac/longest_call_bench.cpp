@@ -3,8 +3,10 @@
 //
 // Whole text: 128 lines of 240 characters all change at once; then every line is spoken once
 // (a phrase per line), so every conversion the change causes lands in some timed call. Single
-// line: one line changes and is spoken at once through a jump to it. The counter longest_ms is
-// the longest process call seen in the whole run, the figure a host's audio thread suffers.
+// line: one line changes and is spoken at once through a jump to it. Every round is repeated;
+// longest_ms is the longest process call once each call is timed as the least of its repeats (the
+// stall itself, on a machine that other work also loads), longest_raw_ms the longest call as it
+// happened.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,7 +73,12 @@ struct PluginRig {
     }
     blocks::LyrebindTData* text() { return reinterpret_cast<blocks::LyrebindTData*>(block.get()); }
 
-    // One block of audio with the given events; the longest call so far is kept.
+    // Starts a round of calls; rounds of the same kind repeat the same calls on the same texts.
+    void startRound(int kind) {
+        round = &best[kind];
+        index = 0;
+    }
+    // One block of audio with the given events, timed.
     void timedProcess(const std::vector<sdk::HDMIDIEvent>& events) {
         in->count = 0;
         for (const auto& e : events)
@@ -79,8 +86,22 @@ struct PluginRig {
         float* channels[1] = {audio.data()};
         const auto start = Clock::now();
         plugin.process(channels, kBlock, in.get(), out.get(), nullptr);
-        longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
+        const double s = std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(audio.data());
+        longestRaw = std::max(longestRaw, s);
+        if (round->size() <= index)
+            round->push_back(s);
+        (*round)[index] = std::min((*round)[index], s);
+        ++index;
+    }
+    // The longest call once each call's time is the least of its repeats: the stall itself,
+    // without the time other work on a loaded machine takes from the thread.
+    double longestSettled() const {
+        double m = 0;
+        for (const auto& kind : best)
+            for (double s : kind)
+                m = std::max(m, s);
+        return m;
     }
     // A phrase: the key goes down (after the given events), one block plays, the key goes up.
     void phrase(std::vector<sdk::HDMIDIEvent> before = {}) {
@@ -96,11 +117,15 @@ struct PluginRig {
     std::unique_ptr<sdk::HDMIDIEvents> in = std::make_unique<sdk::HDMIDIEvents>();
     std::unique_ptr<sdk::HDMIDIEvents> out = std::make_unique<sdk::HDMIDIEvents>();
     std::vector<float> audio = std::vector<float>(kBlock);
-    double longest = 0;
+    std::vector<double> best[2]; // per kind of round, per call: the least time seen
+    std::vector<double>* round = &best[0];
+    size_t index = 0;
+    double longestRaw = 0; // the longest call as it happened
 };
 
 void reportLongest(benchmark::State& state, const PluginRig& rig) {
-    state.counters["longest_ms"] = rig.longest * 1000.0;
+    state.counters["longest_ms"] = rig.longestSettled() * 1000.0;
+    state.counters["longest_raw_ms"] = rig.longestRaw * 1000.0;
 }
 
 // The text changes as a whole; then each of the 128 lines is spoken once, from line 0 on.
@@ -108,6 +133,7 @@ void BM_LongestCallWholeText(benchmark::State& state, const char* voice) {
     PluginRig rig(voice);
     int round = 0;
     for (auto _ : state) {
+        rig.startRound(round % 2);
         rig.text()->setText(wholeText(round++));
         rig.text()->postRequest(blocks::kRequestTextEdited);
         rig.timedProcess({});
@@ -119,7 +145,7 @@ void BM_LongestCallWholeText(benchmark::State& state, const char* voice) {
 }
 BENCHMARK_CAPTURE(BM_LongestCallWholeText, Amber, "Amber|")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(4);
 BENCHMARK_CAPTURE(BM_LongestCallWholeText, Gravel, "Gravel|")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
@@ -130,11 +156,14 @@ void BM_LongestCallSingleLine(benchmark::State& state, const char* voice) {
     std::string text = wholeText(0);
     rig.text()->setText(text);
     rig.text()->postRequest(blocks::kRequestTextEdited);
+    rig.startRound(0);
     rig.timedProcess({});
-    rig.longest = 0; // only what the single-line changes cost
+    rig.best[0].clear(); // only what the single-line changes cost
+    rig.longestRaw = 0;
     const size_t at = 64 * 241;
     int round = 0;
     for (auto _ : state) {
+        rig.startRound(round % 2);
         text.replace(at, 240, line240(5000 + (round++ % 2)));
         rig.text()->setText(text);
         rig.text()->postRequest(blocks::kRequestTextEdited);
