@@ -33,11 +33,15 @@ int MacintalkRenderLoop::computeDecayPeriod() const {
 }
 
 void MacintalkRenderLoop::initInternal() {
-    sinePage = cSinTbl;
-    mulTable = cMulTbl;
+    v0Active = v0Tables;
+    sinePage = waveStart();
+    mulTable = v0Active ? cV0MulTbl : cMulTbl;
+    f1Table = v0Active ? cV0F1Tbl : nullptr;
+    const uint8_t* noise = v0Active ? cV0NoiTbl : cNoiTbl;
     for (int k = 0; k < 8; ++k)
-        noiseTables[k] = cNoiTbl + 480 * k;
+        noiseTables[k] = noise + 480 * k;
     noiseTable = noiseTables[0];
+    frameGen.useTables(v0Active);
     frame = frameStart;
     increment[0] = increment[1] = increment[2] = 0;
     pitchByte = 0;
@@ -52,7 +56,7 @@ void MacintalkRenderLoop::initInternal() {
     decayPeriod = static_cast<int16_t>(computeDecayPeriod());
     frameTicks = periodTicks = 0;
     for (int k = 0; k < 3; ++k)
-        phase[k] = amp[k] = 0;
+        phase[k] = amp[k] = phaseB[k] = ampB[k] = restartB[k] = 0;
     noiseIndex = noiseAmp = 0;
     mixNoise = noiseRun = ended = false;
     pendingCount = 0;
@@ -140,10 +144,12 @@ void MacintalkRenderLoop::periodCheck() {
     if (periodTicks >= 0) {
         if (restartMode >= 1 && restartMode <= 10 && periodTicks == restartTick)
             restartWithinPeriod();
+        if (secondSet)
+            restartSecondSet();
         return;
     }
     startPhases();
-    sinePage = cSinTbl;
+    sinePage = waveStart();
     int d = computeDecayPeriod();
     decayPeriod = static_cast<int16_t>(d < 1 ? 1 : d);
     decayCount = decayPeriod;
@@ -172,6 +178,33 @@ void MacintalkRenderLoop::periodCheck() {
         amp[k] = frame != nullptr ? static_cast<uint16_t>((frame->b[3 + k] & 31) * 32) : 0;
     if (restartMode != 0)
         restartTick = static_cast<uint16_t>((((restartMode >> 2) + 1) * periodTicks) >> 2);
+    if (secondSet)
+        startSecondSetPeriod();
+}
+
+// Moves each formant's restart point of the second set by its own rate, so the three restarts
+// drift through the period at different speeds.
+void MacintalkRenderLoop::startSecondSetPeriod() {
+    static constexpr float kRates[3] = {0.011f, -0.02532f, -0.01754f};
+    for (int k = 0; k < 3; ++k) {
+        float s = sweepPhase[k] + sweepRate * kRates[k];
+        s -= std::floor(s);
+        if (!(s >= 0.0f && s < 1.0f)) // rounding at the wrap, or a rate that is not finite
+            s = 0.0f;
+        sweepPhase[k] = s;
+        const float into = static_cast<float>(periodTicks) * s;
+        const int offset = static_cast<int>(into) & 0xFFFF;
+        const int at = periodTicks - 1 - offset;
+        restartB[k] = static_cast<uint16_t>(at < 0 ? 0 : at);
+    }
+}
+
+void MacintalkRenderLoop::restartSecondSet() {
+    for (int k = 0; k < 3; ++k)
+        if (periodTicks == restartB[k]) {
+            phaseB[k] = 0;
+            ampB[k] = frame != nullptr ? static_cast<uint16_t>((frame->b[3 + k] & 31) * 32) : 0;
+        }
 }
 
 void MacintalkRenderLoop::startPhases() {
@@ -196,7 +229,7 @@ void MacintalkRenderLoop::restartWithinPeriod() {
     case 7:
     case 8:
     case 9:
-        sinePage = cSinTbl;
+        sinePage = waveStart();
         decayCount = decayPeriod;
         break;
     default:
@@ -214,14 +247,98 @@ void MacintalkRenderLoop::restartWithinPeriod() {
         phase[k] = set[k];
 }
 
+namespace {
+
+// A V0 phase stops at the end of its wave: formant 1's wave has 512 entries, the others 1,024.
+uint16_t stopAt(uint16_t phase, uint16_t increment, int k) {
+    const int limit = k == 0 ? 8191 : 16383;
+    const int p = phase + increment;
+    return static_cast<uint16_t>(p > limit ? limit : p);
+}
+
+} // namespace
+
 void MacintalkRenderLoop::advanceOscillators() {
+    if (v0Active) {
+        for (int k = 0; k < 3; ++k)
+            phase[k] = stopAt(phase[k], increment[k], k);
+        if (secondSet)
+            for (int k = 0; k < 3; ++k)
+                phaseB[k] = stopAt(phaseB[k], increment[k], k);
+        if (--decayCount == 0) // the wave itself decays: no page step
+            decayCount = decayPeriod;
+        return;
+    }
     for (int k = 0; k < 3; ++k)
         phase[k] = static_cast<uint16_t>((phase[k] + increment[k]) & 1023);
+    if (secondSet)
+        for (int k = 0; k < 3; ++k)
+            phaseB[k] = static_cast<uint16_t>((phaseB[k] + increment[k]) & 1023);
     if (--decayCount == 0) {
         if (sinePage + 64 < cSinTblEnd)
             sinePage += 64;
         decayCount = decayPeriod;
     }
+}
+
+// Formant 1 alone, half-way through a V0 noise tick.
+void MacintalkRenderLoop::advanceFormantOne() {
+    phase[0] = stopAt(phase[0], increment[0], 0);
+    if (secondSet)
+        phaseB[0] = stopAt(phaseB[0], increment[0], 0);
+}
+
+uint8_t MacintalkRenderLoop::voicedValue() const {
+    const auto v = static_cast<uint8_t>(wave(0) + wave(1) + wave(2) - 128);
+    if (!secondSet)
+        return v;
+    const auto v2 = static_cast<uint8_t>(wave(phaseB, ampB, 0) + wave(phaseB, ampB, 1) +
+                                         wave(phaseB, ampB, 2) - 128);
+    // 64-bit: any crossfade value times a difference of up to 255 fits.
+    const int64_t mixed = v + ((static_cast<int64_t>(v2 - v) * crossfade) >> 16);
+    return static_cast<uint8_t>(mixed & 0xFF);
+}
+
+// A V0 noise tick takes no samples from the noise tables: it sounds formant 1 (with mixNoise)
+// or silence at two points, half a tick apart, and glides to each, so one tick yields four
+// samples and counts as two ticks of the frame (and of the period while formant 1 runs).
+uint8_t MacintalkRenderLoop::renderNoiseV0() {
+    if (!noiseRun) {
+        amp[1] = amp[2] = 0;
+        noiseIndex = savedNoiseIndex;
+    }
+    const auto first = static_cast<uint8_t>(mixNoise ? 128 + wave(0) : 128);
+    if (mixNoise)
+        advanceFormantOne();
+    const auto second = static_cast<uint8_t>(mixNoise ? 128 + wave(0) : 128);
+    const auto out = static_cast<uint8_t>((prevSample + first) >> 1);
+    pending[0] = first;
+    pending[1] = static_cast<uint8_t>((first + second) >> 1);
+    pending[2] = second;
+    pendingCount = 3;
+    prevSample = second;
+    amp[1] = amp[2] = 0;
+    noiseIndex = static_cast<uint16_t>(noiseIndex + noiseStep);
+    if (noiseIndex == 0 || noiseIndex == 479)
+        noiseStep = static_cast<int16_t>(-noiseStep);
+    frameTicks = static_cast<int16_t>(frameTicks - 2);
+    if (mixNoise) {
+        savedNoiseIndex = noiseIndex;
+        advanceOscillators();
+        if (frameTicks < 0)
+            frameLoad();
+        periodCheck();
+        periodCheck();
+        noiseRun = false;
+    } else if (frameTicks >= 0) {
+        noiseRun = true;
+    } else {
+        savedNoiseIndex = noiseIndex;
+        frameLoad();
+        periodCheck();
+        noiseRun = false;
+    }
+    return out;
 }
 
 uint8_t MacintalkRenderLoop::renderLoop() {
@@ -235,7 +352,7 @@ uint8_t MacintalkRenderLoop::renderLoop() {
     if (ended)
         return 128;
     if (noiseByte == 0) {
-        const uint8_t v = static_cast<uint8_t>(wave(0) + wave(1) + wave(2) - 128);
+        const uint8_t v = voicedValue();
         mixNoise = false;
         const uint8_t first = static_cast<uint8_t>((v + prevSample) >> 1);
         pending[0] = v;
@@ -248,6 +365,8 @@ uint8_t MacintalkRenderLoop::renderLoop() {
         noiseRun = false;
         return first;
     }
+    if (v0Active)
+        return renderNoiseV0();
     if (!noiseRun) {
         amp[1] = amp[2] = 0;
         noiseIndex = savedNoiseIndex;

@@ -28,6 +28,11 @@ public:
     static const uint8_t* const cSinTbl;    // 17 pages of 64
     static const uint8_t* const cSinTblEnd; // one past page 16
     static const uint8_t* const cNoiTbl;    // 8 tables of 480
+    // The V0 set: whole decaying waves read once a period, formant 1 on a wave of its own.
+    static const uint8_t* const cV0SinTbl; // 1,024 entries
+    static const uint8_t* const cV0F1Tbl;  // 512 entries
+    static const uint8_t* const cV0MulTbl; // 32 x 32
+    static const uint8_t* const cV0NoiTbl; // 8 tables of 480
 
     // Takes the line's frames (null for none) and its three voice values.
     void setInitialState(const MacintalkTalkerData* line);
@@ -46,15 +51,29 @@ public:
     bool hasEnded() const { return ended && pendingCount == 0; }
     int16_t periodTicksLeft() const { return periodTicks; }
     int16_t frameTicksLeft() const { return frameTicks; }
-    int sinePageIndex() const { return static_cast<int>((sinePage - cSinTbl) / 64); }
+    int sinePageIndex() const { return static_cast<int>((sinePage - waveStart()) / 64); }
     uint16_t phaseOf(int k) const { return phase[k]; }
+    uint16_t phaseBOf(int k) const { return phaseB[k]; }
+    uint16_t ampBOf(int k) const { return ampB[k]; }
+    uint16_t restartBOf(int k) const { return restartB[k]; }
 
 private:
     void loadFrameValues();
     void frameSetup();
     void frameLoad();
     void advanceOscillators();
-    uint8_t wave(int k) const { return mulTable[amp[k] | sinePage[phase[k] >> 4]]; }
+    void advanceFormantOne();
+    const uint8_t* waveStart() const { return v0Active ? cV0SinTbl : cSinTbl; }
+    // Formant k of an oscillator set; in the V0 mode formant 1 reads its own wave.
+    uint8_t wave(const uint16_t* ph, const uint16_t* am, int k) const {
+        const uint8_t* w = k == 0 && f1Table != nullptr ? f1Table : sinePage;
+        return mulTable[am[k] | w[ph[k] >> 4]];
+    }
+    uint8_t wave(int k) const { return wave(phase, amp, k); }
+    uint8_t voicedValue() const;
+    void startSecondSetPeriod();
+    void restartSecondSet();
+    uint8_t renderNoiseV0();
     int computeDecayPeriod() const;
     void startPhases();
     void restartWithinPeriod();
@@ -88,6 +107,11 @@ private:
     uint8_t pending[3] = {128, 128, 128};
     uint16_t keptValue = 0;
     const MacintalkFormantFrame* frameStart = nullptr;
+    const uint8_t* f1Table = nullptr;
+    bool v0Active = false; // v0Tables as the line started: the tables and phase limits in use
+    uint16_t phaseB[3] = {};
+    uint16_t ampB[3] = {};
+    uint16_t restartB[3] = {};
 
 public:
     // Alternative modes, all off in this voice. restartMode 1 to 10 restarts the phases at a
@@ -106,6 +130,19 @@ public:
     MacintalkFormantFrame generatedFrame{};
     uint64_t generatorPitchScale = 128ull << 32;
     float lateLengthFactor = 1.0f;
+
+    // V0 tables, taken when a line starts: phases stop instead of wrapping (formant 1 at 8191,
+    // formants 2 and 3 at 16383), the wave does not step, and a noise tick yields four samples of
+    // the formant under the noise, counting twice against the frame.
+    bool v0Tables = false;
+
+    // Second oscillator set: it runs beside the first with the same increments and restarts
+    // each formant at a point of the period that sweeps from period to period; crossfade
+    // (65536 = all of it) mixes it into the voiced values.
+    bool secondSet = false;
+    float sweepRate = 0.0f;
+    float sweepPhase[3] = {};
+    int32_t crossfade = 0;
 
     // Fixed scales of the alternative modes; 1.0 in this system.
     float formantFactor = 1.0f;

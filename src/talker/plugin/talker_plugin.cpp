@@ -33,6 +33,11 @@ void TalkerPlugin::destroyVoice() {
     for (auto& line : lines_)
         line.reset();
     dictReader_.reset();
+    convertOnDemand_ = false;
+    for (int i = 0; i < kTalkerLines; ++i) {
+        awaitsConversion_[i] = false;
+        awaitedLine_[i] = {};
+    }
 }
 
 void TalkerPlugin::resetPerformance() {
@@ -93,6 +98,11 @@ int32_t TalkerPlugin::initEx(const char* init, const char* /*second*/) {
     for (int i = 0; i < kTalkerLines; ++i)
         lines_[i] = std::move(voice.lines[i]);
     engine_ = std::move(voice.engine);
+    convertOnDemand_ = voice.convertOnDemand;
+    // Room for the lines this voice reads, so that handing a line over allocates only for
+    // longer lines.
+    if (convertOnDemand_)
+        conversionText_.reserve(kConversionTextRoom);
     // The rate may have come before the voice existed; the voice must never run without it.
     if (rateUsable())
         engine_->setSampleRate(sampleRate_);

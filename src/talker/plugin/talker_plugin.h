@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "phonetics/dict_reader.h"
@@ -41,6 +42,7 @@ public:
     static constexpr float kDefaultBendCents = 200.0f;
     static constexpr int kNoKey = 255;
     static constexpr int kHeldKeyPlaces = 8;
+    static constexpr size_t kConversionTextRoom = 512;
 
     explicit TalkerPlugin(zelvar::VIMOPluginSDK::Host* host,
                           TalkerVoiceBuilder builder = buildTalkerVoice);
@@ -74,13 +76,19 @@ public:
     int heldKey(int place) const { return heldKeys_[place]; }
     const TextSnapshot& snapshot(int i) const { return snapshots_[i]; }
     bool hasVoice() const { return engine_ != nullptr; }
+    // Whether a line has a new text that its voice has not converted yet.
+    bool lineAwaitsConversion(int line) const { return awaitsConversion_[line]; }
 
 private:
     void resetPerformance();
     void destroyVoice();
     void linkTextBlock(TextBlock* block);
     void linkTableBlock(TableBlock* block);
-    void convertLines(const std::string& text);
+    void convertLines(std::string_view text);
+    void awaitLines(std::string_view text);
+    // The characters a line's highlight covers, from its new text when it awaits conversion.
+    int lineChars(int line);
+    void convertIfAwaited(int line);
     void restorePreviousText();
     void handleEvent(const HDMIDIEvent& e, HDMIDIEvents* out);
     void renderSegment(float* samples, int frames, int offset, HDMIDIEvents* out);
@@ -117,6 +125,13 @@ private:
     std::unique_ptr<TalkerData> lines_[kTalkerLines];
     std::unique_ptr<TalkerBase> engine_;
     std::unique_ptr<zelvar::DictReader> dictReader_; // the MIDI talker's pronunciation reader
+    // A voice that converts on demand: the text a change brought, kept here (nothing is
+    // allocated) until a phrase speaks each of its lines.
+    bool convertOnDemand_ = false;
+    bool awaitsConversion_[kTalkerLines] = {};
+    std::string_view awaitedLine_[kTalkerLines]; // into awaitedText_
+    char awaitedText_[zelvar::Vimo::effect_plugin::LyrebindTData::kTextSize] = {};
+    std::string conversionText_; // the line handed to its voice
 };
 
 } // namespace acme

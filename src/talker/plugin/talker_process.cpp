@@ -151,7 +151,7 @@ void TalkerPlugin::renderSegment(float* samples, int frames, int offset, HDMIDIE
         b->currentLine = static_cast<uint8_t>(shown);
         b->setCurrentLineCounter(b->currentLineCounter() + 1);
     }
-    const int chars = lines_[currentLine_]->getNbChars();
+    const int chars = lineChars(currentLine_);
     if (b->highlightLine != currentLine_ || b->highlightStart != 0 ||
         b->highlightEnd != static_cast<int16_t>(chars)) {
         b->highlightLine = static_cast<int8_t>(currentLine_);
@@ -236,12 +236,15 @@ void TalkerPlugin::startPhrase() {
     }
     if (currentLine_ > kTalkerLines - 1 || currentLine_ < 0)
         currentLine_ = 0;
-    while (lines_[currentLine_]->getNbChars() == 0) {
+    while (lineChars(currentLine_) == 0) {
         if (++currentLine_ > kTalkerLines - 1) {
             currentLine_ = 0;
             break;
         }
     }
+    // The engine is silent since the text changed, so the line it last spoke may be rewritten
+    // here, before it is handed over again.
+    convertIfAwaited(currentLine_);
     engine_->setLine(lines_[currentLine_].get());
     engine_->key(true);
 }

@@ -5,6 +5,7 @@
 
 #include "phonetics/dict_reader.h"
 #include "talker/plugin/talker_plugin.h"
+#include "talker/plugin/text_lines.h"
 
 namespace acme {
 
@@ -103,16 +104,21 @@ void TalkerPlugin::updateSeqData(bool force) {
         b->publishReload();
 
         if (engine_)
-            convertLines(std::string(text));
+            convertLines(text);
     }
 
     b->updateSize();
     ++b->header.changeCounter;
 }
 
-void TalkerPlugin::convertLines(const std::string& text) {
+void TalkerPlugin::convertLines(std::string_view text) {
+    if (convertOnDemand_) {
+        awaitLines(text);
+        engine_->textHasChanged();
+        return;
+    }
     std::vector<std::string> lines;
-    zelvar::UTF8ToStringVec(text.c_str(), lines);
+    zelvar::UTF8ToStringVec(std::string(text).c_str(), lines);
     const size_t n = lines.size() < static_cast<size_t>(kTalkerLines) ? lines.size() : kTalkerLines;
     static const std::string kEmpty;
 
@@ -135,6 +141,36 @@ void TalkerPlugin::convertLines(const std::string& text) {
         regenPhonemeDB(all);
     }
     engine_->textHasChanged();
+}
+
+// Every line is handed its new text (lines past the text get an empty one) and waits; the
+// engine falls silent before any line changes, and each line is converted when a phrase is about
+// to speak it: a text change costs at most one line per phrase, never all 128 at once.
+void TalkerPlugin::awaitLines(std::string_view text) {
+    const size_t size = text.size() < kTextSize ? text.size() : kTextSize;
+    std::memcpy(awaitedText_, text.data(), size);
+    const int n = splitTextLines(std::string_view(awaitedText_, size), awaitedLine_, kTalkerLines);
+    for (int i = 0; i < kTalkerLines; ++i) {
+        if (i >= n)
+            awaitedLine_[i] = {};
+        awaitsConversion_[i] = true;
+    }
+}
+
+int TalkerPlugin::lineChars(int line) {
+    // The voices that convert on demand count a line's characters as the bytes of its text, so
+    // the count is known before the conversion.
+    if (awaitsConversion_[line])
+        return static_cast<int>(awaitedLine_[line].size());
+    return lines_[line]->getNbChars();
+}
+
+void TalkerPlugin::convertIfAwaited(int line) {
+    if (!awaitsConversion_[line])
+        return;
+    awaitsConversion_[line] = false;
+    conversionText_.assign(awaitedLine_[line]);
+    lines_[line]->convert(conversionText_);
 }
 
 void TalkerPlugin::regenPhonemeDB(const std::vector<zelvar::PhonemeSyllables>& lines) {

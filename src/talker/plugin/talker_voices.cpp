@@ -51,6 +51,9 @@ int buildMacinTalk(TalkerVoiceParts& out) {
     out.engine.reset(engine);
     if (engine == nullptr || !engine->initEx())
         return kTalkerNoMemory;
+    // Two emulated reader passes per line: the whole text at once would hold the audio thread
+    // for over a second.
+    out.convertOnDemand = true;
     return kTalkerOk;
 }
 

@@ -26,6 +26,10 @@ struct TalkerVoiceParts {
     std::unique_ptr<TalkerEngine> emulator; // the machine the lines share, if the voice has one
     std::unique_ptr<TalkerData> lines[kTalkerLines];
     std::unique_ptr<TalkerBase> engine;
+    // A line costs this voice too much to convert all 128 at once on the audio thread: a text
+    // change only hands the lines their new texts, and a line is converted when a phrase is about
+    // to speak it.
+    bool convertOnDemand = false;
 };
 
 // Builds the parts of a voice. Returns 1 on success, otherwise the initialisation status to

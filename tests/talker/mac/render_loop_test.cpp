@@ -179,6 +179,15 @@ TEST(RenderLoop, TablesHoldTheirValues) {
         const int v = static_cast<int>(std::floor(15.8 * std::sin(2 * M_PI * k / 64)));
         EXPECT_EQ(sine[k], v & 31) << k;
     }
+    // The late pages as printed: page 12 rests at -1 from entry 33 to its end; pages 13 to 15
+    // from entry 34 to 62, their last entry back at 0.
+    struct Entry {
+        int page, index, value;
+    };
+    const Entry entries[] = {{12, 32, 0x00}, {12, 33, 0x1F}, {12, 63, 0x1F}, {13, 33, 0x00},
+                             {13, 34, 0x1F}, {13, 62, 0x1F}, {13, 63, 0x00}, {15, 63, 0x00}};
+    for (const Entry& e : entries)
+        EXPECT_EQ(sine[e.page * 64 + e.index], e.value) << e.page << " " << e.index;
     for (int k = 0; k < 64; ++k)
         EXPECT_EQ(sine[16 * 64 + k], 0);
     EXPECT_EQ(MacintalkRenderLoop::cSinTblEnd - sine, 17 * 64);

@@ -13,10 +13,12 @@ VoiceLog& voiceLog() {
     return log;
 }
 
-std::string VoiceLog::joined(bool withGenerate) const {
+std::string VoiceLog::joined(bool withGenerate, bool withConversions) const {
     std::string s;
     for (const std::string& c : calls) {
         if (!withGenerate && c.rfind("gen", 0) == 0)
+            continue;
+        if (!withConversions && c.rfind("conv", 0) == 0)
             continue;
         if (!s.empty())
             s += ' ';
@@ -29,7 +31,7 @@ namespace {
 
 class RecordingLine : public acme::TalkerData {
 public:
-    explicit RecordingLine(int n) : number(n) {}
+    RecordingLine(int n, bool listed) : number(n), listed(listed) {}
     void convert(const std::string& t) override {
         text = t;
         record(t);
@@ -42,6 +44,7 @@ public:
         voiceLog().counts[number] = count == static_cast<int>(syllables.size()) ? count : -1;
     }
     const int number;
+    const bool listed; // conversions also go into the call list
 
 private:
     void record(const std::string& t) {
@@ -54,6 +57,8 @@ private:
             log.counts.resize(acme::kTalkerLines);
         ++log.conversions[number];
         log.texts[number] = t;
+        if (listed)
+            log.calls.push_back("conv" + std::to_string(number));
     }
 };
 
@@ -92,10 +97,9 @@ public:
 
 int buildRecordingVoice(acme::TalkerVoiceKind kind, const std::string&,
                         acme::TalkerVoiceParts& out) {
-    if (kind == acme::TalkerVoiceKind::kMacinTalk)
-        return acme::kTalkerBadInit;
+    out.convertOnDemand = kind == acme::TalkerVoiceKind::kMacinTalk;
     for (int i = 0; i < acme::kTalkerLines; ++i)
-        out.lines[i] = std::make_unique<RecordingLine>(i);
+        out.lines[i] = std::make_unique<RecordingLine>(i, out.convertOnDemand);
     out.engine = std::make_unique<RecordingEngine>();
     return acme::kTalkerOk;
 }

@@ -10,8 +10,9 @@
 
 namespace talker_test {
 
-// Calls in order, one word each: "line3", "on", "off", "text", "gen@OFFSET+FRAMES:PITCH",
-// "convert" is counted separately.
+// Calls in order, one word each: "line3", "on", "off", "text", "gen@OFFSET+FRAMES:PITCH";
+// conversions are counted separately and, for a voice that converts on demand, also listed as
+// "conv3".
 struct VoiceLog {
     std::vector<std::string> calls;
     std::vector<int> conversions;   // per line
@@ -23,12 +24,13 @@ struct VoiceLog {
     bool emitOnGenerate = false; // MIDI-talker stand-in: each generate appends one event
 
     void clear() { *this = VoiceLog(); }
-    std::string joined(bool withGenerate) const;
+    std::string joined(bool withGenerate, bool withConversions = false) const;
 };
 
 VoiceLog& voiceLog();
 
-// Builds recording lines and engine for the Atari ST and MIDI-talker kinds; MacinTalk gives 6.
+// Builds recording lines and engine; the MacinTalk kind's lines are converted on demand, as the
+// real voice's are.
 int buildRecordingVoice(acme::TalkerVoiceKind kind, const std::string& path,
                         acme::TalkerVoiceParts& out);
 

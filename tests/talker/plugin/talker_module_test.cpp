@@ -130,7 +130,7 @@ TEST(TalkerModule, InitialisationStatuses) {
         {"Midi|/no/such/words.dictfr", 11}, // the French reader finds no dictionary
         {"Midi|/no/such/words.da", 11},     // nor does the Japanese one
         {"Midi|", 11},
-        {"Midi|/tmp", 11}, // a folder is no dictionary
+        {"Midi|/tmp", 11},       // a folder is no dictionary
         {dictionary.c_str(), 1}, // the dictionary opens: the MIDI talker speaks
     };
     auto module = loadTalker();

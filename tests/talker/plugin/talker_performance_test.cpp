@@ -125,15 +125,19 @@ struct PhraseCase {
 
 class Phrases : public ::testing::TestWithParam<PhraseCase> {};
 
+// The same phrases whether the voice converts every line at the text change or each line when a
+// phrase is about to speak it.
 TEST_P(Phrases, SpeakTheExpectedLines) {
     const PhraseCase& c = GetParam();
-    Rig rig;
-    rig.edit(c.text);
-    voiceLog().calls.clear();
-    for (const auto& events : c.blocks)
-        rig.block(64, events);
-    EXPECT_EQ(voiceLog().joined(false), c.calls);
-    EXPECT_EQ(rig.plugin->currentLine(), c.currentLine);
+    for (const char* voice : {"Gravel|", "Amber|"}) {
+        Rig rig(voice);
+        rig.edit(c.text);
+        voiceLog().calls.clear();
+        for (const auto& events : c.blocks)
+            rig.block(64, events);
+        EXPECT_EQ(voiceLog().joined(false), c.calls) << voice;
+        EXPECT_EQ(rig.plugin->currentLine(), c.currentLine) << voice;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,8 +307,12 @@ TEST(Talker, SegmentsSplitAtEventOffsetsOnly) {
     EXPECT_EQ(rig.out->count, 0u); // an audio voice passes nothing on
 }
 
-TEST(Talker, DisplayFieldsFollowTheLines) {
-    Rig rig;
+class DisplayFields : public ::testing::TestWithParam<const char*> {};
+
+// The highlight covers a line's new text already before a voice that converts on demand has
+// converted it.
+TEST_P(DisplayFields, FollowTheLines) {
+    Rig rig(GetParam());
     rig.edit("hello\nworld!\nx");
     blocks::LyrebindTData* t = rig.text();
     const int32_t lineCounter = t->currentLineCounter();
@@ -314,6 +322,7 @@ TEST(Talker, DisplayFieldsFollowTheLines) {
     EXPECT_EQ(t->currentLineCounter(), lineCounter + 1);
     EXPECT_EQ(t->highlightLine, 0);
     EXPECT_EQ(t->highlightEnd, 5);
+    EXPECT_EQ(rig.plugin->lineAwaitsConversion(0), std::string(GetParam()) == "Amber|");
     rig.block(64, {on(60)});
     EXPECT_EQ(t->highlightLine, 1);
     EXPECT_EQ(t->highlightStart, 0);
@@ -322,6 +331,11 @@ TEST(Talker, DisplayFieldsFollowTheLines) {
     rig.block(64, {});
     EXPECT_EQ(t->highlightCounter(), highlightCounter + 1); // unchanged fields are not rewritten
 }
+INSTANTIATE_TEST_SUITE_P(Talker, DisplayFields, ::testing::Values("Gravel|", "Amber|"),
+                         [](const auto& info) {
+                             const std::string init = info.param;
+                             return init.substr(0, init.size() - 1); // without the "|"
+                         });
 
 TEST(Talker, FailedInitialisationResetsThePerformanceAndLeavesNoVoice) {
     struct Row {
