@@ -291,7 +291,7 @@ TEST(Gen1Labels, PhonemesDiphonesSubstitutesAndOverrides) {
     EXPECT_DOUBLE_EQ(s.overrides[0].pitch, 220.0);
     EXPECT_DOUBLE_EQ(s.overrides[1].pitch, 250.0) << "a period of four samples";
     const std::string log = s.log.str();
-    EXPECT_NE(log.find("Scanning:/v/1.zwav which has 10 regions\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scanning:/v/1.zwav which has 9 regions\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Scanning:/v/0.zwav"), std::string::npos);
     EXPECT_NE(log.find("region 6 \"e /f 0\" asks for the pitch 0 Hz"), std::string::npos) << log;
     EXPECT_NE(log.find("asks for the pitch -100 Hz"), std::string::npos) << log;
