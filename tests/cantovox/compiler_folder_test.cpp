@@ -4,6 +4,7 @@
 #include "cantovox/compiler/compile_folder.h"
 #include "cantovox/spectral_analysis.h"
 #include "compiler_test_support.h"
+#include "platform/engine/commands/command.h"
 #include "platform/engine/engine_host.h"
 #include "singer/spectral_analysis.h"
 #include "zwav_writer.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace acme {
 namespace {
@@ -189,6 +191,44 @@ TEST(Gen1CompileFolder, UnwritableDatabaseIsAFailure) {
     EXPECT_NE(c.report.error.find("could not write"), std::string::npos) << c.report.error;
     EXPECT_NE(readText(dir / "voice_log.txt").find("ERROR: could not write"), std::string::npos);
     EXPECT_FALSE(c.voice.frames.empty()) << "the compiled voice stays in memory";
+}
+
+TEST(Gen1CompileFolder, VimoCompilePicksTheFirstGeneration) {
+    ScratchFolder dir("gen1_command");
+    writeSmallVoice(dir);
+    std::ostringstream out, err;
+    ASSERT_EQ(zelvar::engine::runVimo({"compile", "--singer", "Cantovox", "--quiet", dir.path()},
+                                      out, err),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("frames for Cantovox: " + (dir / "voice_db.qvrfmt")),
+              std::string::npos)
+        << out.str();
+    // The first generation's 8-bit magic and its 132-byte "info".
+    const std::string db = readText(dir / "voice_db.qvrfmt");
+    ASSERT_GT(db.size(), 60u);
+    EXPECT_EQ(db.substr(8, 4), "ZSWT");
+    EXPECT_EQ(db.substr(12, 4), "info");
+    EXPECT_EQ(static_cast<unsigned char>(db[16]), 132u);
+    EXPECT_EQ(db.substr(20, 16), "ZelvarFormantVoi");
+    EXPECT_NE(readText(dir / "voice_log.txt").find("windowSquarify=8 (default 8)"),
+              std::string::npos);
+
+    // A module path names the singer too; an unknown one is refused.
+    std::ostringstream out2, err2;
+    EXPECT_EQ(
+        zelvar::engine::runVimo(
+            {"compile", "--quiet", "--singer", "plugins/Cantovox.so", dir.path()}, out2, err2),
+        0)
+        << err2.str();
+    std::ostringstream out3, err3;
+    EXPECT_NE(zelvar::engine::runVimo({"compile", "--singer", "Cantovox3", dir.path()}, out3, err3),
+              0);
+    EXPECT_NE(err3.str().find("--singer takes Cantovox2 or Cantovox"), std::string::npos)
+        << err3.str();
+    std::ostringstream help, none;
+    EXPECT_EQ(zelvar::engine::runVimo({"compile", "--help"}, help, none), 0);
+    EXPECT_NE(help.str().find("--singer NAME"), std::string::npos);
 }
 
 } // namespace
