@@ -297,6 +297,38 @@ TEST(Gen1Compiler, NoiseLimitsAndMutedDc) {
     }
 }
 
+// The phase the analysis returns decides the next position: p += (1 - theta / 2 pi) P. With the
+// looped window two periods fold into exactly one, so on a sine of period 100 samples the first
+// harmonic's phase follows the sine's at p: 0 at a rising zero crossing (a step of one period),
+// pi / 2 a quarter period after it (a step of 0.75 lands on the next crossing), pi half a period
+// after it (0.5) and -pi / 2 three quarters after it (1.25): the walk keeps to the crossings.
+TEST(Gen1Compiler, PhaseOfThePeriodSetsTheStep) {
+    std::vector<float> x(4000);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * static_cast<double>(n) / 100.0));
+    SpectralAnalysis voice;
+    VoiceCompilerSettings settings;
+    float window[1024];
+    calcAnalysisWindow(2, window);
+    std::vector<float> hann(4098, 0.0f);
+    PeriodAnalyser analyser(voice, settings, window, hann.data(), x.data(), x.data(),
+                            static_cast<int64_t>(x.size()), 16000.0, 0);
+    const std::pair<double, double> cases[] = {
+        {1000.0, 0.0}, {1025.0, M_PI / 2}, {1075.0, -M_PI / 2}, {2050.0, M_PI}};
+    for (const auto& [p, theta] : cases) {
+        const double got = analyser.analyse(p, 100.0);
+        const double wrapped = std::remainder(got - theta, 2.0 * M_PI);
+        EXPECT_NEAR(wrapped, 0.0, 1e-3) << p;
+    }
+    ASSERT_EQ(voice.frames.size(), 4u);
+    EXPECT_DOUBLE_EQ(voice.frames[1].time, 1025.0 / 16000.0);
+    EXPECT_FLOAT_EQ(voice.frames[0].pitch, 160.0f);
+    EXPECT_FLOAT_EQ(voice.voiceSampleRate, 16000.0f);
+    EXPECT_EQ(voice.frames[1].dataOffset, 512 + 64);
+    // A pure sine: harmonic 1 alone, and no noisy pair below 257.
+    EXPECT_FLOAT_EQ(voice.frames[0].noiseLimit, 0.0f) << "noiseCalcMode 0 of a fresh database";
+}
+
 TEST(Gen1Compiler, AnalysisWindows) {
     float w[1024];
     calcAnalysisWindow(2, w);
