@@ -329,6 +329,52 @@ TEST(Gen1Compiler, PhaseOfThePeriodSetsTheStep) {
     EXPECT_FLOAT_EQ(voice.frames[0].noiseLimit, 0.0f) << "noiseCalcMode 0 of a fresh database";
 }
 
+// Harmonic h's magnitude in the frame analysed at p, with or without the blur.
+double blurredMagnitude(const std::vector<float>& x, bool blur, double p, int h) {
+    SpectralAnalysis voice;
+    voice.floatFrames = 1;
+    VoiceCompilerSettings settings;
+    settings.useBlur = blur ? 1 : 0;
+    settings.usePowerGain = 0;
+    float window[1024];
+    calcAnalysisWindow(2, window);
+    std::vector<float> hann(4098, 0.0f);
+    PeriodAnalyser analyser(voice, settings, window, hann.data(), x.data(), x.data(),
+                            static_cast<int64_t>(x.size()), 16000.0, 0);
+    analyser.analyse(p, 100.0);
+    float re, im;
+    std::memcpy(&re, voice.waveData.data() + 4 * h, 4);
+    std::memcpy(&im, voice.waveData.data() + 4 * (256 + h), 4);
+    return std::hypot(re, im);
+}
+
+// The blur weighs the seven spectra S1..S7 (centred -3 to +3 half periods from the frame): up
+// to harmonic 6 a smoothing whose weights sum to 0 with no first moment, from harmonic 6 on a
+// sharpening whose weights sum to 0 with a first moment of 2.4 half periods, at full strength
+// from harmonic 10 (ws = h/4 - 1.5: 0.75 at harmonic 9). A steady sound passes both unchanged;
+// under an amplitude rising by dA per half period, harmonic 9 grows by 0.75 * 2.4 * dA relative
+// to the frame's own amplitude and harmonic 1 stays.
+TEST(Gen1Compiler, BlurSmoothsLowHarmonicsAndSharpensHighOnes) {
+    std::vector<float> steady(4000), ramp(4000);
+    for (size_t n = 0; n < steady.size(); ++n) {
+        const double a = 2.0 * M_PI * static_cast<double>(n) / 100.0;
+        const double s = std::sin(a) + 0.5 * std::sin(3 * a) + 0.3 * std::sin(9 * a);
+        steady[n] = static_cast<float>(0.5 * s);
+        ramp[n] = static_cast<float>(static_cast<double>(n) / 4000.0 * s);
+    }
+    for (int h : {1, 9})
+        EXPECT_NEAR(blurredMagnitude(steady, true, 2000.0, h) /
+                        blurredMagnitude(steady, false, 2000.0, h),
+                    1.0, 1e-4)
+            << h;
+    // The folded period is mostly the one before p: its mean amplitude is that at p - P/2.
+    const double dA = 50.0 / 4000.0, mean = 1950.0 / 4000.0;
+    EXPECT_NEAR(blurredMagnitude(ramp, true, 2000.0, 1) / blurredMagnitude(ramp, false, 2000.0, 1),
+                1.0, 2e-3);
+    EXPECT_NEAR(blurredMagnitude(ramp, true, 2000.0, 9) / blurredMagnitude(ramp, false, 2000.0, 9),
+                1.0 + 0.75 * 2.4 * dA / mean, 2e-3);
+}
+
 TEST(Gen1Compiler, AnalysisWindows) {
     float w[1024];
     calcAnalysisWindow(2, w);
