@@ -162,6 +162,34 @@ TEST(Gen1Compiler, EightBitFramesHoldTheFloatFrames) {
     EXPECT_GT(energy / static_cast<double>(floats.voice.frames.size()), 1.0);
 }
 
+TEST(Gen1Compiler, HarmonicsAbove256StayZeroInLargerFrames) {
+    constexpr double rate = 16000.0;
+    Compile c;
+    c.add("/v/a.zwav", rate, testing::vowel(rate, 150.0, 1.0),
+          {region(at(0.4, rate), at(0.2, rate), "a")});
+    c.settings["waveDataSize"] = "1024";
+    c.settings["usePowerGain"] = "0";
+    c.run();
+    ASSERT_TRUE(c.ok);
+    ASSERT_FALSE(c.voice.frames.empty());
+    EXPECT_EQ(c.voice.waveData.size(), c.voice.frames.size() * (1024 + 32 * 4));
+    for (size_t i = 0; i < c.voice.frames.size(); ++i) {
+        const unsigned char* b = c.voice.waveData.data() + c.voice.frames[i].dataOffset;
+        // Real parts of harmonics 257 to 511 (blocks 9 to 15) and imaginary parts of 256 to 511
+        // (blocks 24 to 31) are all 0: bytes 0, scale 1e-11 / 127 (no level gain here).
+        for (int block : {9, 10, 15, 24, 31}) {
+            for (int k = 32 * block; k < 32 * block + 32; ++k)
+                ASSERT_EQ(b[k], 0) << i << " " << k;
+            float scale;
+            std::memcpy(&scale, b + 1024 + 4 * block, 4);
+            EXPECT_FLOAT_EQ(scale, 1e-11f / 127.0f) << i << " " << block;
+        }
+        // Harmonic 1 is there (its real part is near 0: frames are taken where its phase is).
+        const auto v = c.frameValues(i);
+        EXPECT_GT(std::hypot(v[1], v[512 + 1]), 0.0f);
+    }
+}
+
 TEST(Gen1Compiler, WindowOfZerosGivesZeroFrames) {
     constexpr double rate = 16000.0;
     Compile c;
