@@ -84,9 +84,9 @@ void SpectralSegment::start(const ContextKey& context, const SpectralAnalysis* d
     playable = PlayableSegment{};
     if (db != nullptr)
         db->getContextDiphone(context, playable, true);
-    vowelExitEq = zelvar::xsampa2ID(context.keys[ContextKey::kPrevious].id) >
-                          zelvar::kLastConsonantId &&
-                  playable.isDiphone;
+    vowelExitEq =
+        zelvar::xsampa2ID(context.keys[ContextKey::kPrevious].id) > zelvar::kLastConsonantId &&
+        playable.isDiphone;
     setUnit(rotation1);
     setUnit(rotation2);
     setUnit(noise);
