@@ -33,7 +33,7 @@ struct VoiceDbInfo {
     uint32_t noiseInterpolationMode;
     uint32_t noiseCalcMode;
     float crossfadeShape;
-    double reserved88;
+    double reserved88; // the first generation's EQ fade (s); the second generation ignores it
     uint32_t spliceMode;
     uint32_t lenghtMode;
     float windowSquarify;
@@ -128,5 +128,22 @@ inline constexpr int kPhonemeSize = 60, kPhonemeMinSize = 56;
 inline constexpr int kDiphoneSize = 76, kDiphoneMinSize = 48, kDiphoneContextSize = 72;
 inline constexpr int kPitchGroupSize = 12;
 inline constexpr int kFrameSize = 32, kFrameLpcSize = 72;
+
+// The id a context of "any" phoneme is stored as, with phoneme codes and base identifiers alike.
+inline constexpr uint32_t kAnyPhonemeId = 0xFFFFFFFF;
+
+// A stored phoneme id: a phoneme code, or a base identifier when the voice does not use codes.
+// The "any" of a context (-1) is stored as itself in both forms: as a base identifier it would
+// become 0, the pause, and a context recorded as "any" would match only after a pause once the
+// voice was saved and loaded again. Files that already hold 0 there still read as the pause.
+int32_t readVoiceDbId(uint32_t stored, bool useXsampaIds);
+uint32_t writeVoiceDbId(int32_t code, bool useXsampaIds);
+
+// The first-generation singer writes the same records shorter, and no "pgrp": its info record
+// ends after lowestNoiseHarmonic and its diphone record after the contexts.
+inline constexpr int kInfoSizeFirstGeneration = 132;
+inline constexpr int kDiphoneSizeFirstGeneration = 72;
+static_assert(offsetof(VoiceDbInfo, formantMode) == kInfoSizeFirstGeneration);
+static_assert(offsetof(VoiceDbDiphone, pitchFolderIndex) == kDiphoneSizeFirstGeneration);
 
 } // namespace acme

@@ -10,16 +10,19 @@
 
 namespace acme {
 
-namespace {
-
-// Stored ids are phoneme codes, or base identifiers when the voice does not use codes.
-int32_t readId(uint32_t stored, bool useXsampaIds) {
+int32_t readVoiceDbId(uint32_t stored, bool useXsampaIds) {
+    if (stored == kAnyPhonemeId)
+        return -1;
     return useXsampaIds ? static_cast<int32_t>(stored) : zelvar::ID2xsampa(stored);
 }
 
-uint32_t writeId(int32_t code, bool useXsampaIds) {
+uint32_t writeVoiceDbId(int32_t code, bool useXsampaIds) {
+    if (code == -1)
+        return kAnyPhonemeId;
     return useXsampaIds ? static_cast<uint32_t>(code) : zelvar::xsampa2ID(code);
 }
+
+namespace {
 
 template <typename Record>
 std::vector<unsigned char> recordBytes(const Record& record, size_t size) {
@@ -35,7 +38,7 @@ bool WaveSegmenterCv2::addPhoneme(const unsigned char* chunk, int size, bool use
         return false;
     VoiceDbPhoneme record{};
     std::memcpy(&record, chunk, std::min<size_t>(static_cast<size_t>(size), sizeof record));
-    const PhonemeKey key{readId(record.id, useXsampaIds), record.alt};
+    const PhonemeKey key{readVoiceDbId(record.id, useXsampaIds), record.alt};
     if (phonemes.count(key) != 0)
         return false;
     PhonemeInfoCv2 info;
@@ -44,7 +47,7 @@ bool WaveSegmenterCv2::addPhoneme(const unsigned char* chunk, int size, bool use
         info.formants.given = 1;
     }
     info.formants.noise = record.noise;
-    info.soundKey = PhonemeKey{readId(record.soundId, useXsampaIds), record.soundAlt};
+    info.soundKey = PhonemeKey{readVoiceDbId(record.soundId, useXsampaIds), record.soundAlt};
     info.loopStart = record.loopStart;
     info.loopEnd = record.loopEnd;
     for (int i = 0; i < 4; ++i)
@@ -58,19 +61,19 @@ bool WaveSegmenterCv2::addDiphone(const unsigned char* chunk, int size, bool use
         return false;
     VoiceDbDiphone record{};
     std::memcpy(&record, chunk, std::min<size_t>(static_cast<size_t>(size), sizeof record));
-    const SegmentKey key{{readId(record.firstId, useXsampaIds), record.firstAlt},
-                         {readId(record.secondId, useXsampaIds), record.secondAlt}};
+    const SegmentKey key{{readVoiceDbId(record.firstId, useXsampaIds), record.firstAlt},
+                         {readVoiceDbId(record.secondId, useXsampaIds), record.secondAlt}};
     SegmentInfoCv2 info;
     info.sourceKey =
-        SegmentKey{{readId(record.sourceFirstId, useXsampaIds), record.sourceFirstAlt},
-                   {readId(record.sourceSecondId, useXsampaIds), record.sourceSecondAlt}};
+        SegmentKey{{readVoiceDbId(record.sourceFirstId, useXsampaIds), record.sourceFirstAlt},
+                   {readVoiceDbId(record.sourceSecondId, useXsampaIds), record.sourceSecondAlt}};
     info.startTime = record.startTime;
     info.endTime = record.endTime;
     if (size >= kDiphoneContextSize) {
         PhonemeKey* contexts[3] = {&info.leftContext, &info.rightContext, &info.secondRightContext};
         for (int i = 0; i < 3; ++i)
-            *contexts[i] =
-                PhonemeKey{readId(record.context[i].id, useXsampaIds), record.context[i].alt};
+            *contexts[i] = PhonemeKey{readVoiceDbId(record.context[i].id, useXsampaIds),
+                                      record.context[i].alt};
     }
     info.pitchFolderIndex = static_cast<int32_t>(record.pitchFolderIndex);
     segments.emplace(key, std::move(info));
@@ -81,13 +84,13 @@ void WaveSegmenterCv2::writePhonemes(std::vector<zelvar::RiffWriter>& out,
                                      bool useXsampaIds) const {
     for (const auto& [key, info] : phonemes) {
         VoiceDbPhoneme record{};
-        record.id = writeId(key.id, useXsampaIds);
+        record.id = writeVoiceDbId(key.id, useXsampaIds);
         record.alt = key.alt;
         const uint8_t* label = info.labelFlags;
         record.flags = (info.formants.given ? 1u : 0u) | (label[0] ? 2u : 0u) |
                        (label[1] ? 4u : 0u) | (label[2] ? 8u : 0u) | (label[3] ? 16u : 0u);
         std::copy(info.formants.formants, info.formants.formants + 4, record.formants);
-        record.soundId = writeId(info.soundKey.id, useXsampaIds);
+        record.soundId = writeVoiceDbId(info.soundKey.id, useXsampaIds);
         record.soundAlt = info.soundKey.alt;
         record.loopStart = info.loopStart;
         record.loopEnd = info.loopEnd;
@@ -100,20 +103,20 @@ void WaveSegmenterCv2::writeDiphones(std::vector<zelvar::RiffWriter>& out,
                                      bool useXsampaIds) const {
     for (const auto& [key, info] : segments) {
         VoiceDbDiphone record{};
-        record.firstId = writeId(key.first.id, useXsampaIds);
+        record.firstId = writeVoiceDbId(key.first.id, useXsampaIds);
         record.firstAlt = key.first.alt;
-        record.secondId = writeId(key.second.id, useXsampaIds);
+        record.secondId = writeVoiceDbId(key.second.id, useXsampaIds);
         record.secondAlt = key.second.alt;
-        record.sourceFirstId = writeId(info.sourceKey.first.id, useXsampaIds);
+        record.sourceFirstId = writeVoiceDbId(info.sourceKey.first.id, useXsampaIds);
         record.sourceFirstAlt = info.sourceKey.first.alt;
-        record.sourceSecondId = writeId(info.sourceKey.second.id, useXsampaIds);
+        record.sourceSecondId = writeVoiceDbId(info.sourceKey.second.id, useXsampaIds);
         record.sourceSecondAlt = info.sourceKey.second.alt;
         record.startTime = info.startTime;
         record.endTime = info.endTime;
         const PhonemeKey contexts[3] = {info.leftContext, info.rightContext,
                                         info.secondRightContext};
         for (int i = 0; i < 3; ++i) {
-            record.context[i].id = writeId(contexts[i].id, useXsampaIds);
+            record.context[i].id = writeVoiceDbId(contexts[i].id, useXsampaIds);
             record.context[i].alt = contexts[i].alt;
         }
         record.pitchFolderIndex = static_cast<uint32_t>(info.pitchFolderIndex);

@@ -1,0 +1,313 @@
+#include "cantovox/fft_tools.h"
+
+#include "singer/fft_tools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace acme {
+
+namespace {
+
+// Readers of one source of a fade: value i of a float spectrum or of an 8-bit frame, and which
+// parts of bin k the source has.
+struct FloatFrame {
+    const float* values;
+    int h;
+    float value(int i) const { return values[i]; }
+};
+
+struct ByteFrame {
+    const int8_t* values;
+    int h;
+    float value(int i) const {
+        float scale;
+        std::memcpy(&scale, values + 2 * h + 4 * (i / 32), sizeof scale);
+        return static_cast<float>(values[i]) * scale;
+    }
+};
+
+template <typename Frame> bool hasReal(const Frame& f, int k) {
+    return k <= f.h;
+}
+template <typename Frame> bool hasImag(const Frame& f, int k) {
+    return k >= 1 && k < f.h;
+}
+
+// out = sum of w[j] times source j over the sources that have each part; 0 where none has it.
+template <typename Frame, int count>
+void weightedSum(const Frame (&frames)[count], const float (&w)[count], int h, float* out) {
+    for (int k = 0; k <= h; ++k) {
+        float v = 0.0f;
+        for (int j = 0; j < count; ++j)
+            if (hasReal(frames[j], k))
+                v += w[j] * frames[j].value(k);
+        out[k] = v;
+    }
+    for (int k = 1; k < h; ++k) {
+        float v = 0.0f;
+        for (int j = 0; j < count; ++j)
+            if (hasImag(frames[j], k))
+                v += w[j] * frames[j].value(frames[j].h + k);
+        out[h + k] = v;
+    }
+}
+
+void cubicWeights(float x, float (&w)[4]) {
+    const float x2 = x * x, x3 = x2 * x, u = 1.0f - x;
+    w[0] = -x * u * u / 2.0f;
+    w[1] = (3.0f * x3 - 5.0f * x2 + 2.0f) / 2.0f;
+    w[2] = (-3.0f * x3 + 4.0f * x2 + x) / 2.0f;
+    w[3] = (x3 - x2) / 2.0f;
+}
+
+float catmullRom(float y0, float y1, float y2, float y3, float u) {
+    const float u2 = u * u, u3 = u2 * u;
+    return y1 + (y2 - y1) * (3.0f * u2 - 2.0f * u3) + (y2 - y0) * (u3 - 2.0f * u2 + u) / 2.0f +
+           (y3 - y1) * (u3 - u2) / 2.0f;
+}
+
+// The spectrum at a fractional bin. Nothing exists below bin 0 or beyond bin h + 1: unlike the
+// second generation's reader, a position between h + 1 and h + 2 already gives 0.
+void interpolateBin(const float* s, int h, float t, float& re, float& im) {
+    re = 0.0f;
+    im = 0.0f;
+    if (!(t >= 0.0f) || t > static_cast<float>(h) + 1.0f)
+        return;
+    const int i = static_cast<int>(t);
+    const float u = t - static_cast<float>(i);
+    auto real = [&](int k) { return k < 0 || k > h ? 0.0f : s[k]; };
+    auto imag = [&](int k) { return k < 1 || k > h - 1 ? 0.0f : s[h + k]; };
+    re = catmullRom(real(i - 1), real(i), real(i + 1), real(i + 2), u);
+    im = catmullRom(imag(i - 1), imag(i), imag(i + 1), imag(i + 2), u);
+}
+
+void putBin(float* dst, int h, int i, float re, float im) {
+    dst[i] = re;
+    if (i > 0 && i < h)
+        dst[h + i] = im;
+}
+
+// Nearest integer, halves to the even one, whatever the floating-point rounding mode.
+int64_t nearestEven(double v) {
+    const double f = std::floor(v);
+    const double d = v - f;
+    auto i = static_cast<int64_t>(f);
+    if (d > 0.5 || (d == 0.5 && (i & 1) != 0))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+void FFTTools::complexMulTarget(const float* a, int h, float* t) {
+    FFTToolsCv2::complexMulTarget(a, h, t);
+}
+
+void FFTTools::complexDivTarget(const float* a, int h, float* t) {
+    if (h < 1)
+        return;
+    t[0] /= a[0];
+    t[h] /= a[h];
+    for (int k = 1; k < h; ++k) {
+        const float ar = a[k], ai = a[h + k], tr = t[k], ti = t[h + k];
+        const float m2 = ar * ar + ai * ai;
+        if (m2 == 0.0f) {
+            std::fputs("1/0\n", stdout);
+            t[k] = t[h + k] = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
+        t[k] = (tr * ar + ti * ai) / m2;
+        t[h + k] = (ti * ar - tr * ai) / m2;
+    }
+}
+
+void FFTTools::directMulTargetAmt(const float* a, float x, int h, float* t) {
+    FFTToolsCv2::directMulTargetAmt(a, x, h, t);
+}
+
+void FFTTools::applyHarmonicSpin(int h, float* t) {
+    FFTToolsCv2::applyHarmonicSpin(h, t);
+}
+
+void FFTTools::flipOddHarmonics(int h, float* t) {
+    // Also for h = 1, where the only odd value is bin 1's real part.
+    for (int i = 1; i < 2 * h; i += 2)
+        t[i] = -t[i];
+}
+
+void FFTTools::spinOneQuarter(int h, float* t) {
+    FFTToolsCv2::spinOneQuarter(h, t);
+}
+
+double FFTTools::getSampleChunk(const float* x, int64_t len, double pos, double step, int n,
+                                float* out) {
+    // Around the nearest sample the cubic needs samples i - 1 .. i + 2; for a position just
+    // below len - 2 that is one past the end, which reads as silence.
+    auto sample = [&](int64_t i) { return i < len ? x[i] : 0.0f; };
+    for (int j = 0; j < n; ++j, pos += step) {
+        if (!(pos >= 1.0 && pos < static_cast<double>(len) - 2.0)) {
+            out[j] = 0.0f;
+            continue;
+        }
+        const int64_t i = nearestEven(pos);
+        const float u = static_cast<float>(pos - static_cast<double>(i));
+        out[j] = catmullRom(x[i - 1], x[i], x[i + 1], sample(i + 2), u);
+    }
+    return pos;
+}
+
+double FFTTools::findZeroCrossing(const float* x, int64_t end, double start) {
+    if (!(start < static_cast<double>(end)))
+        return static_cast<double>(end);
+    for (int64_t i = std::max<int64_t>(1, static_cast<int64_t>(start)); i < end; ++i) {
+        const float a = x[i - 1], b = x[i];
+        if (a < 0.0f && b < 0.0f)
+            return a == b ? static_cast<double>(i)
+                          : static_cast<double>(i) - static_cast<double>(a) / (b - a);
+    }
+    return static_cast<double>(end);
+}
+
+void FFTTools::overlapSampleBuffer(const float* w, int n, float* x) {
+    FFTToolsCv2::overlapSampleBuffer(w, n, x);
+}
+
+void FFTTools::windowSampleBuffer(const float* w, int n, float* x) {
+    FFTToolsCv2::windowSampleBuffer(w, n, x);
+}
+
+bool FFTTools::calcPeak(float a, float b, float c, float& offset, float& value) {
+    if (b < a || b < c || (a == b && b == c))
+        return false;
+    offset = (a - c) / (2.0f * (a - 2.0f * b + c));
+    value = ((a + c) / 2.0f - b) * offset * offset + (c - a) / 2.0f * offset + b;
+    return true;
+}
+
+void FFTTools::getPeak(const float* x, int n, float& position, float& value) {
+    position = 0.0f;
+    value = 0.0f;
+    if (n < 1)
+        return;
+    value = x[0];
+    for (int i = 2; i < n; ++i) {
+        float offset, peak;
+        if (calcPeak(x[i - 2], x[i - 1], x[i], offset, peak) && peak > value) {
+            value = peak;
+            position = static_cast<float>(i - 1) + offset;
+        }
+    }
+}
+
+float FFTTools::getWaveCorrelation(int n, const float* x, const float* y) {
+    return FFTToolsCv2::getWaveCorrelation(n, x, y);
+}
+
+float FFTTools::getWaveRmsVolume(int n, const float* x) {
+    return FFTToolsCv2::getWaveRmsVolume(n, x);
+}
+
+void FFTTools::getBridgeRotation(const float* a, const float* b, int h, float* r) {
+    FFTToolsCv2::getBridgeRotation(a, b, h, r);
+}
+
+void FFTTools::applyPowerNorm(int h, float p, float* t) {
+    FFTToolsCv2::applyPowerNorm(h, p, t);
+}
+
+void FFTTools::normalize(int h, float p, float* t) {
+    FFTToolsCv2::normalize(h, p, t);
+}
+
+void FFTTools::reduceRotation(int h, float a, float* t) {
+    FFTToolsCv2::reduceRotation(h, a, t);
+}
+
+void FFTTools::calcBlackmanHarrisWindow(int n, float* w) {
+    FFTToolsCv2::calcBlackmanHarrisWindow(n, w);
+}
+
+void FFTTools::crossfadeWaves(const float* A, int hA, const float* B, int hB, int h, float x,
+                              float* out) {
+    const FloatFrame frames[2] = {{A, hA}, {B, hB}};
+    weightedSum(frames, {1.0f - x, x}, h, out);
+}
+
+void FFTTools::crossfadeWaves8bit(const int8_t* A, int hA, const int8_t* B, int hB, int h, float x,
+                                  float* out) {
+    const ByteFrame frames[2] = {{A, hA}, {B, hB}};
+    weightedSum(frames, {1.0f - x, x}, h, out);
+}
+
+void FFTTools::cubicFadeWaves(const float* A, int hA, const float* B, int hB, const float* C,
+                              int hC, const float* D, int hD, int h, float x, float* out) {
+    const FloatFrame frames[4] = {{A, hA}, {B, hB}, {C, hC}, {D, hD}};
+    float w[4];
+    cubicWeights(x, w);
+    weightedSum(frames, w, h, out);
+}
+
+void FFTTools::cubicFadeWaves8bit(const int8_t* A, int hA, const int8_t* B, int hB, const int8_t* C,
+                                  int hC, const int8_t* D, int hD, int h, float x, float* out) {
+    const ByteFrame frames[4] = {{A, hA}, {B, hB}, {C, hC}, {D, hD}};
+    float w[4];
+    cubicWeights(x, w);
+    weightedSum(frames, w, h, out);
+}
+
+void FFTTools::stretchWave(const float* src, int h, float x, float* dst) {
+    stretchWaveResize(src, h, h, x, dst);
+}
+
+void FFTTools::stretchWaveResize(const float* src, int hs, int hd, float x, float* dst) {
+    const float step = x > 1e-6f ? 1.0f / x : 1e6f;
+    float position = 0.0f;
+    for (int i = 0; i <= hd; ++i, position += step) {
+        float re, im;
+        interpolateBin(src, hs, position, re, im);
+        putBin(dst, hd, i, re, im);
+    }
+}
+
+void FFTTools::stretchWaveSegment(const float* src, int h, float f0, float f1, float d0, float d1,
+                                  float* dst) {
+    if (!(f0 < f1))
+        return;
+    // The range is clipped in floating point first, so that far-off formants cannot overflow.
+    const float first = std::max(std::ceil(f0), 0.0f);
+    const float last = std::min(std::floor(f1), static_cast<float>(h));
+    if (!(first <= last))
+        return;
+    const float slope = (d1 - d0) / (f1 - f0);
+    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) {
+        float re, im;
+        interpolateBin(src, h, d0 + (static_cast<float>(i) - f0) * slope, re, im);
+        putBin(dst, h, i, re, im);
+    }
+}
+
+void FFTTools::stretchWaveFormants(const float* src, int h, const SFormants& S, const SFormants& T,
+                                   float x, float* dst) {
+    if (!S.given || !T.given) {
+        stretchWave(src, h, x, dst);
+        return;
+    }
+    const float s = std::max(1e-5f, x);
+    const float* a = S.formants;
+    const float* b = T.formants;
+    stretchWaveSegment(src, h, 0.0f, s * b[0], 0.0f, a[0], dst);
+    for (int f = 1; f < 4; ++f)
+        stretchWaveSegment(src, h, s * b[f - 1], s * b[f], a[f - 1], a[f], dst);
+    const float top = s * b[3];
+    if (top <= static_cast<float>(h)) {
+        // Above the fourth formant the plain stretch ratio.
+        const float t = (static_cast<float>(h) - top + 1.0f) / s;
+        stretchWaveSegment(src, h, top, top + s * t, a[3], a[3] + t, dst);
+    }
+}
+
+} // namespace acme

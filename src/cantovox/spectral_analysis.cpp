@@ -1,0 +1,84 @@
+// Frame look-ups by time, used by every voice while rendering.
+
+#include "cantovox/spectral_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace acme {
+
+void SpectralAnalysis::getSliceIndex(double t, int& hint, float& fraction) const {
+    fraction = 0.0f;
+    const int n = static_cast<int>(frames.size());
+    if (n < 2)
+        return;
+    // The pair (i, i + 1) must exist whatever hint a voice hands in.
+    int i = std::clamp(hint, 0, n - 2);
+    auto time = [this](int k) { return frames[static_cast<size_t>(k)].time; };
+    while (i > 4096 && time(i - 4096) > t)
+        i -= 4096;
+    while (i > 64 && time(i - 64) > t)
+        i -= 64;
+    while (i > 0 && time(i) > t)
+        --i;
+    while (i < n - 4097 && t > time(i + 4096))
+        i += 4096;
+    while (i < n - 65 && t > time(i + 64))
+        i += 64;
+    while (i < n - 2 && t > time(i + 1))
+        ++i;
+    hint = i;
+    const double f = (t - time(i)) / (time(i + 1) - time(i));
+    fraction = std::isnan(f) ? 1.0f : static_cast<float>(std::clamp(f, 0.0, 1.0));
+}
+
+float SpectralAnalysis::getPitch(double t, int& hint) const {
+    if (frames.size() < 2)
+        return frames.empty() ? 0.0f : frames[0].pitch;
+    float fraction = 0.0f;
+    getSliceIndex(t, hint, fraction);
+    const float a = frames[hint].pitch, b = frames[hint + 1].pitch;
+    return a + (b - a) * fraction;
+}
+
+float SpectralAnalysis::getNoiseLimit(double t, int& hint) const {
+    if (frames.size() < 2)
+        return frames.empty() ? 0.0f : frames[0].noiseLimit;
+    float fraction = 0.0f;
+    getSliceIndex(t, hint, fraction);
+    const float a = frames[hint].noiseLimit, b = frames[hint + 1].noiseLimit;
+    return a + (b - a) * fraction;
+}
+
+void SpectralAnalysis::getFilterLadder(double t, int& hint, float* out) const {
+    if (frames.size() < 2 || lpcData.size() < frames.size()) {
+        std::fill(out, out + 33, 0.0f);
+        return;
+    }
+    float fraction = 0.0f;
+    getSliceIndex(t, hint, fraction);
+    const SpectralLpcData& a = lpcData[hint];
+    const SpectralLpcData& b = lpcData[hint + 1];
+    out[0] = a.gain + (b.gain - a.gain) * fraction;
+    for (int k = 0; k < 32; ++k) {
+        const float ca = a.coefficients[k] / 128.0f, cb = b.coefficients[k] / 128.0f;
+        out[1 + k] = ca + (cb - ca) * fraction;
+    }
+}
+
+bool SpectralAnalysis::getDiphone(const SegmentKey& key, PlayableSegment& out) const {
+    ContextKey context;
+    context.keys[ContextKey::kPrevious] = key.first;
+    context.keys[ContextKey::kCurrent] = key.second;
+    return segmenter.getDiphone(context, out, false);
+}
+
+const float* SpectralAnalysis::floatFrame(int index) const {
+    return reinterpret_cast<const float*>(waveData.data()) + frames[index].dataOffset;
+}
+
+const int8_t* SpectralAnalysis::byteFrame(int index) const {
+    return reinterpret_cast<const int8_t*>(waveData.data()) + frames[index].dataOffset;
+}
+
+} // namespace acme

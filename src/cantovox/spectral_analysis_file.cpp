@@ -1,0 +1,276 @@
+// Loading and saving the voice database file.
+
+#include "cantovox/spectral_analysis.h"
+
+#include "singer/iff_tree.h"
+#include "singer/riff_writer.h"
+#include "singer/voice_db_format.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace acme {
+
+namespace {
+
+// Frames larger than this many values are not a voice this singer made.
+constexpr int32_t kMaxWaveDataSize = 1 << 20;
+
+// Takes a chunk's bytes and gives them back on every path.
+class ChunkBytes {
+public:
+    ChunkBytes(zelvar::IFFTree& tree, const zelvar::IFFTreeNode* node)
+        : tree_(tree), bytes_(tree.GetChunkPtr(node, false)) {}
+    ~ChunkBytes() {
+        if (bytes_ != nullptr)
+            tree_.ReleaseChunkPtr(bytes_);
+    }
+    ChunkBytes(const ChunkBytes&) = delete;
+    ChunkBytes& operator=(const ChunkBytes&) = delete;
+    const unsigned char* get() const { return bytes_; }
+
+private:
+    zelvar::IFFTree& tree_;
+    const unsigned char* bytes_;
+};
+
+} // namespace
+
+size_t SpectralAnalysis::frameBytes() const {
+    const size_t values = static_cast<size_t>(std::max(waveDataSize, 0));
+    return floatFrames ? values * 4 : values + values / 32 * 4;
+}
+
+bool SpectralAnalysis::addWave(const unsigned char* chunk, int length) {
+    if (chunk == nullptr || length < kFrameSize)
+        return false;
+    if (lpcNoise != 0 && lpcData.size() != frames.size())
+        return false;
+    VoiceDbFrame record{};
+    std::memcpy(&record, chunk, std::min(static_cast<size_t>(length), sizeof record));
+    const auto size = static_cast<int32_t>(record.waveDataSize);
+    if (frames.empty()) {
+        if (size < 32 || size % 32 != 0 || size > kMaxWaveDataSize)
+            return false;
+        waveDataSize = size;
+    } else if (size != waveDataSize) {
+        return false;
+    }
+    SpectralWave frame;
+    frame.time = record.time;
+    frame.dataOffset = static_cast<int32_t>(record.dataOffset);
+    frame.pitch = record.pitch;
+    frame.noiseLimit = record.noiseLimit;
+    frames.push_back(frame);
+    if (lpcNoise != 0) {
+        SpectralLpcData lpc;
+        if (length >= 40) {
+            lpc.gain = record.lpcGain;
+            // Never more coefficients than the chunk holds after them.
+            const int count = static_cast<int32_t>(record.coefficientCount);
+            const int taken = std::min({count, 32, length - 40});
+            for (int i = 0; i < taken; ++i)
+                lpc.coefficients[i] = record.coefficients[i];
+        }
+        lpcData.push_back(lpc);
+    }
+    return true;
+}
+
+bool SpectralAnalysis::framesFitWaveData() const {
+    if (frames.empty())
+        return true;
+    if (lpcNoise != 0 && lpcData.size() != frames.size())
+        return false;
+    const uint64_t bytes = frameBytes();
+    double previous = -INFINITY;
+    for (const SpectralWave& frame : frames) {
+        if (frame.dataOffset < 0)
+            return false;
+        const uint64_t offset = floatFrames ? uint64_t(frame.dataOffset) * 4 : frame.dataOffset;
+        // An 8-bit frame's block scales are floats and must lie on a float boundary.
+        if (offset % 4 != 0 || offset + bytes > waveData.size())
+            return false;
+        if (!std::isfinite(frame.time) || frame.time < previous)
+            return false;
+        previous = frame.time;
+        if (!std::isfinite(frame.pitch) || !(frame.pitch > 0.0f) ||
+            !std::isfinite(frame.noiseLimit))
+            return false;
+    }
+    return true;
+}
+
+int SpectralAnalysis::loadSpectrumFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return kNoFile;
+    zelvar::IFFTree tree(path, nullptr);
+    if (!tree.process(zelvar::IFF_LOAD_MAPPED) && !tree.process(zelvar::IFF_LOAD_STREAM))
+        return kUnreadable;
+    const zelvar::IFFTreeNode* root = tree.root();
+    if (root == nullptr || root->children.empty() || root->children[0]->name != "RIFF(ZSWT)")
+        return kBadFormat;
+    const zelvar::IFFTreeNode* form = root->children[0].get();
+
+    const zelvar::IFFTreeNode* infoNode = form->findFirstChild("info");
+    if (infoNode == nullptr || infoNode->size < 32)
+        return kBadFormat;
+    {
+        ChunkBytes chunk(tree, infoNode);
+        if (chunk.get() == nullptr)
+            return kUnreadable;
+        const uint64_t size = infoNode->size;
+        VoiceDbInfo info{};
+        std::memcpy(&info, chunk.get(), static_cast<size_t>(std::min<uint64_t>(size, sizeof info)));
+        if (std::memcmp(info.magic, kMagicFloat, 16) == 0)
+            floatFrames = 1;
+        else if (std::memcmp(info.magic, kMagic8Bit, 16) == 0 ||
+                 std::memcmp(info.magic, kMagic8BitAlt, 16) == 0)
+            floatFrames = 0;
+        else
+            return kBadFormat;
+        // Room for the frames the file says it holds, as far as the file could hold them (each
+        // takes a record of at least 40 bytes with its header).
+        frames.reserve(frames.size() + static_cast<size_t>(std::min<uint64_t>(
+                                           info.frameCount, tree.dataSize() / 40)));
+
+        if (size >= 88) {
+            startMargin = info.startMargin;
+            startFade = info.startFade;
+            loopMargin = info.loopMargin;
+            loopFade = info.loopFade;
+            formantFade = info.formantFade;
+            waveInterpolationMode = info.interpolationMode;
+            noisyWaveInterpolationMode = info.noiseInterpolationMode;
+            noiseCalcMode = static_cast<int32_t>(info.noiseCalcMode);
+            crossfadeShape = info.crossfadeShape;
+        }
+        if (size >= 108) {
+            eqFade = info.reserved88;
+            spliceMode = info.spliceMode;
+            lenghtMode = info.lenghtMode;
+            windowSquarify = info.windowSquarify;
+        }
+        if (size >= 112)
+            useXsampaIds = info.useXsampaIds != 0 ? 1 : 0;
+        if (size >= 128) {
+            spliceGainMax = info.spliceGainMax;
+            spliceGainMin = info.spliceGainMin;
+            lpcNoise = info.lpcNoise;
+            voiceSampleRate = info.voiceSampleRate;
+        }
+        if (size >= 132)
+            lowestNoiseHarmonic = static_cast<int32_t>(info.lowestNoiseHarmonic);
+    }
+
+    for (const auto& node : form->children) {
+        const std::string& id = node->name;
+        const bool phoneme = id == "phon", diphone = id == "diph";
+        if (!phoneme && !diphone && id != "pfrm" && id != "wave")
+            continue; // "info", "data", pitch groups and unknown chunks
+        if (node->size > static_cast<uint64_t>(INT_MAX))
+            return kBadRecord;
+        ChunkBytes chunk(tree, node.get());
+        if (chunk.get() == nullptr)
+            return kUnreadable;
+        const int size = static_cast<int>(node->size);
+        const bool accepted = phoneme   ? segmenter.addPhoneme(chunk.get(), size, useXsampaIds)
+                              : diphone ? segmenter.addDiphone(chunk.get(), size, useXsampaIds)
+                                        : addWave(chunk.get(), size);
+        if (!accepted)
+            return kBadRecord;
+    }
+
+    segmenter.createFallbackMap();
+
+    const zelvar::IFFTreeNode* dataNode = form->findFirstChild("data");
+    if (dataNode == nullptr)
+        return kBadRecord;
+    if (dataNode->size > kMaxWaveDataBytes)
+        return kBadFormat;
+    // The chunk is taken before anything is allocated for it, so a size the file does not hold
+    // is refused without reserving it.
+    std::optional<ChunkBytes> chunk;
+    if (dataNode->size > 0) {
+        chunk.emplace(tree, dataNode);
+        if (chunk->get() == nullptr)
+            return kUnreadable;
+    }
+    try {
+        if (chunk)
+            waveData.assign(chunk->get(), chunk->get() + dataNode->size);
+        else
+            waveData.clear();
+    } catch (const std::bad_alloc&) {
+        return kUnreadable;
+    }
+    // The player reads frames without further checks: each must lie inside the wave data.
+    if (!framesFitWaveData())
+        return kBadRecord;
+    return kLoaded;
+}
+
+bool SpectralAnalysis::saveSpectrumFile(const std::string& path) const {
+    zelvar::RiffWriter form = zelvar::RiffWriter::list("RIFF", "ZSWT");
+
+    VoiceDbInfo info{};
+    std::memcpy(info.magic, floatFrames ? kMagicFloat : kMagic8Bit, 16);
+    info.phonemeCount = static_cast<uint32_t>(segmenter.phonemes.size());
+    info.diphoneCount = static_cast<uint32_t>(segmenter.diphones.size());
+    info.frameCount = static_cast<uint32_t>(frames.size());
+    info.startMargin = startMargin;
+    info.startFade = startFade;
+    info.loopMargin = loopMargin;
+    info.loopFade = loopFade;
+    info.formantFade = formantFade;
+    info.interpolationMode = waveInterpolationMode;
+    info.noiseInterpolationMode = noisyWaveInterpolationMode;
+    info.noiseCalcMode = static_cast<uint32_t>(noiseCalcMode);
+    info.crossfadeShape = crossfadeShape;
+    info.reserved88 = eqFade;
+    info.spliceMode = spliceMode;
+    info.lenghtMode = lenghtMode;
+    info.windowSquarify = windowSquarify;
+    info.useXsampaIds = useXsampaIds != 0 ? 1 : 0;
+    info.spliceGainMax = spliceGainMax;
+    info.spliceGainMin = spliceGainMin;
+    info.lpcNoise = lpcNoise;
+    info.voiceSampleRate = voiceSampleRate;
+    info.lowestNoiseHarmonic = static_cast<uint32_t>(lowestNoiseHarmonic);
+    {
+        std::vector<unsigned char> bytes(kInfoSizeFirstGeneration);
+        std::memcpy(bytes.data(), &info, bytes.size());
+        form.children.emplace_back("info", std::move(bytes));
+    }
+
+    segmenter.writePhonemes(form.children, useXsampaIds != 0);
+    segmenter.writeDiphones(form.children, useXsampaIds != 0);
+
+    const int frameSize = lpcNoise != 0 ? kFrameLpcSize : kFrameSize;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        VoiceDbFrame record{};
+        record.time = frames[i].time;
+        record.dataOffset = static_cast<uint32_t>(frames[i].dataOffset);
+        record.waveDataSize = static_cast<uint32_t>(waveDataSize);
+        record.pitch = frames[i].pitch;
+        record.noiseLimit = frames[i].noiseLimit;
+        if (lpcNoise != 0) {
+            const SpectralLpcData lpc = i < lpcData.size() ? lpcData[i] : SpectralLpcData{};
+            record.lpcGain = lpc.gain;
+            record.coefficientCount = 32;
+            std::memcpy(record.coefficients, lpc.coefficients, 32);
+        }
+        std::vector<unsigned char> bytes(static_cast<size_t>(frameSize));
+        std::memcpy(bytes.data(), &record, bytes.size());
+        form.children.emplace_back("pfrm", std::move(bytes));
+    }
+    form.children.emplace_back("data", waveData);
+    return form.writeFile(path);
+}
+
+} // namespace acme
