@@ -19,6 +19,7 @@ using acme::SpectralSegment;
 void placeDiphone(SpectralSegment& seg, const SpectralAnalysis& db) {
     seg.start(acme::ContextKey{}, &db, false);
     seg.playable.isDiphone = 1;
+    seg.inLoop = 0; // the empty inventory had made it a loop alone
     seg.playable.segment.start = 0.2;
     seg.playable.segment.end = 0.6;
     seg.playable.current.loopStart = 0.6;
@@ -49,7 +50,8 @@ TEST(SegmentPlayer, SpliceEqualisationByTheDatabasesEqFade) {
         {"exit done", 0.08, 0.08, true, false, 1.0f},
         {"no fade", 0.0, 0.0, true, false, 1.0f},
         {"not after a vowel", 0.08, 0.0, false, false, 1.0f},
-        {"inside the loop", 0.08, 0.0, true, true, 0.7f},
+        {"inside the loop", 0.08, 0.08, true, true, 0.7f},
+        {"inside the loop, exit still fading", 0.08, 0.0, true, true, 1.4f},
     };
     for (const Case& c : cases) {
         SpectralAnalysis db;
@@ -134,11 +136,11 @@ TEST(SegmentPlayer, ClockThroughTheSeams) {
     placeDiphone(seg, db);
     seg.position = 0.0;
     // Seam at L − loopMargin + loopFade = 0.4 − 0.02 + 0.04 = 0.42: continues at loopFade.
-    seg.incrementTime(0.37);
+    seg.incrementTime(0.39);
     EXPECT_FALSE(seg.inLoop);
     EXPECT_TRUE(seg.isFading());
     EXPECT_TRUE(seg.crossingPending);
-    seg.incrementTime(0.06);
+    seg.incrementTime(0.04);
     EXPECT_TRUE(seg.inLoop);
     EXPECT_NEAR(seg.position, 0.43 - 0.42 + 0.04, 1e-12);
 

@@ -107,10 +107,8 @@ TEST(VeltraneRender, PeriodCrossfadeFollowsTheMainPhase) {
             if (x == 1.0)
                 ++fullyNew;
         }
-        if (c.squarify == 8.0f)
-            EXPECT_GT(fullyNew, 200); // 7/8 of the period's 240 samples
-        else
-            EXPECT_LT(fullyNew, 10);
+        // The curve reaches 1 at 1/squeeze of the period (240 samples) and holds.
+        EXPECT_NEAR(fullyNew, 240.0 * (1.0 - 1.0 / c.squarify), 3.0) << c.squarify;
     }
 }
 
