@@ -58,6 +58,15 @@ int harmonicCount(float value) {
     return value < 1e9f ? static_cast<int>(value) : 1000000000;
 }
 
+// True when no bin takes a random part: m is 0 for every bin below the count and no bin lies at
+// or above it with a random part. The draws would then only be multiplied by 0, so they are not
+// made (the spectrum comes out the same; only the shared generator is spared them).
+bool toneOnly(float c, float d, int count, bool randomAbove) {
+    const int below = std::min(count, SpectralSegment::kHarmonics + 1);
+    const float steepest = below > 0 ? std::max(c, d * static_cast<float>(below - 1) + c) : 0.0f;
+    return steepest <= 0.0f && (count > SpectralSegment::kHarmonics || !randomAbove);
+}
+
 } // namespace
 
 double SpectralSegment::length() const {
@@ -218,6 +227,10 @@ void SpectralSegment::rotatePhases(int n, const float* rotation) {
 
 void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int count) {
     const float w = (1.0f - e * e) * (1.0f - c) * (1.0f - c) + e * e;
+    if (toneOnly(c, d, count, true)) {
+        smoothToward(a, b, w, count);
+        return;
+    }
     float s1 = 0.0f, s2 = 0.0f;
     for (int i = 0; i <= kHarmonics; ++i) {
         const float r1 = zelvar::PBrandf(), r2 = zelvar::PBrandf();
@@ -243,6 +256,10 @@ void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int 
 void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int count,
                                 float level) {
     const float w = (1.0f - e * e) * (1.0f - c) * (1.0f - c) + e * e;
+    if (toneOnly(c, d, count, level != 0.0f)) {
+        smoothToward(a, b, w, count);
+        return;
+    }
     float s1 = 0.0f, s2 = 0.0f;
     for (int i = 0; i <= kHarmonics; ++i) {
         const float r1 = zelvar::PBrandf(), r2 = zelvar::PBrandf();
@@ -261,6 +278,15 @@ void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int
             noise[kHarmonics + i] += (imag - noise[kHarmonics + i]) * rate;
         s1 += 0.18f * (r1 - 2.0f * s1);
         s2 += 0.18f * (r2 - 2.0f * s2);
+    }
+}
+
+void SpectralSegment::smoothToward(float a, float b, float w, int count) {
+    for (int i = 0; i <= kHarmonics; ++i) {
+        const float rate = i < count ? std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f) : 1.0f;
+        noise[i] += (w - noise[i]) * rate;
+        if (i > 0 && i < kHarmonics)
+            noise[kHarmonics + i] -= noise[kHarmonics + i] * rate;
     }
 }
 

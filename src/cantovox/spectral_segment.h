@@ -79,6 +79,9 @@ private:
     double fadeOf(double duration) const;
     // Applies the vowel-exit equalisation to a frame (nothing when it does not apply).
     void applyExitEq(float* work) const;
+    // The tone-only form of the noise rules: every bin toward w at its rate (1 from the count
+    // on), no random part.
+    void smoothToward(float a, float b, float w, int count);
     void noiseShaping(float lookupPitch, float noisiness, float breathiness, float noiseGain);
 };
 
