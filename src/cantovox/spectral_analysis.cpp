@@ -2,6 +2,8 @@
 
 #include "cantovox/spectral_analysis.h"
 
+#include "cantovox/fft_tools.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +66,38 @@ void SpectralAnalysis::getFilterLadder(double t, int& hint, float* out) const {
         const float ca = a.coefficients[k] / 128.0f, cb = b.coefficients[k] / 128.0f;
         out[1 + k] = ca + (cb - ca) * fraction;
     }
+}
+
+void SpectralAnalysis::getWave(double t, int n, float* out, int& hint, bool noisy) const {
+    const int count = static_cast<int>(frames.size());
+    if (count == 0) {
+        std::fill(out, out + 2 * std::max(n, 0), 0.0f);
+        return;
+    }
+    const uint32_t mode = noisy ? noisyWaveInterpolationMode : waveInterpolationMode;
+    float fraction = 0.0f;
+    getSliceIndex(t, hint, fraction);
+    if (mode == 0)
+        fraction = 0.0f;
+    const int last = count - 1;
+    const int i = count < 2 ? 0 : hint;
+    const int h = waveDataSize / 2;
+    if (mode == 2) {
+        const int a = std::max(i - 1, 0), b = i, c = std::min(i + 1, last),
+                  d = std::min(i + 2, last);
+        if (floatFrames)
+            FFTTools::cubicFadeWaves(floatFrame(a), h, floatFrame(b), h, floatFrame(c), h,
+                                     floatFrame(d), h, n, fraction, out);
+        else
+            FFTTools::cubicFadeWaves8bit(byteFrame(a), h, byteFrame(b), h, byteFrame(c), h,
+                                         byteFrame(d), h, n, fraction, out);
+        return;
+    }
+    const int next = std::min(i + 1, last);
+    if (floatFrames)
+        FFTTools::crossfadeWaves(floatFrame(i), h, floatFrame(next), h, n, fraction, out);
+    else
+        FFTTools::crossfadeWaves8bit(byteFrame(i), h, byteFrame(next), h, n, fraction, out);
 }
 
 bool SpectralAnalysis::getDiphone(const SegmentKey& key, PlayableSegment& out) const {
