@@ -112,6 +112,25 @@ TEST(VeltraneRender, PeriodCrossfadeFollowsTheMainPhase) {
     }
 }
 
+// The EQ fade is the database's own (info offset 88), and every segment a voice starts uses it.
+TEST(VeltraneRender, EqFadeComesFromTheDatabase) {
+    for (double fade : {0.05, 0.08, 0.2}) {
+        acme::SpectralAnalysisCv2 voice;
+        generated_voice::build(voice);
+        voice.reserved88 = fade;
+        const std::string path = scratchDir() + "/eqfade-" + std::to_string(fade) + ".qvrfmt";
+        ASSERT_TRUE(voice.saveSpectrumFile(path));
+        Plugin p(path);
+        ASSERT_EQ(p.status, 1);
+        EXPECT_EQ(p.singer.eqFade(), fade);
+        zelvar::engine::SessionBuffer session(64);
+        session.reset(48000.0, 200.0, nullptr);
+        session.prepareBlock();
+        p.singer.startSession(session.session(), nullptr);
+        EXPECT_EQ(stateOf(session).current.eqFade, fade);
+    }
+}
+
 // Eight draws of the shared generator at a voice's start; the last seven set the ensemble.
 TEST(VeltraneRender, EnsembleSeedSkipsTheFirstOfEightDraws) {
     Plugin p(vowelVoice(8.0f, 1.0f));
