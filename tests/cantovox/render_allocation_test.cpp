@@ -10,10 +10,10 @@
 #include <new>
 #include <string>
 
+#include "cantovox_host.h"
 #include "phonetics/phoneme.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/voice_router.h"
-#include "cantovox_host.h"
 
 namespace {
 std::atomic<long> gAllocations{0};

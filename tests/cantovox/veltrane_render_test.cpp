@@ -5,6 +5,7 @@
 
 #include "base/random.h"
 #include "cantovox/veltrane.h"
+#include "flat_voice.h"
 #include "generated_voice.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/session_buffer.h"
@@ -256,6 +257,45 @@ TEST(VeltraneRender, BandLimitDropsHarmonicsAboveHalfTheRate) {
         }
         EXPECT_GT(kept, 0.0) << c.increment;
         EXPECT_LT(above, 1e-5 * kept) << c.increment;
+    }
+}
+
+// The ensemble's level: harmonic 0 (which every copy holds in phase) grows by m = √(2a + 1) up
+// to a = 0.5 and by √(12(a − 0.5) + 2) above, so the two forms meet at 0.5.
+TEST(VeltraneRender, EnsembleLevelByAmount) {
+    acme::SpectralAnalysis flat;
+    cantovox_test::fillFlatVoice(flat);
+    const std::string path = scratchDir() + "/flat.qvrfmt";
+    ASSERT_TRUE(flat.saveSpectrumFile(path));
+    Plugin p(path);
+    ASSERT_EQ(p.status, 1);
+    const struct {
+        float amount;
+        double gain;
+    } cases[] = {{0.0f, 1.0},
+                 {0.25f, std::sqrt(1.5)},
+                 {0.5f, std::sqrt(2.0)},
+                 {0.5001f, std::sqrt(2.0012)},
+                 {0.75f, std::sqrt(5.0)},
+                 {1.0f, std::sqrt(8.0)}};
+    FFTReal fft(512);
+    double dry = 0.0;
+    for (const auto& c : cases) {
+        zelvar::engine::SessionBuffer voice(64);
+        voice.reset(48000.0, 200.0, nullptr);
+        voice.prepareBlock();
+        p.singer.startSession(voice.session(), nullptr);
+        VeltraneSession& s = *Veltrane::sessionState(voice.session());
+        VeltraneCCs cc;
+        cc.ensembleAmount = c.amount;
+        p.singer.generateWaveform(s, cc, *voice.session(), 0.0, 200.0f,
+                                  static_cast<uint32_t>(200.0 / 48000.0 * 4294967296.0));
+        std::vector<float> spectrum(512);
+        fft.do_fft(spectrum.data(), s.bufferB);
+        if (c.amount == 0.0f)
+            dry = spectrum[0];
+        ASSERT_NE(dry, 0.0);
+        EXPECT_NEAR(spectrum[0] / dry, c.gain, 1e-4) << c.amount;
     }
 }
 
