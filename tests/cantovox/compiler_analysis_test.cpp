@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 
 namespace acme {
@@ -254,6 +256,45 @@ TEST(Gen1Compiler, SpansOutOfTimelineOrderAreAnalysedToo) {
     EXPECT_GT(inPhoneme, 20);
     for (size_t i = 1; i < c.voice.frames.size(); ++i)
         ASSERT_LT(c.voice.frames[i - 1].time, c.voice.frames[i].time) << "frames in time order";
+}
+
+double medianHarmonicOfNoiseLimit(const SpectralAnalysis& voice) {
+    std::vector<float> harmonics;
+    for (const SpectralWave& f : voice.frames)
+        harmonics.push_back(f.noiseLimit / f.pitch);
+    std::sort(harmonics.begin(), harmonics.end());
+    return harmonics.empty() ? -1.0 : harmonics[harmonics.size() / 2];
+}
+
+TEST(Gen1Compiler, NoiseLimitsAndMutedDc) {
+    constexpr double rate = 16000.0;
+    std::mt19937 rng(5);
+    std::normal_distribution<float> d(0.0f, 0.1f);
+    std::vector<float> hiss(static_cast<size_t>(rate));
+    for (float& v : hiss)
+        v = d(rng);
+    Compile vowel, noise, off;
+    vowel.add("/v/a.zwav", rate, testing::vowel(rate, 150.0, 1.0),
+              {region(at(0.3, rate), at(0.4, rate), "a")});
+    noise.add("/v/s.zwav", rate, hiss, {region(at(0.3, rate), at(0.4, rate), "s /f 150")});
+    off.add("/v/a.zwav", rate, testing::vowel(rate, 150.0, 1.0),
+            {region(at(0.3, rate), at(0.4, rate), "a")});
+    off.settings["noiseCalcMode"] = "1";
+    off.settings["muteDC"] = "1";
+    off.settings["floatingPointMode"] = "1";
+    vowel.run();
+    noise.run();
+    off.run();
+    ASSERT_TRUE(vowel.ok && noise.ok && off.ok);
+    // A steady vowel stays harmonic far above its formants; noise is noisy from the start.
+    EXPECT_GE(medianHarmonicOfNoiseLimit(vowel.voice), 20.0);
+    EXPECT_LE(medianHarmonicOfNoiseLimit(noise.voice), 3.0);
+    ASSERT_FALSE(off.voice.frames.empty());
+    for (size_t i = 0; i < off.voice.frames.size(); ++i) {
+        EXPECT_EQ(off.voice.frames[i].noiseLimit, 0.0f) << "no noise limits below mode 2";
+        EXPECT_EQ(off.frameValues(i)[0], 0.0f) << i;
+        EXPECT_NE(off.frameValues(i)[1], 0.0f) << i;
+    }
 }
 
 TEST(Gen1Compiler, AnalysisWindows) {

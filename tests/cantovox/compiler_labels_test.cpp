@@ -243,7 +243,7 @@ TEST(Gen1Labels, PhonemesDiphonesSubstitutesAndOverrides) {
           {region(100, 200, "a /b /p %0.7 1.2 2.6 3.5"), region(300, 100, "aa"),
            region(400, 100, "ab"), region(500, 100, "ZS /u %0.3 2 3 4"), region(600, 100, "/f 220"),
            region(700, 100, "e /f 0"), region(800, 100, "i /f -100"), region(900, 100, "/f 250"),
-           region(1000, 100, "/f 300")});
+           region(1000, 100, "/f 300"), region(1100, 100, "/f 9.5"), region(1200, 100, "/f 10")});
     s.run();
     ASSERT_TRUE(s.ok) << s.log.str();
 
@@ -283,19 +283,24 @@ TEST(Gen1Labels, PhonemesDiphonesSubstitutesAndOverrides) {
     EXPECT_DOUBLE_EQ(s.used[0].start, 2.1);
     EXPECT_DOUBLE_EQ(s.used[4].start, 2.8);
 
-    // Overrides: only usable pitches; 0 or a negative one would stall the compiler, and one of
-    // 300 Hz at 1 kHz (a period of 3.3 samples) would crawl.
-    ASSERT_EQ(s.overrides.size(), 2u);
+    // Overrides: only usable pitches; 0 or a negative one would stall the compiler, one of
+    // 300 Hz at 1 kHz (a period of 3.3 samples) would crawl, and one below 10 Hz would make
+    // periods (and LPC windows) of whole seconds.
+    ASSERT_EQ(s.overrides.size(), 3u);
     EXPECT_DOUBLE_EQ(s.overrides[0].start, 2.6);
     EXPECT_DOUBLE_EQ(s.overrides[0].end, 2.7);
     EXPECT_DOUBLE_EQ(s.overrides[0].pitch, 220.0);
     EXPECT_DOUBLE_EQ(s.overrides[1].pitch, 250.0) << "a period of four samples";
+    EXPECT_DOUBLE_EQ(s.overrides[2].pitch, 10.0) << "the tracker's lowest pitch";
     const std::string log = s.log.str();
-    EXPECT_NE(log.find("Scanning:/v/1.zwav which has 10 regions\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scanning:/v/1.zwav which has 11 regions\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Scanning:/v/0.zwav"), std::string::npos);
     EXPECT_NE(log.find("region 6 \"e /f 0\" asks for the pitch 0 Hz"), std::string::npos) << log;
     EXPECT_NE(log.find("asks for the pitch -100 Hz"), std::string::npos) << log;
-    EXPECT_NE(log.find("asks for the pitch 300 Hz"), std::string::npos) << log;
+    EXPECT_NE(log.find("asks for the pitch 300 Hz, which is not between 10 and 250 Hz"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("asks for the pitch 9.5 Hz"), std::string::npos) << log;
     EXPECT_NE(log.find("NEW  phoneme a    var:0 label: a /b /p"), std::string::npos) << log;
 }
 

@@ -410,12 +410,28 @@ TEST(VoiceFile, RecordDetailsSurviveTheFile) {
     EXPECT_NE(range.first->second.startTime, 123.0);
     EXPECT_EQ(std::next(range.first)->second.startTime, 123.0);
     EXPECT_EQ(loaded.segmenter.pitchSelector.groups[1], (acme::PitchGroupCv2{-1, 2, 60}));
-    // Stored as base identifiers, an absent context (-1) becomes identifier 0: the pause.
-    EXPECT_EQ(range.first->second.secondRightContext, (PhonemeKey{code("#"), 0}));
+    // Stored as base identifiers, an "any" context stays "any" (it used to come back as the
+    // pause, which changed which segment a context chose once the voice had been saved).
+    EXPECT_EQ(range.first->second.secondRightContext, (PhonemeKey{-1, 0}));
     int group = -1, d = -1, l = -1;
     EXPECT_EQ(loaded.segmenter.pitchSelector.getPitchGroup(440.0f, group, d, l), 2);
     EXPECT_EQ(group, 1);
     EXPECT_EQ(d, -1);
+}
+
+// A voice saved with base identifiers before "any" was stored as itself holds 0 there: it
+// still loads, and reads that context as the pause as it always did.
+TEST(VoiceFile, AnyContextsOfOlderBaseIdentifierFiles) {
+    auto chunks = chunksOf(fixtureFile({.useXsampaIds = false}));
+    Chunk* diph = first(chunks, "diph");
+    ASSERT_EQ(diph->data.size(), 76u);
+    EXPECT_EQ((std::vector<unsigned char>(diph->data.begin() + 48, diph->data.begin() + 52)),
+              (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF}));
+    poke<uint32_t>(diph->data, 48, 0);
+    SpectralAnalysisCv2 voice;
+    ASSERT_EQ(loadBytes(fileOf(chunks), voice), 1);
+    EXPECT_EQ(voice.segmenter.segments.begin()->second.leftContext, (PhonemeKey{code("#"), 0}));
+    EXPECT_EQ(voice.segmenter.segments.begin()->second.rightContext, (PhonemeKey{-1, 0}));
 }
 
 TEST(VoiceFile, SpliceEqualisersCoverEveryJoin) {

@@ -172,11 +172,14 @@ struct PendingDiphone {
     const float* startEq = nullptr;
 };
 
-// A pitch the analysis can step by: above 0 and with a period of at least four samples. "/f 0"
-// would give an endless period and a negative pitch a period that walks backwards, either of
-// which would keep the compiler from ever finishing.
+// The pitches an override may set: from the pitch tracker's lowest limit up to a period of four
+// samples. "/f 0" would give an endless period and a negative pitch a period that walks
+// backwards, either of which would keep the compiler from ever finishing; a pitch near 0 would
+// make every analysed period (and its LPC window) as long as the recording.
+constexpr double kLowestOverridePitch = 10.0;
+
 bool usablePitch(double pitch, double rate) {
-    return std::isfinite(pitch) && pitch > 0.0 && pitch <= rate / 4.0;
+    return std::isfinite(pitch) && pitch >= kLowestOverridePitch && pitch <= rate / 4.0;
 }
 
 } // namespace
@@ -373,8 +376,8 @@ bool WaveSegmenter::parseWaveSections(std::vector<PseudoHaf>& recordings,
                         t0, t0 + static_cast<double>(length) / rate, tags.value});
                 } else if (log != nullptr) {
                     *log << "ERROR: region " << n + 1 << " \"" << label << "\" asks for the pitch "
-                         << tags.value << " Hz, which is not above 0 and at most " << rate / 4.0
-                         << " Hz; the pitch track stays\n";
+                         << tags.value << " Hz, which is not between " << kLowestOverridePitch
+                         << " and " << rate / 4.0 << " Hz; the pitch track stays\n";
                 }
             }
             if (!found)
