@@ -91,11 +91,11 @@ void putBin(float* dst, int h, int i, float re, float im) {
         dst[h + i] = im;
 }
 
-// Nearest integer, halves to the even one, whatever the floating-point rounding mode.
+// Nearest integer to a position of at least 1, halves to the even one, whatever the
+// floating-point rounding mode (truncation is the floor here, and much cheaper than floor).
 int64_t nearestEven(double v) {
-    const double f = std::floor(v);
-    const double d = v - f;
-    auto i = static_cast<int64_t>(f);
+    auto i = static_cast<int64_t>(v);
+    const double d = v - static_cast<double>(i);
     if (d > 0.5 || (d == 0.5 && (i & 1) != 0))
         ++i;
     return i;

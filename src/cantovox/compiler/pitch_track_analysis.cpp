@@ -40,12 +40,11 @@ float rectify(float v) {
     return (v + truncatedMagnitude(v)) / 2.0f;
 }
 
-// source at y, on the line through the nearest sample k (halves to the even one) and the next;
-// y - k lies in [-0.5, 0.5].
+// source at y >= 0, on the line through the nearest sample k (halves to the even one) and the
+// next; y - k lies in [-0.5, 0.5]. Truncation is the floor for y >= 0.
 float lineAt(const float* source, int n, float y) {
-    const float f = std::floor(y);
-    const float d = y - f;
-    int k = static_cast<int>(f);
+    int k = static_cast<int>(y);
+    const float d = y - static_cast<float>(k);
     if (d > 0.5f || (d == 0.5f && (k & 1) != 0))
         ++k;
     const float next = k + 1 < n ? source[k + 1] : source[k];
