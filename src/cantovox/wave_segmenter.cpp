@@ -54,11 +54,10 @@ void approximatePair(int32_t& p, int32_t& c) {
                 return;
             }
     };
+    // N after a consonant becomes n; its previous phoneme is then rewritten as in the last case.
     if (c == makePhonemeCode("N") && p != kPause && !zelvar::isAVowel(zelvar::phoneme_t(p))) {
         c = makePhonemeCode("n");
-        return;
-    }
-    if (c == makePhonemeCode("U")) {
+    } else if (c == makePhonemeCode("U")) {
         apply({{"i", "j"},
                {"I", "j"},
                {"e", "j"},
@@ -202,16 +201,17 @@ bool WaveSegmenter::getDiphone(const ContextKey& context, PlayableSegment& out,
 
     out.isDiphone = 1;
     const SegmentInfo* chosen = &best->second;
-    if (!(best->second.source == best->first)) {
+    const SegmentKey& source = best->second.source;
+    if (!(source == best->first)) {
         // An alias plays the first diphone recorded under its source key.
-        const auto it = diphones.lower_bound(best->second.source);
-        if (it == diphones.end() || !(it->first == best->second.source))
+        const auto it = diphones.lower_bound(source);
+        if (it == diphones.end() || !(it->first == source))
             return false;
         chosen = &it->second;
     }
     out.segment = *chosen;
-    const auto first = phonemes.find(chosen->source.first);
-    const auto second = phonemes.find(chosen->source.second);
+    const auto first = phonemes.find(source.first);
+    const auto second = phonemes.find(source.second);
     if (first == phonemes.end() || second == phonemes.end())
         return false;
     out.sourceFirstFormants = first->second.formants;

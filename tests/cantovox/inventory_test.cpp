@@ -289,22 +289,48 @@ TEST(FirstGenerationLookup, SourcePhonemeMissingFromTheInventoryFails) {
     EXPECT_EQ(out.isDiphone, 1);
 }
 
-TEST(FirstGenerationLookup, ApproximateSearchOnlyWhenThePairHasNoDiphone) {
-    // N after a consonant is looked up as n; the pair itself, when recorded, always wins.
-    WaveSegmenter inv;
-    for (const char* p : {"#", "t", "n", "N"})
-        addPhoneme(inv, key(p));
-    inv.createFallbackMap();
-    const SegmentKey tn{key("t"), key("n")}, tN{key("t"), key("N")};
-    inv.diphones.emplace(tn, diphone(tn, 4.0, {key("#"), key("#"), key("#")}));
-    PlayableSegment out;
-    const ContextKey sung = contextOf(key("#"), key("t"), key("N"), key("#"), key("#"));
-    ASSERT_TRUE(inv.getDiphone(sung, out, false));
-    EXPECT_EQ(out.isDiphone, 1);
-    EXPECT_EQ(out.segment.start, 4.0);
-    inv.diphones.emplace(tN, diphone(tN, 6.0, {key("m"), key("m"), key("m")})); // scores 0
-    ASSERT_TRUE(inv.getDiphone(sung, out, false));
-    EXPECT_EQ(out.segment.start, 6.0);
+// Without a diphone of the pair itself, a lower-ranked search tries a stand-in pair.
+TEST(FirstGenerationLookup, ApproximateSearchTriesAStandInPair) {
+    const struct {
+        const char *previous, *current; // sung
+        const char *first, *second;     // recorded
+        bool found;
+    } cases[] = {
+        {"t", "N", "t", "n", true},    // N after a consonant is looked up as n
+        {"h", "N", "T", "n", true},    // ... and its previous phoneme rewritten as well
+        {"#", "N", "#", "n", false},   // not after a pause
+        {"e", "N", "I", "N", true},    // nor after a vowel: only e becomes I
+        {"i", "U", "j", "U", true},    // before U: i, I, e become j
+        {"V", "U", "{", "U", true},    //   E, A, V become {
+        {"@`", "U", "r\\", "U", true}, //   and @` becomes r-backslash
+        {"h", "U", "T", "U", false},   //   the other rewrites do not apply before U
+        {"w", "A", "u", "A", true},    // elsewhere w becomes u, j i, h T, o U
+        {"o", "m", "U", "m", true},    {"m", "A", "n", "A", false}, // m has no stand-in
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.previous) + c.current);
+        WaveSegmenter inv;
+        for (const char* p : {"#", c.previous, c.current, c.first, c.second})
+            if (inv.phonemes.count(key(p)) == 0)
+                addPhoneme(inv, key(p));
+        inv.createFallbackMap();
+        const SegmentKey recorded{key(c.first), key(c.second)};
+        inv.diphones.emplace(recorded, diphone(recorded, 4.0));
+        PlayableSegment out;
+        ASSERT_TRUE(inv.getDiphone(
+            contextOf(key("#"), key(c.previous), key(c.current), key("#"), key("#")), out, false));
+        EXPECT_EQ(out.isDiphone, c.found ? 1 : 0);
+        if (c.found) {
+            EXPECT_EQ(out.segment.start, 4.0);
+            // The pair itself, when recorded, wins whatever its context: its worst score is 0.
+            const SegmentKey own{key(c.previous), key(c.current)};
+            inv.diphones.emplace(own, diphone(own, 6.0, {key("m"), key("m"), key("m")}));
+            ASSERT_TRUE(inv.getDiphone(
+                contextOf(key("#"), key(c.previous), key(c.current), key("#"), key("#")), out,
+                false));
+            EXPECT_EQ(out.segment.start, 6.0);
+        }
+    }
 }
 
 // ---- statistics ----

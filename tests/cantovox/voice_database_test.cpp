@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -217,6 +219,44 @@ TEST(VoiceDatabaseFile, WrittenLayout) {
             EXPECT_EQ(static_cast<int8_t>(frame[41]), voice.lpcData[1].coefficients[1]);
         }
     }
+}
+
+// The same file walked by Python's own RIFF chunk reader: every chunk's id and size, in order.
+TEST(VoiceDatabaseFile, PythonsChunkReaderWalksTheFile) {
+    if (std::system("python3 -W ignore -c 'import chunk' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no python3 with its chunk module";
+    SpectralAnalysis voice;
+    g1fixture::build(voice, {.floatFrames = false, .lpc = true});
+    const std::string path = scratch("walked.qvrfmt");
+    ASSERT_TRUE(voice.saveSpectrumFile(path));
+    const std::string script = "import chunk,sys\n"
+                               "f=open(sys.argv[1],'rb')\n"
+                               "r=chunk.Chunk(f,bigendian=False)\n"
+                               "print(r.getname().decode(),r.getsize(),r.read(4).decode())\n"
+                               "while True:\n"
+                               "    try: c=chunk.Chunk(r,bigendian=False)\n"
+                               "    except EOFError: break\n"
+                               "    print(c.getname().decode(),c.getsize())\n"
+                               "    c.skip()\n";
+    const std::string scriptPath = scratch("walk.py");
+    writeAll(scriptPath, std::vector<unsigned char>(script.begin(), script.end()));
+    std::FILE* p = popen(("python3 -W ignore '" + scriptPath + "' '" + path + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string listing;
+    char line[256];
+    while (std::fgets(line, sizeof line, p) != nullptr)
+        listing += line;
+    ASSERT_EQ(pclose(p), 0) << listing;
+
+    std::string want = "RIFF " + std::to_string(readAll(path).size() - 8) + " ZSWT\ninfo 132\n";
+    for (int i = 0; i < 4; ++i)
+        want += "phon 60\n";
+    for (int i = 0; i < 6; ++i)
+        want += "diph 72\n";
+    for (size_t i = 0; i < voice.frames.size(); ++i)
+        want += "pfrm 72\n";
+    want += "data " + std::to_string(voice.waveData.size()) + "\n";
+    EXPECT_EQ(listing, want);
 }
 
 // ---- the info chunk read by groups ----
