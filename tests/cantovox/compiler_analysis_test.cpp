@@ -162,6 +162,34 @@ TEST(Gen1Compiler, EightBitFramesHoldTheFloatFrames) {
     EXPECT_GT(energy / static_cast<double>(floats.voice.frames.size()), 1.0);
 }
 
+TEST(Gen1Compiler, HarmonicsAbove256StayZeroInLargerFrames) {
+    constexpr double rate = 16000.0;
+    Compile c;
+    c.add("/v/a.zwav", rate, testing::vowel(rate, 150.0, 1.0),
+          {region(at(0.4, rate), at(0.2, rate), "a")});
+    c.settings["waveDataSize"] = "1024";
+    c.settings["usePowerGain"] = "0";
+    c.run();
+    ASSERT_TRUE(c.ok);
+    ASSERT_FALSE(c.voice.frames.empty());
+    EXPECT_EQ(c.voice.waveData.size(), c.voice.frames.size() * (1024 + 32 * 4));
+    for (size_t i = 0; i < c.voice.frames.size(); ++i) {
+        const unsigned char* b = c.voice.waveData.data() + c.voice.frames[i].dataOffset;
+        // Real parts of harmonics 257 to 511 (blocks 9 to 15) and imaginary parts of 256 to 511
+        // (blocks 24 to 31) are all 0: bytes 0, scale 1e-11 / 127 (no level gain here).
+        for (int block : {9, 10, 15, 24, 31}) {
+            for (int k = 32 * block; k < 32 * block + 32; ++k)
+                ASSERT_EQ(b[k], 0) << i << " " << k;
+            float scale;
+            std::memcpy(&scale, b + 1024 + 4 * block, 4);
+            EXPECT_FLOAT_EQ(scale, 1e-11f / 127.0f) << i << " " << block;
+        }
+        // Harmonic 1 is there (its real part is near 0: frames are taken where its phase is).
+        const auto v = c.frameValues(i);
+        EXPECT_GT(std::hypot(v[1], v[512 + 1]), 0.0f);
+    }
+}
+
 TEST(Gen1Compiler, WindowOfZerosGivesZeroFrames) {
     constexpr double rate = 16000.0;
     Compile c;
@@ -295,6 +323,84 @@ TEST(Gen1Compiler, NoiseLimitsAndMutedDc) {
         EXPECT_EQ(off.frameValues(i)[0], 0.0f) << i;
         EXPECT_NE(off.frameValues(i)[1], 0.0f) << i;
     }
+}
+
+// The phase the analysis returns decides the next position: p += (1 - theta / 2 pi) P. With the
+// looped window two periods fold into exactly one, so on a sine of period 100 samples the first
+// harmonic's phase follows the sine's at p: 0 at a rising zero crossing (a step of one period),
+// pi / 2 a quarter period after it (a step of 0.75 lands on the next crossing), pi half a period
+// after it (0.5) and -pi / 2 three quarters after it (1.25): the walk keeps to the crossings.
+TEST(Gen1Compiler, PhaseOfThePeriodSetsTheStep) {
+    std::vector<float> x(4000);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * static_cast<double>(n) / 100.0));
+    SpectralAnalysis voice;
+    VoiceCompilerSettings settings;
+    float window[1024];
+    calcAnalysisWindow(2, window);
+    std::vector<float> hann(4098, 0.0f);
+    PeriodAnalyser analyser(voice, settings, window, hann.data(), x.data(), x.data(),
+                            static_cast<int64_t>(x.size()), 16000.0, 0);
+    const std::pair<double, double> cases[] = {
+        {1000.0, 0.0}, {1025.0, M_PI / 2}, {1075.0, -M_PI / 2}, {2050.0, M_PI}};
+    for (const auto& [p, theta] : cases) {
+        const double got = analyser.analyse(p, 100.0);
+        const double wrapped = std::remainder(got - theta, 2.0 * M_PI);
+        EXPECT_NEAR(wrapped, 0.0, 1e-3) << p;
+    }
+    ASSERT_EQ(voice.frames.size(), 4u);
+    EXPECT_DOUBLE_EQ(voice.frames[1].time, 1025.0 / 16000.0);
+    EXPECT_FLOAT_EQ(voice.frames[0].pitch, 160.0f);
+    EXPECT_FLOAT_EQ(voice.voiceSampleRate, 16000.0f);
+    EXPECT_EQ(voice.frames[1].dataOffset, 512 + 64);
+    // A pure sine: harmonic 1 alone, and no noisy pair below 257.
+    EXPECT_FLOAT_EQ(voice.frames[0].noiseLimit, 0.0f) << "noiseCalcMode 0 of a fresh database";
+}
+
+// Harmonic h's magnitude in the frame analysed at p, with or without the blur.
+double blurredMagnitude(const std::vector<float>& x, bool blur, double p, int h) {
+    SpectralAnalysis voice;
+    voice.floatFrames = 1;
+    VoiceCompilerSettings settings;
+    settings.useBlur = blur ? 1 : 0;
+    settings.usePowerGain = 0;
+    float window[1024];
+    calcAnalysisWindow(2, window);
+    std::vector<float> hann(4098, 0.0f);
+    PeriodAnalyser analyser(voice, settings, window, hann.data(), x.data(), x.data(),
+                            static_cast<int64_t>(x.size()), 16000.0, 0);
+    analyser.analyse(p, 100.0);
+    float re, im;
+    std::memcpy(&re, voice.waveData.data() + 4 * h, 4);
+    std::memcpy(&im, voice.waveData.data() + 4 * (256 + h), 4);
+    return std::hypot(re, im);
+}
+
+// The blur weighs the seven spectra S1..S7 (centred -3 to +3 half periods from the frame): up
+// to harmonic 6 a smoothing whose weights sum to 0 with no first moment, from harmonic 6 on a
+// sharpening whose weights sum to 0 with a first moment of 2.4 half periods, at full strength
+// from harmonic 10 (ws = h/4 - 1.5: 0.75 at harmonic 9). A steady sound passes both unchanged;
+// under an amplitude rising by dA per half period, harmonic 9 grows by 0.75 * 2.4 * dA relative
+// to the frame's own amplitude and harmonic 1 stays.
+TEST(Gen1Compiler, BlurSmoothsLowHarmonicsAndSharpensHighOnes) {
+    std::vector<float> steady(4000), ramp(4000);
+    for (size_t n = 0; n < steady.size(); ++n) {
+        const double a = 2.0 * M_PI * static_cast<double>(n) / 100.0;
+        const double s = std::sin(a) + 0.5 * std::sin(3 * a) + 0.3 * std::sin(9 * a);
+        steady[n] = static_cast<float>(0.5 * s);
+        ramp[n] = static_cast<float>(static_cast<double>(n) / 4000.0 * s);
+    }
+    for (int h : {1, 9})
+        EXPECT_NEAR(blurredMagnitude(steady, true, 2000.0, h) /
+                        blurredMagnitude(steady, false, 2000.0, h),
+                    1.0, 1e-4)
+            << h;
+    // The folded period is mostly the one before p: its mean amplitude is that at p - P/2.
+    const double dA = 50.0 / 4000.0, mean = 1950.0 / 4000.0;
+    EXPECT_NEAR(blurredMagnitude(ramp, true, 2000.0, 1) / blurredMagnitude(ramp, false, 2000.0, 1),
+                1.0, 2e-3);
+    EXPECT_NEAR(blurredMagnitude(ramp, true, 2000.0, 9) / blurredMagnitude(ramp, false, 2000.0, 9),
+                1.0 + 0.75 * 2.4 * dA / mean, 2e-3);
 }
 
 TEST(Gen1Compiler, AnalysisWindows) {
