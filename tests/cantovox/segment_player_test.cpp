@@ -27,10 +27,13 @@ void placeDiphone(SpectralSegment& seg, const SpectralAnalysis& db) {
     seg.position = 0.1; // well before the loop's crossfade zone
 }
 
-std::vector<float> play(SpectralSegment& seg, float pitch = 200.0f) {
+std::vector<float> play(SpectralSegment& seg, float pitch = 200.0f, float noisiness = 0.0f,
+                        float noiseGain = 0.0f) {
     std::vector<float> out(512), scratch(512), work(512);
-    seg.mixSpectrumOut(SFormants::neutral(), 512, scratch.data(), work.data(), out.data(), pitch,
-                       0.0f, 0.0f, 0.0f, nullptr);
+    SFormants target = SFormants::neutral();
+    target.noise = noisiness;
+    seg.mixSpectrumOut(target, 512, scratch.data(), work.data(), out.data(), pitch, 0.0f, noiseGain,
+                       0.0f, nullptr);
     return out;
 }
 
@@ -123,6 +126,34 @@ TEST(SegmentPlayer, NoiseLimitKeepsTheToneBelowIt) {
             EXPECT_EQ(out[static_cast<size_t>(k)], 1.0f) << c.noiseLimit << " bin " << k;
         EXPECT_NE(out[static_cast<size_t>(c.firstNoisy)], 1.0f) << c.noiseLimit;
         EXPECT_NE(out[256 + static_cast<size_t>(c.firstNoisy)], 0.0f) << c.noiseLimit;
+    }
+}
+
+// Mode 3 blends the noise above the limit by 1 − W + e²·W (W the target's noisiness, e the noise
+// gain); mode 2 always by 1. A fully noisy target with no noise gain is pure tone in mode 3.
+TEST(SegmentPlayer, NoiseAboveTheLimitByMode) {
+    const struct {
+        int mode;
+        float noisiness, gain;
+        bool noiseAbove;
+    } cases[] = {{2, 1.0f, 0.0f, true},
+                 {3, 0.0f, 0.0f, true},
+                 {3, 1.0f, 0.0f, false},
+                 {3, 1.0f, 0.5f, true}};
+    for (const auto& c : cases) {
+        SpectralAnalysis db;
+        cantovox_test::fillFlatVoice(db, 40, 0.05, 200.0f, 1000.0f);
+        db.noiseCalcMode = c.mode;
+        SpectralSegment seg;
+        placeDiphone(seg, db);
+        zelvar::Psrand(3);
+        const auto out = play(seg, 200.0f, c.noisiness, c.gain);
+        bool noise = false;
+        for (int k = 6; k < 256; ++k)
+            noise = noise || out[256 + static_cast<size_t>(k)] != 0.0f;
+        EXPECT_EQ(noise, c.noiseAbove) << "mode " << c.mode << " W " << c.noisiness;
+        for (int k = 1; k < 6; ++k)
+            EXPECT_EQ(out[256 + static_cast<size_t>(k)], 0.0f) << "tone below the limit";
     }
 }
 
