@@ -80,10 +80,10 @@ TEST(Gen1CompileFolder, SavesADatabaseBothGenerationsRead) {
     // The second recording's spans (0.2 to 0.5 s and 0.6 to 0.8 s) follow the first one's
     // second on the timeline, 0.2 s wider.
     EXPECT_NEAR(c.voice.frames.back().time, 1.0 + 0.8 + 0.2, 0.012);
-    const auto second = std::find_if(c.voice.frames.begin(), c.voice.frames.end(),
-                                     [](const SpectralWave& f) { return f.time >= 1.0; });
-    ASSERT_NE(second, c.voice.frames.end());
-    EXPECT_NEAR(second->time, 1.0, 0.01);
+    const auto later = std::find_if(c.voice.frames.begin(), c.voice.frames.end(),
+                                    [](const SpectralWave& f) { return f.time >= 1.0; });
+    ASSERT_NE(later, c.voice.frames.end());
+    EXPECT_NEAR(later->time, 1.0, 0.01);
     const std::string log = readText(dir / "voice_log.txt");
     EXPECT_NE(log.find("floatingPointMode=1 (default 0)\n"), std::string::npos);
     EXPECT_NE(log.find("\nDone!!!\n"), std::string::npos);
