@@ -1,36 +1,91 @@
-// The plugin object's life: the host handed on, initialisation, session start.
+// The plugin object's life: construction, initialisation from the engine's string, the start
+// of a voice.
 
 #include "cantovox/veltrane.h"
 
+#include "base/path_utils.h"
 #include "base/random.h"
-#include "cantovox/crossfade_table.h"
+#include "base/text_conversion.h"
+
+#include <algorithm>
+#include <new>
 
 namespace acme {
 
-void Veltrane::setHost(zelvar::VIMOPluginSDK::Host* h) {
-    SourcePlugin::setHost(h);
-    synth_.setHost(h);
+namespace {
+
+constexpr double kTwo32 = 4294967296.0;
+
+} // namespace
+
+Veltrane::Veltrane() {
+    for (long size = 1; size <= 2048; size *= 2)
+        transforms_.push_back(std::make_unique<FFTReal>(size));
 }
 
-// Loads (or, for a "*" file part, compiles) the voice and builds the crossfade curve from the
-// voice's own squeeze and shape. Result codes are the shared ones: 1 sung, 6 no usable voice,
-// 7 a damaged database, 9 an engine too old, 11 a file that could not be read or written.
-int32_t Veltrane::initEx(const char* init, const char* extra) {
-    const int32_t result = synth_.initEx(init, extra);
-    if (result != 1) {
-        crossfade_.clear();
-        return result;
+Veltrane::~Veltrane() = default;
+
+// 1 when the voice is ready; 6 no usable voice, 7 and 8 a damaged or unreadable database, 9 an
+// engine too old, 11 a missing database or a recording the engine could not open.
+int32_t Veltrane::initEx(const char* init, const char* /*extra*/) {
+    if (getHostSDKVersion() <= 1905)
+        return 9;
+    zelvar::Psrand(79);
+    // A second initialisation starts from an empty voice instead of adding to the one it holds.
+    db_ = SpectralAnalysis();
+    crossfade_.clear();
+
+    const std::string path = zelvar::QVRSConv(std::string(init != nullptr ? init : ""), 0);
+    const std::string extension = zelvar::getFileExtension(path);
+    const std::string file = zelvar::getFileFromPath(path);
+    if (!file.empty() && file[0] == '*') {
+        const int32_t result = compileFolder(zelvar::getPathFromFile(path));
+        if (result != 0)
+            return result;
+    } else if (extension != "zwav") {
+        const int result = db_.loadSpectrumFile(path);
+        if (result != 1)
+            return result;
     }
-    crossfade_ = makeVeltraneCrossfade(voice().windowSquarify, voice().crossfadeShape);
+    if (db_.frames.size() < 2)
+        return 6;
+    if (db_.spliceMode == 1)
+        db_.generateSpectrumEq();
+    crossfade_ = makeVeltraneCrossfade(db_.windowSquarify, db_.crossfadeShape);
+    bank_.fillWaveTables();
     return 1;
 }
 
-void Veltrane::startSession(RenderingSession* rs, const char* text) {
+VeltraneSession* Veltrane::sessionState(RenderingSession* session) {
+    return std::launder(reinterpret_cast<VeltraneSession*>(session->pluginState));
+}
+
+void Veltrane::startSession(RenderingSession* rs, const char* /*text*/) {
     if (rs == nullptr)
         return;
-    // The first of eight draws is spent before the seven ensemble phases are drawn.
+    rs->started = 1;
+    VeltraneSession* s = new (rs->pluginState) VeltraneSession();
+    // A block that is not the phoneme table is not read: the voice sings as with no table.
+    const auto* table = rs->phonemeTable;
+    if (table != nullptr && static_cast<uint32_t>(table->header.type) ==
+                                zelvar::Vimo::effect_plugin::kPhonemeTableBlock)
+        s->timer.streamer.table = table;
+    s->timer.rawCodes = 1;
+    s->context = ContextKey{};
+    s->current.start(s->context, &db_, true);
+    if (db_.lenghtMode == 1)
+        s->timer.capMode = 1;
+    s->fadeIn = 0.0f;
+    // Eight draws; the first is not used.
     zelvar::PUrand();
-    synth_.startSession(rs, text);
+    for (uint32_t& phase : s->ensemblePhases)
+        phase = static_cast<uint32_t>(zelvar::PUrand() * kTwo32);
+    std::fill(std::begin(s->latticeState), std::end(s->latticeState), 0.0f);
+    std::fill(std::begin(s->lattice), std::end(s->lattice), 0.0f);
+    s->lattice[0] = 1.0f / 2147483648.0f;
+    s->noiseState = 28;
+    std::fill(std::begin(s->noiseBuffer), std::end(s->noiseBuffer), 0.0f);
+    s->noisePosition = 254u << 23;
 }
 
 void Veltrane::endSession(RenderingSession* /*session*/) {}

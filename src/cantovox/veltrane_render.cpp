@@ -1,5 +1,5 @@
-// The render loop: sub-blocks, control records, the scheduling of pitch periods, segment
-// switching and the read-out of the synthesised periods, joined by the period-phase crossfade.
+// The render loop: sub-blocks, control values, the scheduling of pitch periods, segment changes
+// and the read-out of the period buffers, joined by the crossfade that follows the main phase.
 
 #include "cantovox/veltrane.h"
 
@@ -13,9 +13,29 @@ namespace {
 using zelvar::VIMOPluginSDK::RenderingSession;
 namespace sdk = zelvar::VIMOPluginSDK;
 
+constexpr float kMiddleC = 261.6255653f;
 constexpr double kTwo32 = 4294967296.0;
 
-// An increment of F × T × 2^32, kept inside one period of at least two samples.
+// The sixteen streams the first generation reads (brightness, the seventeenth, is not).
+constexpr int kReadStreams[] = {
+    sdk::kCtlPhonemeRate,   sdk::kCtlFormantScale,         sdk::kCtlSegmentRate,
+    sdk::kCtlNoiseSlope,    sdk::kCtlFormantCorrection,    sdk::kCtlSourceStretch,
+    sdk::kCtlSpectralScale, sdk::kCtlLyricPosition,        sdk::kCtlEnsemble,
+    sdk::kCtlEnsembleDrift, sdk::kCtlGlottalSource,        sdk::kCtlSourceKeyTracking,
+    sdk::kCtlTimbreShift,   sdk::kCtlSourcePitchFollowing, sdk::kCtlRateKeyTracking,
+    sdk::kCtlNoiseLevel,
+};
+
+// A stream value the sequencer cannot mean (NaN, infinite) counts as the stream's neutral value;
+// finite values are held to a range where every derived control stays finite.
+float streamValue(const float* const* streams, int control, int at, float neutral, float lo,
+                  float hi) {
+    const float v = streams[control][at];
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : neutral;
+}
+
+// w / rate × 2^32, kept within one period of at least two samples and above 0, so that a
+// period always ends.
 uint32_t phaseIncrement(double cyclesPerSample) {
     const double v = cyclesPerSample * kTwo32;
     if (!(v >= 1.0))
@@ -23,49 +43,81 @@ uint32_t phaseIncrement(double cyclesPerSample) {
     return static_cast<uint32_t>(std::min(v, kTwo32 / 2.0));
 }
 
-// Catmull-Rom read of a 512-value period at a 9.23 fixed-point phase.
+// Catmull-Rom read of a 512-sample period at a phase (9 bits of index, 23 of fraction).
 float cubicRead(const float* wave, uint32_t phase) {
     const uint32_t j = phase >> 23;
     const float t = static_cast<float>(phase & 0x7FFFFF) * (1.0f / 8388608.0f);
-    const float ym1 = wave[(j - 1) & 511], y0 = wave[j], y1 = wave[(j + 1) & 511],
-                y2 = wave[(j + 2) & 511];
+    const float y0 = wave[(j - 1) & 511], y1 = wave[j], y2 = wave[(j + 1) & 511],
+                y3 = wave[(j + 2) & 511];
     const float t2 = t * t, t3 = t2 * t;
-    return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
-           0.5f * (y2 - y0) * (t3 - t2);
+    return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
+           (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
 }
 
+// A session the engine filled badly (a missing stream, no usable sample rate, never started)
+// is not read.
 bool sessionUsable(const RenderingSession* rs) {
     if (rs->output == nullptr || rs->keyState == nullptr || rs->started != 1)
         return false;
-    for (const auto& d : sdk::kNeutralSessionControls)
-        if (rs->controls[d.control] == nullptr)
+    for (int c : kReadStreams)
+        if (rs->controls[c] == nullptr)
             return false;
     return std::isfinite(rs->sampleRate) && rs->sampleRate >= 1.0;
 }
 
 } // namespace
 
-void Veltrane::phonemeChange(Cantovox2Session& s, float frequency) {
-    const SpectralAnalysisCv2& v = voice();
+void readVeltraneCCs(const float* const* streams, int at, float f, VeltraneCCs& cc) {
+    using namespace sdk;
+    const float cents = streamValue(streams, kCtlTimbreShift, at, 0.0f, -12000.0f, 12000.0f);
+    const float centsFactor = std::exp2(cents / 1200.0f);
+    const float timeKey = streamValue(streams, kCtlRateKeyTracking, at, 0.0f, -16.0f, 16.0f);
+    cc.timeRate = std::exp2(streamValue(streams, kCtlPhonemeRate, at, 2.0f, -14.0f, 18.0f) - 2.0f) *
+                  std::min(std::pow(std::max(1e-6f, f / kMiddleC), timeKey), 1e6f);
+    cc.formantScale =
+        std::exp2(streamValue(streams, kCtlFormantScale, at, 2.0f, -14.0f, 18.0f) - 2.0f) *
+        centsFactor;
+    cc.segmentSpeed =
+        std::exp2(streamValue(streams, kCtlSegmentRate, at, 2.0f, -14.0f, 18.0f) - 2.0f);
+    cc.breathiness = streamValue(streams, kCtlNoiseSlope, at, 0.0f, -1000.0f, 1000.0f);
+    cc.formantCorrection =
+        4.0f * streamValue(streams, kCtlFormantCorrection, at, 0.25f, -1000.0f, 1000.0f) - 1.0f;
+    cc.glottalStretch =
+        streamValue(streams, kCtlSourceStretch, at, 1.0f, -16.0f, 16.0f) - 1.0f + cents / 1200.0f;
+    cc.tractScale =
+        streamValue(streams, kCtlSpectralScale, at, 1.0f, -1000.0f, 1000.0f) * centsFactor;
+    cc.pitchFollow = streamValue(streams, kCtlSourcePitchFollowing, at, 0.0f, -16.0f, 16.0f);
+    cc.ensembleAmount = streamValue(streams, kCtlEnsemble, at, 0.0f, -1000.0f, 1000.0f);
+    cc.ensembleRate = streamValue(streams, kCtlEnsembleDrift, at, 0.0f, -1.0f, 1.0f);
+    const float g = streams[kCtlGlottalSource][at];
+    // Truncated toward zero; negative, 12 and above, or not a number select table 11.
+    cc.glottalTable = g >= 0.0f && g < 12.0f ? static_cast<uint32_t>(g) : 11u;
+    cc.glottalKeyTracking = streamValue(streams, kCtlSourceKeyTracking, at, 0.0f, -16.0f, 16.0f);
+    cc.centsFactor = centsFactor;
+    cc.timeKeyTracking = timeKey;
+    cc.noiseGain = streamValue(streams, kCtlNoiseLevel, at, 1.0f, -1000.0f, 1000.0f);
+}
+
+void Veltrane::segmentChange(VeltraneSession& s) const {
     s.previous = s.current;
     s.timer.getContext(s.context);
-    s.current.start(s.context, frequency, &v, s.firstPeriod != 0, false);
-    if (v.lenghtMode == 1) {
-        const double cap = std::min(0.08, s.current.getDiphoneLength());
-        s.timer.cap = cap;
+    s.current.start(s.context, &db_, s.firstPeriod != 0);
+    s.current.previousLoopEq = s.previous.playable.segment.loopEq;
+    if (db_.lenghtMode == 1) {
+        const double d = std::min(0.08, s.current.getDiphoneLength());
+        s.timer.cap = d;
         s.timer.capKey = s.context.keys[ContextKey::kCurrent];
         if (s.timer.capMode && (s.timer.capKey.id == -1 || s.timer.capKey == s.timer.current))
-            s.timer.remaining = std::min(s.timer.remaining, cap);
+            s.timer.remaining = std::min(s.timer.remaining, d);
     }
     if (!s.firstPeriod)
-        s.phonemeChanged = 1;
+        s.segmentChanged = 1;
 }
 
 bool Veltrane::render(RenderingSession* rs, int32_t frames) {
     if (rs == nullptr || rs->output == nullptr)
         return false;
-    const SpectralAnalysisCv2& v = voice();
-    if (v.frames.size() < 2 || crossfade_.size() != kCrossfadeTableSize) {
+    if (db_.frames.size() < 2 || crossfade_.size() != kCrossfadeTableSize) {
         if (frames > 0)
             std::fill(rs->output, rs->output + frames, 0.0f);
         return false;
@@ -73,73 +125,74 @@ bool Veltrane::render(RenderingSession* rs, int32_t frames) {
     if (frames <= 0)
         return true;
     float* out = rs->output;
-    // A session the engine filled badly sings nothing rather than reading or dividing by it.
+    // A note frequency of 0 or not a number, or a sample rate of 0 or not a number, would stall
+    // the period clock or poison every value: such a voice is silent.
     const float f = static_cast<float>(rs->frequencyFactor2 * rs->frequencyFactor1);
     if (!sessionUsable(rs) || !std::isfinite(f) || !(f > 0.0f)) {
         std::fill(out, out + frames, 0.0f);
         return true;
     }
-    Cantovox2Session& s = *Cantovox2::sessionState(rs);
+    VeltraneSession& s = *sessionState(rs);
     const double rate = rs->sampleRate;
-    const double T = 1.0 / rate;
+    const float dt = static_cast<float>(1.0 / rate);
+    const float fadeStep = dt / 0.002f;
     const float* const* streams = rs->controls;
 
-    // The lyric position is read once per block, at its last sample.
     const float position = streams[sdk::kCtlLyricPosition][frames - 1];
-    if (s.timer.setSequenceIndex(position, *rs->keyState < 2))
-        phonemeChange(s, f);
+    if (s.timer.setSequenceIndex(position, *rs->keyState <= 1))
+        segmentChange(s);
 
     const float* table = crossfade_.data();
-    Cantovox2CCs cc;
+    VeltraneCCs cc;
     for (int done = 0; done < frames;) {
         const int n = std::min(64, frames - done);
-        readControls(streams, done, f, cc);
+        readVeltraneCCs(streams, done, f, cc);
+        cc.position = position;
 
-        double p = s.current.getSourcePitch();
-        const double a = s.current.getFader();
-        if (a < 1.0)
-            p += (1.0 - a) * (s.previous.getSourcePitch() - p);
-        const float follow = std::pow(static_cast<float>(p / 261.6255653), cc.sourcePitchFollowing);
-        float F = follow * f;
-        if (!std::isfinite(F) || !(F > 0.0f))
-            F = f;
-        const uint32_t P = phaseIncrement(F * T);
-        const double S = static_cast<double>(cc.phonemeRate) * cc.segmentRate;
+        double sp = s.current.getSourcePitch();
+        const double fader = s.current.getFader();
+        if (fader < 1.0)
+            sp += (s.previous.getSourcePitch() - sp) * (1.0 - fader);
+        float w = f * std::pow(static_cast<float>(sp / kMiddleC), cc.pitchFollow);
+        if (!std::isfinite(w) || !(w > 0.0f))
+            w = f;
+        const uint32_t increment = phaseIncrement(static_cast<double>(w) / rate);
+        const double segmentRate = static_cast<double>(cc.timeRate) * cc.segmentSpeed;
+
+        const auto advance = [&](int samples) {
+            const double t = samples * static_cast<double>(dt);
+            if (s.timer.incrementTime(t * cc.timeRate))
+                segmentChange(s);
+            s.current.incrementTime(t * segmentRate);
+            s.previous.incrementTime(t * segmentRate);
+            s.current.setFadeOutAmount(1.0);
+            s.previous.setFadeOutAmount(s.current.getFader());
+        };
 
         int lastStart = 0;
         for (int i = 0; i < n; ++i) {
-            const uint32_t before = s.periodPhase;
-            s.periodPhase += P;
-            if (s.periodPhase < before || s.firstPeriod) {
-                const double dt = (i - lastStart) * T;
+            const uint32_t before = s.mainPhase;
+            s.mainPhase += increment;
+            if (s.mainPhase < before || s.firstPeriod) {
+                advance(i - lastStart);
                 lastStart = i;
-                if (s.timer.incrementTime(cc.phonemeRate * dt))
-                    phonemeChange(s, f);
-                s.current.incrementTime(dt * S);
-                s.previous.incrementTime(dt * S);
-                s.current.setFadeOutAmount(1.0);
-                s.previous.setFadeOutAmount(s.current.getFader());
-                synth_.generateWaveform(s, cc, *rs, 0.0, F, P);
+                generateWaveform(s, cc, *rs, 0.0, w, increment);
             }
-            s.previousReadPhase += s.previousIncrement;
-            s.currentReadPhase += s.currentIncrement;
-            const float prev = cubicRead(s.previousWave, s.previousReadPhase);
-            const float cur = cubicRead(s.currentWave, s.currentReadPhase);
-            // The crossfade position is the top 12 bits of the period's own phase.
-            const float w = table[s.periodPhase >> 20];
-            s.fadeIn = std::min(1.0f, s.fadeIn + static_cast<float>(T / 0.002));
-            out[done + i] = s.fadeIn * (prev + (cur - prev) * w);
+            s.phaseA += s.incrementA;
+            s.phaseB += s.incrementB;
+            const float a = cubicRead(s.bufferA, s.phaseA);
+            const float b = cubicRead(s.bufferB, s.phaseB);
+            // The crossfade follows the main phase through the squeezed curve.
+            const uint32_t k = s.mainPhase >> 20;
+            const float x = table[k] + (table[k + 1] - table[k]) *
+                                           static_cast<float>(s.mainPhase & 0xFFFFF) *
+                                           (1.0f / 1048576.0f);
+            s.fadeIn = std::min(1.0f, s.fadeIn + fadeStep);
+            out[done + i] = s.fadeIn * (a + (b - a) * x);
         }
-        if (v.lpcNoise != 0)
-            synth_.mixLadderNoise(s, out + done, n, cc.noiseLevel, static_cast<float>(rate),
-                                  cc.spectralScale);
-        const double dt = (n - lastStart) * T;
-        if (s.timer.incrementTime(cc.phonemeRate * dt))
-            phonemeChange(s, f);
-        s.current.incrementTime(dt * S);
-        s.previous.incrementTime(dt * S);
-        s.current.setFadeOutAmount(1.0);
-        s.previous.setFadeOutAmount(s.current.getFader());
+        if (db_.lpcNoise != 0)
+            mixLadderNoise(s, out + done, n, cc.noiseGain, static_cast<float>(rate), cc.tractScale);
+        advance(n - lastStart);
         done += n;
     }
     return true;

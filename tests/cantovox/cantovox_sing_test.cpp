@@ -37,6 +37,34 @@ TEST(CantovoxSing, SteadyVowelAtTheNoteFrequency) {
     }
 }
 
+// A folder of labelled recordings of a real speaker (one recording of the default voice)
+// compiled at initialisation ("<folder>/*"), then sung at the note frequency.
+TEST(CantovoxSing, CompilesRecordingsAndSingsThem) {
+    const std::filesystem::path recording =
+        std::filesystem::path(ZV_BUILD_DIR) / "data" / "voice" / "cv_aa.zwav";
+    if (!std::filesystem::exists(recording))
+        GTEST_SKIP() << "no default voice recordings (festival) in the build";
+    const std::filesystem::path folder = scratchDir() + "/recorded";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(recording, folder / recording.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+    Singer singer;
+    useFirstGeneration(singer, (folder / "*").string());
+    ASSERT_EQ(singer.status, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "voice_db.qvrfmt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "voice_log.txt"));
+    for (double hz : {110.0, 196.0, 261.6255653, 392.0}) {
+        RenderRequest r;
+        r.hz = hz;
+        r.position = basePosition("A");
+        r.seconds = 0.6;
+        const auto out = renderVoice(singer, r);
+        EXPECT_GT(rms(out, r.rate, 0.3, 0.5), 1e-4);
+        const double f0 = measurePitch(out, r.rate, 0.3, 0.5);
+        EXPECT_NEAR(cents(f0, hz), 0.0, 10.0) << hz << " Hz sung as " << f0;
+    }
+}
+
 // The same results as the second generation where both read one file: which statuses a path
 // gives at initialisation.
 TEST(CantovoxSing, InitialisationStatuses) {

@@ -1,9 +1,12 @@
 // vimo compile [OPTIONS] FOLDER: compiles a folder of labelled ".zwav" recordings into the
 // singer's voice database "voice_db.qvrfmt" beside them, as the singer does when it is pointed
-// at "FOLDER/*", with the engine opening the recordings.
+// at "FOLDER/*", with the engine opening the recordings. --singer picks whose compiler runs: the
+// second generation's (Cantovox2, the default) or the first generation's (Cantovox).
 #include <string>
 #include <vector>
 
+#include "cantovox/compiler/compile_folder.h"
+#include "cantovox/spectral_analysis.h"
 #include "platform/engine/commands/command.h"
 #include "platform/engine/engine_host.h"
 #include "singer/compiler/compile_run.h"
@@ -15,8 +18,47 @@ namespace {
 const OptionSpec kOptions[] = {
     {"--threads", "N", "recordings analysed at once, 1 to 256 (default: every core; same voice)"},
     {"--quiet", nullptr, "no progress lines"},
+    {"--singer", "NAME",
+     "whose compiler runs: Cantovox2 (default) or Cantovox (the first generation; one "
+     "thread); a module path such as plugins/Cantovox.so names its singer"},
     {nullptr, nullptr, nullptr},
 };
+
+// The singer a --singer text names: its file name without a ".so" ending.
+std::string singerName(const std::string& text) {
+    const size_t slash = text.rfind('/');
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+        name.resize(name.size() - 3);
+    return name;
+}
+
+// The first generation's compile: one recording at a time, its own settings and database.
+int runFirstGeneration(const std::string& folder, bool quiet, CommandContext& ctx) {
+    EngineHost engine;
+    acme::SpectralAnalysis voice;
+    acme::VeltraneCompileOptions options;
+    options.messages = &ctx.err;
+    if (!quiet) {
+        options.progress = [&ctx](size_t done, size_t total) {
+            ctx.err << "compile: " << done << " of " << total << " recordings analysed\n";
+            ctx.err.flush();
+        };
+    }
+    acme::VeltraneCompileReport report;
+    const int result = acme::compileVeltraneVoice(folder, engine.host(), voice, options, &report);
+    if (result != 0)
+        return ctx.fail("compile failed: " + report.error + " (see " + report.logPath + ")");
+    if (report.recordings == 0)
+        return ctx.fail("compile: no recordings (*.zwav) under " + folder);
+    if (voice.frames.size() < 2)
+        return ctx.fail("compile: the recordings gave " + std::to_string(voice.frames.size()) +
+                        " frames; a voice needs labelled regions (see " + report.logPath + ")");
+    ctx.out << "compiled " << report.recordings << " recordings into " << voice.frames.size()
+            << " frames for Cantovox: " << report.databasePath << "\n"
+            << "log: " << report.logPath << "\n";
+    return 0;
+}
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
     ParsedArgs parsed;
@@ -32,6 +74,16 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     std::string folder = parsed.positional[0];
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    const std::string singer = singerName(parsed.text("--singer", "Cantovox2"));
+    if (singer == "Cantovox") {
+        if (parsed.has("--threads"))
+            return ctx.fail("compile: the first generation (Cantovox) compiles on one thread; "
+                            "--threads is for Cantovox2");
+        return runFirstGeneration(folder, parsed.has("--quiet"), ctx);
+    }
+    if (singer != "Cantovox2")
+        return ctx.fail("compile: --singer takes Cantovox2 or Cantovox, not " +
+                        parsed.text("--singer", ""));
 
     EngineHost engine;
     acme::SpectralAnalysisCv2 voice;
