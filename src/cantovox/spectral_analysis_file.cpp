@@ -51,18 +51,8 @@ bool SpectralAnalysis::addWave(const unsigned char* chunk, int length) {
     frame.pitch = record.pitch;
     frame.noiseLimit = record.noiseLimit;
     frames.push_back(frame);
-    if (lpcNoise != 0) {
-        SpectralLpcData lpc;
-        if (length >= 40) {
-            lpc.gain = record.lpcGain;
-            // Never more coefficients than the chunk holds after them.
-            const int count = static_cast<int32_t>(record.coefficientCount);
-            const int taken = std::min({count, 32, length - 40});
-            for (int i = 0; i < taken; ++i)
-                lpc.coefficients[i] = record.coefficients[i];
-        }
-        lpcData.push_back(lpc);
-    }
+    if (lpcNoise != 0)
+        lpcData.push_back(voiceDbFrameLpc<SpectralLpcData>(record, length));
     return true;
 }
 

@@ -39,17 +39,8 @@ bool SpectralAnalysisCv2::addWave(const unsigned char* chunk, int size) {
     frame.pitch = record.pitch;
     frame.noiseLimit = record.noiseLimit;
     frames.push_back(frame);
-    if (lpcNoise != 0) {
-        SpectralLpcDataCv2 lpc;
-        if (size >= 40) {
-            lpc.gain = record.lpcGain;
-            const int32_t count = static_cast<int32_t>(record.coefficientCount);
-            const int taken = std::min({count, 32, size - 40});
-            for (int i = 0; i < taken; ++i)
-                lpc.coefficients[i] = record.coefficients[i];
-        }
-        lpcData.push_back(lpc);
-    }
+    if (lpcNoise != 0)
+        lpcData.push_back(voiceDbFrameLpc<SpectralLpcDataCv2>(record, size));
     return true;
 }
 

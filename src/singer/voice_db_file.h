@@ -7,6 +7,7 @@
 #include "singer/riff_writer.h"
 #include "singer/voice_db_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -50,6 +51,20 @@ int openVoiceDbForm(zelvar::IFFTree& tree, const std::string& path, VoiceDbHeade
 // Copies the form's "data" chunk into waveData.
 int loadVoiceDbWaveData(zelvar::IFFTree& tree, const zelvar::IFFTreeNode& form,
                         std::vector<unsigned char>& waveData);
+
+// The LPC noise filter of a "pfrm" record whose chunk holds size bytes: none (silent) when the
+// chunk ends before the filter, and never more coefficients than the chunk holds after them.
+template <class Lpc> Lpc voiceDbFrameLpc(const VoiceDbFrame& record, int size) {
+    Lpc lpc;
+    if (size >= 40) {
+        lpc.gain = record.lpcGain;
+        const int32_t count = static_cast<int32_t>(record.coefficientCount);
+        const int taken = std::min({count, 32, size - 40});
+        for (int i = 0; i < taken; ++i)
+            lpc.coefficients[i] = record.coefficients[i];
+    }
+    return lpc;
+}
 
 // Appends a "pfrm" record for each frame (time, dataOffset, pitch, noiseLimit), with the frame's
 // LPC noise filter (gain, coefficients) when withLpc; a frame without one gets a silent filter.
