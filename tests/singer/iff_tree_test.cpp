@@ -20,10 +20,10 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using zelvar::IFFTree;
-using zelvar::IFFTreeNode;
 using voice_file_edit::readAll;
 using voice_file_edit::writeAll;
+using zelvar::IFFTree;
+using zelvar::IFFTreeNode;
 
 namespace {
 
