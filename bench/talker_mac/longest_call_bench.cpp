@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_lines.h"
 #include "sdk/custom_data.h"
 #include "sdk/dsp_info.h"
 #include "sdk/events.h"
@@ -27,21 +28,7 @@ namespace sdk = zelvar::VIMOPluginSDK;
 namespace blocks = zelvar::Vimo::effect_plugin;
 using Clock = std::chrono::steady_clock;
 
-// 240 characters of ordinary English, different for every seed.
-std::string line240(int seed) {
-    static const char* const words[] = {
-        "the",    "quick",  "brown",   "fox",      "jumps",  "over",     "lazy",   "dog",
-        "while",  "seven",  "happy",   "children", "sing",   "a",        "song",   "about",
-        "bright", "summer", "morning", "and",      "people", "remember", "thirty", "windows"};
-    std::string s;
-    int k = seed * 7;
-    while (s.size() < 240) {
-        s += words[(k++ * 5 + seed) % 24];
-        s += k % 9 == 0 ? ". " : " ";
-    }
-    s.resize(240);
-    return s;
-}
+using talker_bench::line240;
 
 // 128 lines of 240 characters: 30,847 bytes, inside the block's 32,255.
 std::string wholeText(int round) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_lines.h"
 #include "talker/mac/crypt_file.h"
 #include "talker/mac/macintalk_emulator.h"
 #include "talker/mac/macintalk_talker.h"
@@ -25,21 +26,7 @@
 
 namespace {
 
-// 240 characters of ordinary English, different for every seed.
-std::string line240(int seed) {
-    static const char* const words[] = {
-        "the",    "quick",  "brown",   "fox",      "jumps",  "over",     "lazy",   "dog",
-        "while",  "seven",  "happy",   "children", "sing",   "a",        "song",   "about",
-        "bright", "summer", "morning", "and",      "people", "remember", "thirty", "windows"};
-    std::string s;
-    int k = seed * 7;
-    while (s.size() < 240) {
-        s += words[(k++ * 5 + seed) % 24];
-        s += k % 9 == 0 ? ". " : " ";
-    }
-    s.resize(240);
-    return s;
-}
+using talker_bench::line240;
 
 struct Mac {
     std::unique_ptr<acme::MacintalkEmulator> emulator = std::make_unique<acme::MacintalkEmulator>();

@@ -3,6 +3,7 @@
 #include "cantovox/spectral_analysis.h"
 
 #include "cantovox/fft_tools.h"
+#include "singer/frame_slice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,28 +11,7 @@
 namespace acme {
 
 void SpectralAnalysis::getSliceIndex(double t, int& hint, float& fraction) const {
-    fraction = 0.0f;
-    const int n = static_cast<int>(frames.size());
-    if (n < 2)
-        return;
-    // The pair (i, i + 1) must exist whatever hint a voice hands in.
-    int i = std::clamp(hint, 0, n - 2);
-    auto time = [this](int k) { return frames[static_cast<size_t>(k)].time; };
-    while (i > 4096 && time(i - 4096) > t)
-        i -= 4096;
-    while (i > 64 && time(i - 64) > t)
-        i -= 64;
-    while (i > 0 && time(i) > t)
-        --i;
-    while (i < n - 4097 && t > time(i + 4096))
-        i += 4096;
-    while (i < n - 65 && t > time(i + 64))
-        i += 64;
-    while (i < n - 2 && t > time(i + 1))
-        ++i;
-    hint = i;
-    const double f = (t - time(i)) / (time(i + 1) - time(i));
-    fraction = std::isnan(f) ? 1.0f : static_cast<float>(std::clamp(f, 0.0, 1.0));
+    findFrameSlice(frames, t, hint, fraction);
 }
 
 float SpectralAnalysis::getPitch(double t, int& hint) const {

@@ -2,9 +2,7 @@
 
 #include "cantovox/spectral_analysis.h"
 
-#include "singer/iff_tree.h"
-#include "singer/riff_writer.h"
-#include "singer/voice_db_format.h"
+#include "singer/voice_db_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,26 +17,13 @@ namespace {
 
 // Frames larger than this many values are not a voice this singer made.
 constexpr int32_t kMaxWaveDataSize = 1 << 20;
-
-// Takes a chunk's bytes and gives them back on every path.
-class ChunkBytes {
-public:
-    ChunkBytes(zelvar::IFFTree& tree, const zelvar::IFFTreeNode* node)
-        : tree_(tree), bytes_(tree.GetChunkPtr(node, false)) {}
-    ~ChunkBytes() {
-        if (bytes_ != nullptr)
-            tree_.ReleaseChunkPtr(bytes_);
-    }
-    ChunkBytes(const ChunkBytes&) = delete;
-    ChunkBytes& operator=(const ChunkBytes&) = delete;
-    const unsigned char* get() const { return bytes_; }
-
-private:
-    zelvar::IFFTree& tree_;
-    const unsigned char* bytes_;
-};
-
 } // namespace
+
+static_assert(SpectralAnalysis::kLoaded == kVoiceDbLoaded &&
+              SpectralAnalysis::kBadFormat == kVoiceDbBadFormat &&
+              SpectralAnalysis::kBadRecord == kVoiceDbBadRecord &&
+              SpectralAnalysis::kUnreadable == kVoiceDbUnreadable &&
+              SpectralAnalysis::kNoFile == kVoiceDbNoFile);
 
 size_t SpectralAnalysis::frameBytes() const {
     const size_t values = static_cast<size_t>(std::max(waveDataSize, 0));
@@ -66,18 +51,8 @@ bool SpectralAnalysis::addWave(const unsigned char* chunk, int length) {
     frame.pitch = record.pitch;
     frame.noiseLimit = record.noiseLimit;
     frames.push_back(frame);
-    if (lpcNoise != 0) {
-        SpectralLpcData lpc;
-        if (length >= 40) {
-            lpc.gain = record.lpcGain;
-            // Never more coefficients than the chunk holds after them.
-            const int count = static_cast<int32_t>(record.coefficientCount);
-            const int taken = std::min({count, 32, length - 40});
-            for (int i = 0; i < taken; ++i)
-                lpc.coefficients[i] = record.coefficients[i];
-        }
-        lpcData.push_back(lpc);
-    }
+    if (lpcNoise != 0)
+        lpcData.push_back(voiceDbFrameLpc<SpectralLpcData>(record, length));
     return true;
 }
 
@@ -106,34 +81,15 @@ bool SpectralAnalysis::framesFitWaveData() const {
 }
 
 int SpectralAnalysis::loadSpectrumFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return kNoFile;
     zelvar::IFFTree tree(path, nullptr);
-    if (!tree.process(zelvar::IFF_LOAD_MAPPED) && !tree.process(zelvar::IFF_LOAD_STREAM))
-        return kUnreadable;
-    const zelvar::IFFTreeNode* root = tree.root();
-    if (root == nullptr || root->children.empty() || root->children[0]->name != "RIFF(ZSWT)")
-        return kBadFormat;
-    const zelvar::IFFTreeNode* form = root->children[0].get();
-
-    const zelvar::IFFTreeNode* infoNode = form->findFirstChild("info");
-    if (infoNode == nullptr || infoNode->size < 32)
-        return kBadFormat;
+    VoiceDbHeader header;
+    if (const int opened = openVoiceDbForm(tree, path, header); opened != kLoaded)
+        return opened;
+    const zelvar::IFFTreeNode* form = header.form;
     {
-        ChunkBytes chunk(tree, infoNode);
-        if (chunk.get() == nullptr)
-            return kUnreadable;
-        const uint64_t size = infoNode->size;
-        VoiceDbInfo info{};
-        std::memcpy(&info, chunk.get(), static_cast<size_t>(std::min<uint64_t>(size, sizeof info)));
-        if (std::memcmp(info.magic, kMagicFloat, 16) == 0)
-            floatFrames = 1;
-        else if (std::memcmp(info.magic, kMagic8Bit, 16) == 0 ||
-                 std::memcmp(info.magic, kMagic8BitAlt, 16) == 0)
-            floatFrames = 0;
-        else
-            return kBadFormat;
+        const VoiceDbInfo& info = header.info;
+        const uint64_t size = header.infoSize;
+        floatFrames = header.floatFrames ? 1 : 0;
         // Room for the frames the file says it holds, as far as the file could hold them (each
         // takes a record of at least 40 bytes with its header).
         frames.reserve(frames.size() + static_cast<size_t>(std::min<uint64_t>(
@@ -188,27 +144,8 @@ int SpectralAnalysis::loadSpectrumFile(const std::string& path) {
 
     segmenter.createFallbackMap();
 
-    const zelvar::IFFTreeNode* dataNode = form->findFirstChild("data");
-    if (dataNode == nullptr)
-        return kBadRecord;
-    if (dataNode->size > kMaxWaveDataBytes)
-        return kBadFormat;
-    // The chunk is taken before anything is allocated for it, so a size the file does not hold
-    // is refused without reserving it.
-    std::optional<ChunkBytes> chunk;
-    if (dataNode->size > 0) {
-        chunk.emplace(tree, dataNode);
-        if (chunk->get() == nullptr)
-            return kUnreadable;
-    }
-    try {
-        if (chunk)
-            waveData.assign(chunk->get(), chunk->get() + dataNode->size);
-        else
-            waveData.clear();
-    } catch (const std::bad_alloc&) {
-        return kUnreadable;
-    }
+    if (const int loaded = loadVoiceDbWaveData(tree, *form, waveData); loaded != kLoaded)
+        return loaded;
     // The player reads frames without further checks: each must lie inside the wave data.
     if (!framesFitWaveData())
         return kBadRecord;
@@ -251,24 +188,8 @@ bool SpectralAnalysis::saveSpectrumFile(const std::string& path) const {
     segmenter.writePhonemes(form.children, useXsampaIds != 0);
     segmenter.writeDiphones(form.children, useXsampaIds != 0);
 
-    const int frameSize = lpcNoise != 0 ? kFrameLpcSize : kFrameSize;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        VoiceDbFrame record{};
-        record.time = frames[i].time;
-        record.dataOffset = static_cast<uint32_t>(frames[i].dataOffset);
-        record.waveDataSize = static_cast<uint32_t>(waveDataSize);
-        record.pitch = frames[i].pitch;
-        record.noiseLimit = frames[i].noiseLimit;
-        if (lpcNoise != 0) {
-            const SpectralLpcData lpc = i < lpcData.size() ? lpcData[i] : SpectralLpcData{};
-            record.lpcGain = lpc.gain;
-            record.coefficientCount = 32;
-            std::memcpy(record.coefficients, lpc.coefficients, 32);
-        }
-        std::vector<unsigned char> bytes(static_cast<size_t>(frameSize));
-        std::memcpy(bytes.data(), &record, bytes.size());
-        form.children.emplace_back("pfrm", std::move(bytes));
-    }
+    appendVoiceDbFrames(form.children, frames, lpcData, static_cast<uint32_t>(waveDataSize),
+                        lpcNoise != 0);
     form.children.emplace_back("data", waveData);
     return form.writeFile(path);
 }

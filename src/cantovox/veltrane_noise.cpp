@@ -2,6 +2,7 @@
 // own sample rate and resampled (linearly) to the output rate.
 
 #include "cantovox/veltrane.h"
+#include "cantovox2/lattice_noise.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,19 +16,7 @@ constexpr uint32_t kOne = 1u << 23; // 1.0 in the 9.23 read position
 } // namespace
 
 float Veltrane::latticeSample(VeltraneSession& s) const {
-    const float* K = s.lattice;
-    float* B = s.latticeState;
-    float u[33];
-    float v = static_cast<float>(s.noiseState) * K[0];
-    for (int j = 32; j >= 1; --j) {
-        v -= K[j] * B[j];
-        u[j] = v;
-    }
-    for (int j = 31; j >= 1; --j)
-        B[j + 1] = K[j] * u[j] + B[j];
-    B[1] = u[1];
-    s.noiseState = static_cast<int32_t>(static_cast<uint32_t>(s.noiseState) * 1103515245u + 12345u);
-    return u[1];
+    return latticeNoiseSample(s.lattice, s.latticeState, s.noiseState);
 }
 
 void Veltrane::calcLadderNoise(VeltraneSession& s, float* out, int n, float gain) const {

@@ -3,6 +3,7 @@
 
 #include "cantovox2/cantovox2.h"
 
+#include "cantovox2/lattice_noise.h"
 #include "singer/fft_tools.h"
 
 #include <algorithm>
@@ -224,19 +225,7 @@ void Cantovox2::generateWaveform(Cantovox2Session& s, const Cantovox2CCs& cc,
 }
 
 float Cantovox2::latticeSample(Cantovox2Session& s) const {
-    const float* k = s.ladder;
-    float* state = s.lattice;
-    float f[33];
-    float e = static_cast<float>(s.noiseState) * k[0];
-    for (int j = 32; j >= 1; --j) {
-        e -= k[j] * state[j];
-        f[j] = e;
-    }
-    for (int j = 31; j >= 1; --j)
-        state[j + 1] = state[j] + k[j] * f[j];
-    state[1] = f[1];
-    s.noiseState = static_cast<int32_t>(static_cast<uint32_t>(s.noiseState) * 1103515245u + 12345u);
-    return f[1];
+    return latticeNoiseSample(s.ladder, s.lattice, s.noiseState);
 }
 
 void Cantovox2::calcLadderNoise(Cantovox2Session& s, float* out, int n, float gain) const {

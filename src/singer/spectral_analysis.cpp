@@ -2,9 +2,7 @@
 
 #include "singer/spectral_analysis.h"
 
-#include "singer/iff_tree.h"
-#include "singer/riff_writer.h"
-#include "singer/voice_db_format.h"
+#include "singer/voice_db_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,27 +14,11 @@
 
 namespace acme {
 
-namespace {
-
-// Takes a chunk's bytes and gives them back on every path.
-class ChunkBytes {
-public:
-    ChunkBytes(zelvar::IFFTree& tree, const zelvar::IFFTreeNode* node)
-        : tree_(tree), bytes_(tree.GetChunkPtr(node, false)) {}
-    ~ChunkBytes() {
-        if (bytes_ != nullptr)
-            tree_.ReleaseChunkPtr(bytes_);
-    }
-    ChunkBytes(const ChunkBytes&) = delete;
-    ChunkBytes& operator=(const ChunkBytes&) = delete;
-    const unsigned char* get() const { return bytes_; }
-
-private:
-    zelvar::IFFTree& tree_;
-    const unsigned char* bytes_;
-};
-
-} // namespace
+static_assert(SpectralAnalysisCv2::kLoaded == kVoiceDbLoaded &&
+              SpectralAnalysisCv2::kBadFormat == kVoiceDbBadFormat &&
+              SpectralAnalysisCv2::kBadRecord == kVoiceDbBadRecord &&
+              SpectralAnalysisCv2::kUnreadable == kVoiceDbUnreadable &&
+              SpectralAnalysisCv2::kNoFile == kVoiceDbNoFile);
 
 size_t SpectralAnalysisCv2::frameBytes() const {
     return floatFrames ? size_t{waveDataSize} * 4 : size_t{waveDataSize} + waveDataSize / 32 * 4;
@@ -57,17 +39,8 @@ bool SpectralAnalysisCv2::addWave(const unsigned char* chunk, int size) {
     frame.pitch = record.pitch;
     frame.noiseLimit = record.noiseLimit;
     frames.push_back(frame);
-    if (lpcNoise != 0) {
-        SpectralLpcDataCv2 lpc;
-        if (size >= 40) {
-            lpc.gain = record.lpcGain;
-            const int32_t count = static_cast<int32_t>(record.coefficientCount);
-            const int taken = std::min({count, 32, size - 40});
-            for (int i = 0; i < taken; ++i)
-                lpc.coefficients[i] = record.coefficients[i];
-        }
-        lpcData.push_back(lpc);
-    }
+    if (lpcNoise != 0)
+        lpcData.push_back(voiceDbFrameLpc<SpectralLpcDataCv2>(record, size));
     return true;
 }
 
@@ -94,34 +67,15 @@ bool SpectralAnalysisCv2::framesFitWaveData() const {
 }
 
 int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return kNoFile;
     zelvar::IFFTree tree(path, nullptr);
-    if (!tree.process(zelvar::IFF_LOAD_MAPPED) && !tree.process(zelvar::IFF_LOAD_STREAM))
-        return kUnreadable;
-    const zelvar::IFFTreeNode* root = tree.root();
-    if (root->children.empty() || root->children[0]->name != "RIFF(ZSWT)")
-        return kBadFormat;
-    const zelvar::IFFTreeNode* list = root->children[0].get();
-
-    const zelvar::IFFTreeNode* infoNode = list->findFirstChild("info");
-    if (infoNode == nullptr || infoNode->size < 32)
-        return kBadFormat;
+    VoiceDbHeader header;
+    if (const int opened = openVoiceDbForm(tree, path, header); opened != kLoaded)
+        return opened;
+    const zelvar::IFFTreeNode* list = header.form;
     {
-        ChunkBytes chunk(tree, infoNode);
-        if (chunk.get() == nullptr)
-            return kUnreadable;
-        const uint64_t size = infoNode->size;
-        VoiceDbInfo info{};
-        std::memcpy(&info, chunk.get(), static_cast<size_t>(std::min<uint64_t>(size, sizeof info)));
-        if (std::memcmp(info.magic, kMagicFloat, 16) == 0)
-            floatFrames = true;
-        else if (std::memcmp(info.magic, kMagic8Bit, 16) == 0 ||
-                 std::memcmp(info.magic, kMagic8BitAlt, 16) == 0)
-            floatFrames = false;
-        else
-            return kBadFormat;
+        const VoiceDbInfo& info = header.info;
+        const uint64_t size = header.infoSize;
+        floatFrames = header.floatFrames;
 
         const int32_t frameCount = static_cast<int32_t>(info.frameCount);
         if (frameCount < 0)
@@ -202,27 +156,8 @@ int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
     if (segmenter.pitchSelector.groups.empty())
         segmenter.pitchSelector.groups.push_back(PitchGroupCv2{0, 0, 0});
 
-    const zelvar::IFFTreeNode* dataNode = list->findFirstChild("data");
-    if (dataNode == nullptr)
-        return kBadRecord;
-    if (dataNode->size > kMaxWaveDataBytes)
-        return kBadFormat;
-    // The chunk is taken before anything is allocated for it: a size the file does not hold is
-    // refused there, instead of after zero-filling what it claims.
-    std::optional<ChunkBytes> chunk;
-    if (dataNode->size > 0) {
-        chunk.emplace(tree, dataNode);
-        if (chunk->get() == nullptr)
-            return kUnreadable;
-    }
-    try {
-        if (chunk)
-            waveData.assign(chunk->get(), chunk->get() + dataNode->size);
-        else
-            waveData.clear();
-    } catch (const std::exception&) {
-        return kUnreadable;
-    }
+    if (const int loaded = loadVoiceDbWaveData(tree, *list, waveData); loaded != kLoaded)
+        return loaded;
     // Frames are read at render time without further checks: every one must lie inside the
     // wave data, with a usable size, pitch and time order.
     if (!framesFitWaveData())
@@ -270,24 +205,7 @@ bool SpectralAnalysisCv2::saveSpectrumFile(const std::string& path) const {
     segmenter.writeDiphones(root.children, useXsampaIds);
     segmenter.pitchSelector.savePitchGroups(root.children);
 
-    const int frameSize = lpcNoise != 0 ? kFrameLpcSize : kFrameSize;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        VoiceDbFrame record{};
-        record.time = frames[i].time;
-        record.dataOffset = frames[i].dataOffset;
-        record.waveDataSize = waveDataSize;
-        record.pitch = frames[i].pitch;
-        record.noiseLimit = frames[i].noiseLimit;
-        if (lpcNoise != 0) {
-            const SpectralLpcDataCv2 lpc = i < lpcData.size() ? lpcData[i] : SpectralLpcDataCv2{};
-            record.lpcGain = lpc.gain;
-            record.coefficientCount = 32;
-            std::memcpy(record.coefficients, lpc.coefficients, 32);
-        }
-        std::vector<unsigned char> bytes(static_cast<size_t>(frameSize));
-        std::memcpy(bytes.data(), &record, bytes.size());
-        root.children.emplace_back("pfrm", std::move(bytes));
-    }
+    appendVoiceDbFrames(root.children, frames, lpcData, waveDataSize, lpcNoise != 0);
     root.children.emplace_back("data", waveData);
     return root.writeFile(path);
 }

@@ -1,6 +1,7 @@
 // Frame lookups used while rendering, and the splice equalisation built at initialisation.
 
 #include "singer/fft_tools.h"
+#include "singer/frame_slice.h"
 #include "singer/spectral_analysis.h"
 
 #include <algorithm>
@@ -17,28 +18,7 @@ const int8_t* SpectralAnalysisCv2::byteFrame(int index) const {
 }
 
 void SpectralAnalysisCv2::getSliceIndex(double t, int& hint, float& fraction) const {
-    fraction = 0.0f;
-    const int n = static_cast<int>(frames.size());
-    if (n < 2)
-        return;
-    // The pair (i, i + 1) must exist whatever hint the caller hands in.
-    int i = std::clamp(hint, 0, n - 2);
-    auto time = [this](int k) { return frames[k].time; };
-    while (i >= 4097 && time(i - 4096) > t)
-        i -= 4096;
-    while (i >= 65 && time(i - 64) > t)
-        i -= 64;
-    while (i > 0 && time(i) > t)
-        --i;
-    while (i < n - 4097 && t > time(i + 4096))
-        i += 4096;
-    while (i < n - 65 && t > time(i + 64))
-        i += 64;
-    while (i < n - 2 && t > time(i + 1))
-        ++i;
-    hint = i;
-    const double f = (t - time(i)) / (time(i + 1) - time(i));
-    fraction = std::isnan(f) ? 1.0f : static_cast<float>(std::clamp(f, 0.0, 1.0));
+    findFrameSlice(frames, t, hint, fraction);
 }
 
 void SpectralAnalysisCv2::getWave(double t, unsigned count, float* out, int& hint,

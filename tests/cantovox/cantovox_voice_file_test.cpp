@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cantovox_host.h"
+#include "voice_file_edit.h"
 
 #include <fstream>
 #include <iterator>
@@ -26,19 +27,7 @@ TEST(CantovoxVoiceFile, FlippedAndTruncatedDatabasesLoadOrFailCleanly) {
     const std::string path = scratchDir() + "/damaged.qvrfmt";
     for (int round = 0; round < 120; ++round) {
         auto bytes = sources[round % 2];
-        const int kind = static_cast<int>(rng() % 3);
-        if (kind != 1) { // flip a few bytes, often in headers and counts
-            const int flips = 1 + static_cast<int>(rng() % 4);
-            for (int f = 0; f < flips; ++f) {
-                const size_t at =
-                    rng() % (rng() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400));
-                bytes[at] ^= static_cast<unsigned char>(1u << (rng() % 8));
-                if (rng() % 4 == 0)
-                    bytes[at] = static_cast<unsigned char>(rng());
-            }
-        }
-        if (kind != 0)
-            bytes.resize(rng() % bytes.size());
+        voice_file_edit::damage(bytes, rng);
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));

@@ -1,38 +1,21 @@
 #include "db_fixture.h"
 
 #include "phonetics/phoneme.h"
-#include "singer/iff_tree.h"
-#include "singer/riff_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-
-#include <unistd.h>
 
 namespace g1fixture {
 
 namespace {
 
-namespace fs = std::filesystem;
 using acme::PhonemeKey;
 using acme::SegmentKey;
 
 PhonemeKey key(const char* s) {
     return {zelvar::makePhonemeCode(s), 0};
 }
-
-struct ScratchDir {
-    fs::path path = fs::temp_directory_path() / ("zv_g1db_" + std::to_string(::getpid()));
-    ScratchDir() { fs::create_directories(path); }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 } // namespace
 
@@ -146,44 +129,6 @@ void build(acme::SpectralAnalysis& voice, const Options& options) {
             voice.lpcData.push_back(lpc);
         }
     }
-}
-
-std::vector<Chunk> chunksOf(const std::vector<unsigned char>& file) {
-    zelvar::IFFTree tree(file.data(), file.size());
-    if (!tree.process(zelvar::IFF_LOAD_MEMORY) || tree.root()->children.empty())
-        throw std::runtime_error("not a chunk file");
-    std::vector<Chunk> chunks;
-    for (const auto& node : tree.root()->children[0]->children) {
-        const unsigned char* p = tree.GetChunkPtr(node.get(), false);
-        chunks.push_back({node->name, std::vector<unsigned char>(p, p + node->size)});
-    }
-    return chunks;
-}
-
-std::vector<unsigned char> fileOf(const std::vector<Chunk>& chunks, const char* form) {
-    auto root = zelvar::RiffWriter::list("RIFF", form);
-    for (const auto& c : chunks)
-        root.children.emplace_back(c.id.c_str(), c.data);
-    const std::string path = scratch("assembled.tmp");
-    if (!root.writeFile(path))
-        throw std::runtime_error("cannot write " + path);
-    return readAll(path);
-}
-
-std::vector<unsigned char> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string scratch(const std::string& name) {
-    static const ScratchDir dir;
-    return (dir.path / name).string();
 }
 
 } // namespace g1fixture

@@ -4,6 +4,7 @@
 // pitch, noise limit, LPC filter and spectrum all change from frame to frame. Deterministic.
 
 #include "cantovox/spectral_analysis.h"
+#include "voice_file_edit.h"
 
 #include <string>
 #include <vector>
@@ -20,17 +21,12 @@ struct Options {
 // Fills a fresh voice; every setting differs from what a new database starts with.
 void build(acme::SpectralAnalysis& voice, const Options& options = {});
 
-// The chunks of a RIFF file, to edit and write back.
-struct Chunk {
-    std::string id;
-    std::vector<unsigned char> data;
-};
-std::vector<Chunk> chunksOf(const std::vector<unsigned char>& file);
-std::vector<unsigned char> fileOf(const std::vector<Chunk>& chunks, const char* form = "ZSWT");
-
-std::vector<unsigned char> readAll(const std::string& path);
-void writeAll(const std::string& path, const std::vector<unsigned char>& bytes);
-// A scratch path of this test process, removed at exit.
-std::string scratch(const std::string& name);
+// The chunk and scratch-file helpers the second generation's voice tests use as well.
+using voice_file_edit::Chunk;
+using voice_file_edit::chunksOf;
+using voice_file_edit::fileOf;
+using voice_file_edit::readAll;
+using voice_file_edit::scratch;
+using voice_file_edit::writeAll;
 
 } // namespace g1fixture

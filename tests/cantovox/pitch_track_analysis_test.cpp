@@ -23,14 +23,7 @@ namespace {
 using Track = std::vector<float>;
 using Plan = PitchTrackAnalysis::Plan;
 
-PseudoHaf handleOf(const std::vector<float>& samples, double rate) {
-    PseudoHaf h;
-    h.ok = 1;
-    h.sampleRate = rate;
-    h.samples = samples.data();
-    h.frameCount = static_cast<int64_t>(samples.size());
-    return h;
-}
+using testing::handleOf;
 
 Track trackOf(const std::vector<float>& x, double rate, double a = 60, double b = 300) {
     Track t;

@@ -33,6 +33,10 @@ using g1fixture::fileOf;
 using g1fixture::readAll;
 using g1fixture::scratch;
 using g1fixture::writeAll;
+using voice_file_edit::first;
+using voice_file_edit::forFrames;
+using voice_file_edit::peek;
+using voice_file_edit::poke;
 
 namespace {
 
@@ -48,30 +52,6 @@ int loadBytes(const std::vector<unsigned char>& bytes, SpectralAnalysis& voice) 
     const std::string path = scratch("candidate.qvrfmt");
     writeAll(path, bytes);
     return voice.loadSpectrumFile(path);
-}
-
-template <typename T> void poke(std::vector<unsigned char>& bytes, size_t offset, T value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
-template <typename T> T peek(const std::vector<unsigned char>& bytes, size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
-Chunk* first(std::vector<Chunk>& chunks, const std::string& id) {
-    for (auto& c : chunks)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-template <typename F> void forFrames(std::vector<Chunk>& chunks, F f) {
-    int index = 0;
-    for (auto& c : chunks)
-        if (c.id == "pfrm")
-            f(c, index++);
 }
 
 void expectSameSettings(const SpectralAnalysis& a, const SpectralAnalysis& b) {
@@ -614,19 +594,7 @@ TEST(VoiceDatabaseFile, FlippedAndTruncatedFilesLoadOrFailCleanly) {
     int loaded = 0, refused = 0;
     for (int round = 0; round < 600; ++round) {
         auto bytes = sources[round % 3];
-        const int kind = static_cast<int>(rng() % 3);
-        if (kind != 1) { // flip a few bytes, often in headers and counts
-            const int flips = 1 + static_cast<int>(rng() % 4);
-            for (int f = 0; f < flips; ++f) {
-                const size_t at =
-                    rng() % (rng() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400));
-                bytes[at] ^= static_cast<unsigned char>(1u << (rng() % 8));
-                if (rng() % 4 == 0)
-                    bytes[at] = static_cast<unsigned char>(rng());
-            }
-        }
-        if (kind != 0) // truncate
-            bytes.resize(rng() % bytes.size());
+        voice_file_edit::damage(bytes, rng);
         SpectralAnalysis voice;
         const int result = loadBytes(bytes, voice);
         ASSERT_TRUE(result == 1 || result == 6 || result == 7 || result == 8) << result;

@@ -1,6 +1,7 @@
 #include "singer/iff_tree.h"
 #include "singer/mem_file.h"
 #include "singer/riff_writer.h"
+#include "voice_file_edit.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using voice_file_edit::readAll;
+using voice_file_edit::writeAll;
 using zelvar::IFFTree;
 using zelvar::IFFTreeNode;
 
@@ -37,17 +40,6 @@ struct ScratchDir {
 fs::path scratchDir() {
     static const ScratchDir dir;
     return dir.path;
-}
-
-std::vector<unsigned char> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
 }
 
 // "name@offset+size{children}" for the whole tree below the root.

@@ -1,4 +1,5 @@
 #include "fixture_voice.h"
+#include "voice_file_edit.h"
 
 #include "phonetics/phoneme.h"
 #include "singer/iff_tree.h"
@@ -28,62 +29,20 @@ namespace fs = std::filesystem;
 using acme::PhonemeKey;
 using acme::SegmentKey;
 using acme::SpectralAnalysisCv2;
+using voice_file_edit::Chunk;
+using voice_file_edit::chunksOf;
+using voice_file_edit::fileOf;
+using voice_file_edit::first;
+using voice_file_edit::forFrames;
+using voice_file_edit::poke;
+using voice_file_edit::readAll;
+using voice_file_edit::scratch;
+using voice_file_edit::writeAll;
 
 namespace {
 
-struct ScratchDir {
-    fs::path path = fs::temp_directory_path() / ("zv_voice_" + std::to_string(::getpid()));
-    ScratchDir() { fs::create_directories(path); }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-fs::path scratch(const std::string& name) {
-    static const ScratchDir dir;
-    return dir.path / name;
-}
-
-std::vector<unsigned char> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 int32_t code(const char* s) {
     return zelvar::makePhonemeCode(s);
-}
-
-// The chunks of a voice file, to edit and write back.
-struct Chunk {
-    std::string id;
-    std::vector<unsigned char> data;
-};
-
-std::vector<Chunk> chunksOf(const std::vector<unsigned char>& file) {
-    zelvar::IFFTree tree(file.data(), file.size());
-    EXPECT_TRUE(tree.process(zelvar::IFF_LOAD_MEMORY));
-    std::vector<Chunk> chunks;
-    for (const auto& node : tree.root()->children[0]->children) {
-        const unsigned char* p = tree.GetChunkPtr(node.get(), false);
-        chunks.push_back({node->name, std::vector<unsigned char>(p, p + node->size)});
-    }
-    return chunks;
-}
-
-std::vector<unsigned char> fileOf(const std::vector<Chunk>& chunks, const char* form = "ZSWT") {
-    auto root = zelvar::RiffWriter::list("RIFF", form);
-    for (const auto& c : chunks)
-        root.children.emplace_back(c.id.c_str(), c.data);
-    const fs::path path = scratch("assembled.tmp");
-    EXPECT_TRUE(root.writeFile(path.string()));
-    return readAll(path);
 }
 
 std::vector<unsigned char> fixtureFile(const fixture::VoiceOptions& options = {}) {
@@ -101,10 +60,6 @@ int loadBytes(const std::vector<unsigned char>& bytes, SpectralAnalysisCv2& voic
     const int result = voice.loadSpectrumFile(path.string());
     testing::internal::GetCapturedStdout();
     return result;
-}
-
-template <typename T> void poke(std::vector<unsigned char>& bytes, size_t offset, T value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
 // ---- round trip through every getter ----
@@ -215,20 +170,6 @@ struct Rejection {
     std::function<void(std::vector<Chunk>&)> edit;
     int expected;
 };
-
-Chunk* first(std::vector<Chunk>& chunks, const char* id) {
-    for (auto& c : chunks)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-void forFrames(std::vector<Chunk>& chunks, const std::function<void(Chunk&, int)>& edit) {
-    int index = 0;
-    for (auto& c : chunks)
-        if (c.id == "pfrm")
-            edit(c, index++);
-}
 
 const Rejection kRejections[] = {
     {"unknown magic", [](auto& c) { first(c, "info")->data[0] = 'X'; }, 6},
@@ -523,19 +464,7 @@ TEST(VoiceFile, FlippedAndTruncatedFilesLoadOrFailCleanly) {
     int loaded = 0, refused = 0;
     for (int round = 0; round < 600; ++round) {
         auto bytes = (round % 2 == 0) ? good : lpcGood;
-        const int kind = static_cast<int>(rng() % 3);
-        if (kind != 1) { // flip a few bytes, often in headers and counts
-            const int flips = 1 + static_cast<int>(rng() % 4);
-            for (int f = 0; f < flips; ++f) {
-                const size_t at =
-                    rng() % (rng() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400));
-                bytes[at] ^= static_cast<unsigned char>(1u << (rng() % 8));
-                if (rng() % 4 == 0)
-                    bytes[at] = static_cast<unsigned char>(rng());
-            }
-        }
-        if (kind != 0) // truncate
-            bytes.resize(rng() % bytes.size());
+        voice_file_edit::damage(bytes, rng);
         SpectralAnalysisCv2 voice;
         const int result = loadBytes(bytes, voice);
         ASSERT_TRUE(result == 1 || result == 6 || result == 7 || result == 8) << result;

@@ -26,6 +26,16 @@ struct FakeRecording {
     int opens = 0;
 };
 
+// A recording handle that is already open over samples, for analyses that take one directly.
+inline PseudoHaf handleOf(const std::vector<float>& samples, double rate) {
+    PseudoHaf h;
+    h.ok = 1;
+    h.sampleRate = rate;
+    h.samples = samples.data();
+    h.frameCount = static_cast<int64_t>(samples.size());
+    return h;
+}
+
 inline HostAudioRegion region(uint64_t start, uint64_t length, const std::string& label) {
     HostAudioRegion r;
     r.start = start;

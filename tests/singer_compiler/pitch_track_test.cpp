@@ -11,14 +11,7 @@ namespace {
 
 using Plan = PitchTrackAnalysisCv2::Plan;
 
-PseudoHaf handleOf(const std::vector<float>& samples, double rate) {
-    PseudoHaf h;
-    h.ok = 1;
-    h.sampleRate = rate;
-    h.samples = samples.data();
-    h.frameCount = static_cast<int64_t>(samples.size());
-    return h;
-}
+using testing::handleOf;
 
 float median(std::vector<float> v) {
     std::sort(v.begin(), v.end());

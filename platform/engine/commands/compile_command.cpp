@@ -2,6 +2,7 @@
 // singer's voice database "voice_db.qvrfmt" beside them, as the singer does when it is pointed
 // at "FOLDER/*", with the engine opening the recordings. --singer picks whose compiler runs: the
 // second generation's (Cantovox2, the default) or the first generation's (Cantovox).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,31 +34,44 @@ std::string singerName(const std::string& text) {
     return name;
 }
 
+// Progress lines on the error stream, one per analysed recording; none when quiet.
+std::function<void(size_t, size_t)> progressLines(bool quiet, CommandContext& ctx) {
+    if (quiet)
+        return {};
+    return [&ctx](size_t done, size_t total) {
+        ctx.err << "compile: " << done << " of " << total << " recordings analysed\n";
+        ctx.err.flush();
+    };
+}
+
+// Says how a compile went, alike for both generations' reports; forSinger names the singer in
+// the closing line ("" for the default one).
+template <class Report>
+int reportCompile(int result, const Report& report, size_t frames, const std::string& folder,
+                  const char* forSinger, CommandContext& ctx) {
+    if (result != 0)
+        return ctx.fail("compile failed: " + report.error + " (see " + report.logPath + ")");
+    if (report.recordings == 0)
+        return ctx.fail("compile: no recordings (*.zwav) under " + folder);
+    if (frames < 2)
+        return ctx.fail("compile: the recordings gave " + std::to_string(frames) +
+                        " frames; a voice needs labelled regions (see " + report.logPath + ")");
+    ctx.out << "compiled " << report.recordings << " recordings into " << frames << " frames"
+            << forSinger << ": " << report.databasePath << "\n"
+            << "log: " << report.logPath << "\n";
+    return 0;
+}
+
 // The first generation's compile: one recording at a time, its own settings and database.
 int runFirstGeneration(const std::string& folder, bool quiet, CommandContext& ctx) {
     EngineHost engine;
     acme::SpectralAnalysis voice;
     acme::VeltraneCompileOptions options;
     options.messages = &ctx.err;
-    if (!quiet) {
-        options.progress = [&ctx](size_t done, size_t total) {
-            ctx.err << "compile: " << done << " of " << total << " recordings analysed\n";
-            ctx.err.flush();
-        };
-    }
+    options.progress = progressLines(quiet, ctx);
     acme::VeltraneCompileReport report;
     const int result = acme::compileVeltraneVoice(folder, engine.host(), voice, options, &report);
-    if (result != 0)
-        return ctx.fail("compile failed: " + report.error + " (see " + report.logPath + ")");
-    if (report.recordings == 0)
-        return ctx.fail("compile: no recordings (*.zwav) under " + folder);
-    if (voice.frames.size() < 2)
-        return ctx.fail("compile: the recordings gave " + std::to_string(voice.frames.size()) +
-                        " frames; a voice needs labelled regions (see " + report.logPath + ")");
-    ctx.out << "compiled " << report.recordings << " recordings into " << voice.frames.size()
-            << " frames for Cantovox: " << report.databasePath << "\n"
-            << "log: " << report.logPath << "\n";
-    return 0;
+    return reportCompile(result, report, voice.frames.size(), folder, " for Cantovox", ctx);
 }
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
@@ -90,25 +104,10 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     acme::CompileRunOptions options;
     options.threads = static_cast<unsigned>(threads);
     options.messages = &ctx.err;
-    if (!parsed.has("--quiet")) {
-        options.progress = [&ctx](size_t done, size_t total) {
-            ctx.err << "compile: " << done << " of " << total << " recordings analysed\n";
-            ctx.err.flush();
-        };
-    }
+    options.progress = progressLines(parsed.has("--quiet"), ctx);
     acme::CompileRunReport report;
     const int result = acme::compileVoiceFolder(folder, engine.host(), voice, options, &report);
-    if (result != 0)
-        return ctx.fail("compile failed: " + report.error + " (see " + report.logPath + ")");
-    if (report.recordings == 0)
-        return ctx.fail("compile: no recordings (*.zwav) under " + folder);
-    if (voice.frames.size() < 2)
-        return ctx.fail("compile: the recordings gave " + std::to_string(voice.frames.size()) +
-                        " frames; a voice needs labelled regions (see " + report.logPath + ")");
-    ctx.out << "compiled " << report.recordings << " recordings into " << voice.frames.size()
-            << " frames: " << report.databasePath << "\n"
-            << "log: " << report.logPath << "\n";
-    return 0;
+    return reportCompile(result, report, voice.frames.size(), folder, "", ctx);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "base/number_parse.h"
 #include "phonetics/phoneme.h"
 #include "singer/compiler/recording_handle.h"
+#include "singer/compiler/recording_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,8 @@ namespace acme {
 
 namespace {
 
-// The one-character phoneme symbols of base-identifier labels: positions 0 to 35 are the base
-// identifiers, then the template markers, then "a" (read as identifier 24).
-constexpr char kPhones[] = "#ptkbdgfTsShvDzZmnNlrjwA{EeIiOoUuV@@?*:a";
-constexpr int kPhoneCount = 40;
+// Base-identifier labels use the second generation's one-character symbols: positions 0 to 35
+// are the base identifiers, then these template markers.
 constexpr int kMarkerAny = 36;    // "?": stands for the template's marker phoneme
 constexpr int kMarkerReplay = 37; // "*": replays the template with this region's phoneme
 constexpr int kMarkerStart = 38;  // ":": starts a template
@@ -131,33 +130,6 @@ bool parseXsampa(const char*& text, PhonemeKey& key) {
     return true;
 }
 
-// A one-character base-identifier symbol, an optional grave accent, backslash and subtype digit.
-bool parseBaseId(const char*& text, PhonemeKey& key) {
-    const char c = text[0];
-    if (c == '\0')
-        return false;
-    const char* at = std::strchr(kPhones, c);
-    if (at == nullptr || at - kPhones >= kPhoneCount)
-        return false;
-    int id = static_cast<int>(at - kPhones);
-    if (c == 'a')
-        id = 24;
-    const char* s = text + 1;
-    if (*s == '`') {
-        ++id;
-        ++s;
-    }
-    if (*s == '\\')
-        ++s;
-    int subtype = 0;
-    if (isDigit(*s))
-        subtype = *s++ - '0';
-    // The template markers keep their small numbers; no phoneme code is that small.
-    key = PhonemeKey(id < 36 ? zelvar::ID2xsampa(static_cast<unsigned>(id)) : id, subtype);
-    text = s;
-    return true;
-}
-
 bool endsSegment(char c) {
     return c == '\0' || c == '%' || c == '/';
 }
@@ -187,7 +159,7 @@ bool usablePitch(double pitch, double rate) {
 bool WaveSegmenter::parsePhoneme(const char*& text, PhonemeKey& key, bool useXsampaIds) const {
     if (text == nullptr)
         return false;
-    return useXsampaIds ? parseXsampa(text, key) : parseBaseId(text, key);
+    return useXsampaIds ? parseXsampa(text, key) : acme::parsePhoneme(text, key, false);
 }
 
 bool WaveSegmenter::parseSegmentDiphone(const char*& text, SegmentKey& key,

@@ -1,0 +1,78 @@
+#include "singer/compiler/compile_recordings.h"
+
+#include "base/text_conversion.h"
+#include "sdk/plugin_info.h"
+
+#include <cmath>
+
+namespace acme {
+
+CompileRecordings::CompileRecordings(const std::vector<std::string>& paths, Host* host)
+    : host_(host) {
+    texts_.reserve(paths.size());
+    for (const std::string& p : paths)
+        texts_.push_back(zelvar::QVRSConv(p, 0));
+    for (const std::string& t : texts_) {
+        auto r = std::make_unique<HostAudioFile>();
+        r->sdkVersion = zelvar::VIMOPluginSDK::kSDKVersion;
+        r->path = t.c_str();
+        records_.push_back(std::move(r));
+    }
+    handles_.resize(records_.size());
+    for (size_t i = 0; i < records_.size(); ++i) {
+        PseudoHaf& h = handles_[i];
+        h.path = texts_[i].c_str();
+        h.open = hafOpen;
+        h.close = hafClose;
+        h.host = host;
+        h.record = records_[i].get();
+    }
+}
+
+std::string CompileRecordings::check(std::ostream* log, const std::string& folder) {
+    bool openFailed = false, rateConflict = false;
+    double reference = 0.0;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        HostAudioFile* r = records_[i].get();
+        if (host_ != nullptr && host_->callback != nullptr)
+            host_->callback(host_, kHostOpenAudioFile, 0, r);
+        if (r->ok == 0) {
+            openFailed = true;
+            if (log != nullptr)
+                *log << "Cannot find file: " << texts_[i] << "\n";
+        } else if (!(r->sampleRate > 0.0) || !std::isfinite(r->sampleRate)) {
+            rateConflict = true;
+            if (log != nullptr)
+                *log << "File " << texts_[i] << " has no usable sample rate (" << r->sampleRate
+                     << ")\n";
+        } else if (reference == 0.0) {
+            reference = r->sampleRate;
+        } else if (r->sampleRate != reference) {
+            rateConflict = true;
+            if (log != nullptr)
+                *log << "File " << texts_[i] << " has sample rate " << r->sampleRate
+                     << " conflicting with rate " << reference << " in other files\n";
+        }
+        if (host_ != nullptr && host_->callback != nullptr)
+            host_->callback(host_, kHostReleaseAudioFile, 0, r);
+    }
+    if (openFailed)
+        return "the engine could not open every recording of " + folder;
+    if (rateConflict)
+        return "the recordings of " + folder + " must all have one sample rate above 0";
+    return {};
+}
+
+void noteCompileFailure(std::string& error, std::ostream* messages, std::ostream* log,
+                        const std::string& message) {
+    if (error.empty())
+        error = message;
+    if (log != nullptr) {
+        *log << "ERROR: " << message << "\n";
+        log->flush();
+    }
+    if (messages != nullptr)
+        *messages << message << "\n";
+}
+
+} // namespace acme
