@@ -2,41 +2,13 @@
 // module's included, is counted while voices start, render, change phonemes and end.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 
-#include "phonetics/phoneme.h"
-#include "platform/engine/block_store.h"
-#include "platform/engine/voice_router.h"
-#include "singer_host.h"
+#include "allocation_run.h"
 #include "tests/support/counting_allocator.h"
 
 namespace singer_test {
 namespace {
-
-namespace sdk = zelvar::VIMOPluginSDK;
-namespace blocks = zelvar::Vimo::effect_plugin;
-
-// Line 0: "mA li nu" in the shared table, as the sequencer would have written it.
-void fillTable(blocks::LyrebindPData& t) {
-    const char* syllables[][2] = {{"m", "A"}, {"l", "i"}, {"n", "u"}};
-    uint16_t n = 0;
-    for (uint8_t s = 0; s < 3; ++s)
-        for (const char* p : syllables[s])
-            t.records[n++] = blocks::Phoneme{zelvar::makePhonemeCode(p), 0, 0, s, 0};
-    t.count = n;
-    for (uint16_t& start : t.lineStarts)
-        start = n;
-    t.lineStarts[0] = 0;
-}
-
-sdk::HDMIDIEvents events(std::initializer_list<sdk::HDMIDIEvent> list) {
-    sdk::HDMIDIEvents e;
-    for (const auto& x : list)
-        e.push(x);
-    return e;
-}
 
 TEST(SingerAudioThread, SingingAllocatesNothing) {
     for (const std::string& voicePath : {generatedVoicePath(), lpcVoicePath()}) {
@@ -47,45 +19,7 @@ TEST(SingerAudioThread, SingingAllocatesNothing) {
         // allocations are counted.
         ASSERT_GT(gAllocations.load(), beforeInit);
 
-        zelvar::engine::BlockStore store;
-        fillTable(*store.table());
-        zelvar::engine::VoiceRouter router(*singer.instance, 48000.0, 256, store.table());
-        std::vector<float> out(256);
-        std::string error;
-        // Every block's events are made before counting starts.
-        auto start = std::make_unique<sdk::HDMIDIEvents>(events({
-            {sdk::kController, 1203, 0.0f, 0},
-            {sdk::kController, 1201, -3.0f, 0},
-            {sdk::kNoteOn, 60, 1.0f, 5},
-        }));
-        auto release =
-            std::make_unique<sdk::HDMIDIEvents>(events({{sdk::kController, 1203, 0.5f, 100}}));
-        auto next = std::make_unique<sdk::HDMIDIEvents>(events({
-            {sdk::kController, 1203, 1.0f, 10},
-            {sdk::kController, 1201, 2.0f, 10},
-            {sdk::kNoteOn, 64, 1.0f, 50}, // a second voice
-        }));
-        auto stop = std::make_unique<sdk::HDMIDIEvents>(events({
-            {sdk::kNoteOff, 60, 0.0f, 30},
-            {sdk::kNoteOff, 64, 0.0f, 200},
-        }));
-        auto quiet = std::make_unique<sdk::HDMIDIEvents>();
-
-        const long before = gAllocations.load();
-        for (int phrase = 0; phrase < 3; ++phrase) {
-            ASSERT_TRUE(router.renderBlock(*start, 256, out.data(), error)) << error;
-            for (int b = 0; b < 40; ++b)
-                ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
-            ASSERT_TRUE(router.renderBlock(*release, 256, out.data(), error)) << error;
-            for (int b = 0; b < 20; ++b)
-                ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
-            ASSERT_TRUE(router.renderBlock(*next, 256, out.data(), error)) << error;
-            for (int b = 0; b < 40; ++b)
-                ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
-            ASSERT_TRUE(router.renderBlock(*stop, 256, out.data(), error)) << error;
-        }
-        EXPECT_EQ(gAllocations.load() - before, 0) << voicePath;
-        EXPECT_EQ(router.peakVoices(), 2);
+        expectSingingAllocatesNothing(singer, voicePath);
     }
 }
 
