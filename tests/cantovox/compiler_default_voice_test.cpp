@@ -6,6 +6,7 @@
 #include "compiler_test_support.h"
 #include "platform/engine/engine_host.h"
 #include "singer/spectral_analysis.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,8 @@ namespace acme {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readFileBytes;
 using testing::ScratchFolder;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Compiled {
     int result = -1;
@@ -56,7 +53,7 @@ TEST(Gen1DefaultVoice, FramesLieAroundItsLabelledSpansAndBothGenerationsReadIt) 
     compile(dir.path(), c);
     ASSERT_EQ(c.result, 0) << c.report.error;
     EXPECT_EQ(c.report.recordings, recordings.size());
-    const std::string log = readText(dir / "voice_log.txt");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_EQ(log.find("Need phoneme"), std::string::npos) << "all 36 base phonemes have loops";
     EXPECT_EQ(log.find("DUPE"), std::string::npos);
 

@@ -7,6 +7,7 @@
 #include "platform/engine/commands/command.h"
 #include "platform/engine/engine_host.h"
 #include "singer/spectral_analysis.h"
+#include "tests/support/file_bytes.h"
 #include "zwav_writer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace acme {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readFileBytes;
 using testing::ScratchFolder;
 
 constexpr double kRate = 16000.0;
@@ -35,11 +37,6 @@ void writeRecording(const std::string& path, const std::vector<float>& samples,
     ASSERT_TRUE(
         zelvar::voicetools::writeZwav(path, samples, static_cast<uint32_t>(kRate), regions, error))
         << error;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Compiled {
@@ -84,11 +81,11 @@ TEST(Gen1CompileFolder, SavesADatabaseBothGenerationsRead) {
                                     [](const SpectralWave& f) { return f.time >= 1.0; });
     ASSERT_NE(later, c.voice.frames.end());
     EXPECT_NEAR(later->time, 1.0, 0.01);
-    const std::string log = readText(dir / "voice_log.txt");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_NE(log.find("floatingPointMode=1 (default 0)\n"), std::string::npos);
     EXPECT_NE(log.find("\nDone!!!\n"), std::string::npos);
     // One pitch in kHz per 10 ms.
-    const std::string pitch = readText(dir / "one.zwav.pitchlog");
+    const std::string pitch = readFileBytes(dir / "one.zwav.pitchlog");
     ASSERT_EQ(pitch.size() % 4, 0u);
     EXPECT_NEAR(static_cast<double>(pitch.size() / 4), 100.0, 1.0);
     float khz = 0.0f;
@@ -138,8 +135,9 @@ TEST(Gen1CompileFolder, UnreadableRecordingFailsBeforeAnyAnalysis) {
     EXPECT_FALSE(c.report.saved);
     EXPECT_FALSE(fs::exists(dir / "voice_db.qvrfmt"));
     EXPECT_TRUE(c.voice.frames.empty());
-    EXPECT_NE(readText(dir / "voice_log.txt").find("Cannot find file: " + (dir / "broken.zwav")),
-              std::string::npos);
+    EXPECT_NE(
+        readFileBytes(dir / "voice_log.txt").find("Cannot find file: " + (dir / "broken.zwav")),
+        std::string::npos);
 }
 
 TEST(Gen1CompileFolder, RefusedLabelsFailAndKeepTheOldDatabase) {
@@ -153,8 +151,8 @@ TEST(Gen1CompileFolder, RefusedLabelsFailAndKeepTheOldDatabase) {
     compile(dir.path(), c);
     EXPECT_EQ(c.result, 11);
     EXPECT_NE(c.report.error.find("stopped part way"), std::string::npos) << c.report.error;
-    EXPECT_EQ(readText(dir / "voice_db.qvrfmt"), "an earlier voice");
-    const std::string log = readText(dir / "voice_log.txt");
+    EXPECT_EQ(readFileBytes(dir / "voice_db.qvrfmt"), "an earlier voice");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_NE(log.find("DUPE phoneme a"), std::string::npos) << log;
     EXPECT_NE(log.find("ABORTING at region 1 (one based)"), std::string::npos) << log;
 }
@@ -182,7 +180,7 @@ TEST(Gen1CompileFolder, PartialCompileIsAFailureAndIsNotSaved) {
     EXPECT_FALSE(report.saved);
     EXPECT_FALSE(fs::exists(dir / "voice_db.qvrfmt"));
     EXPECT_FALSE(voice.frames.empty()) << "the first recording was analysed";
-    const std::string log = readText(dir / "voice_log.txt");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_NE(log.find("READ ERROR!"), std::string::npos) << log;
     EXPECT_EQ(log.find("Done!!!"), std::string::npos);
 }
@@ -196,7 +194,8 @@ TEST(Gen1CompileFolder, UnwritableDatabaseIsAFailure) {
     EXPECT_EQ(c.result, 11);
     EXPECT_FALSE(c.report.saved);
     EXPECT_NE(c.report.error.find("could not write"), std::string::npos) << c.report.error;
-    EXPECT_NE(readText(dir / "voice_log.txt").find("ERROR: could not write"), std::string::npos);
+    EXPECT_NE(readFileBytes(dir / "voice_log.txt").find("ERROR: could not write"),
+              std::string::npos);
     EXPECT_FALSE(c.voice.frames.empty()) << "the compiled voice stays in memory";
 }
 
@@ -212,13 +211,13 @@ TEST(Gen1CompileFolder, VimoCompilePicksTheFirstGeneration) {
               std::string::npos)
         << out.str();
     // The first generation's 8-bit magic and its 132-byte "info".
-    const std::string db = readText(dir / "voice_db.qvrfmt");
+    const std::string db = readFileBytes(dir / "voice_db.qvrfmt");
     ASSERT_GT(db.size(), 60u);
     EXPECT_EQ(db.substr(8, 4), "ZSWT");
     EXPECT_EQ(db.substr(12, 4), "info");
     EXPECT_EQ(static_cast<unsigned char>(db[16]), 132u);
     EXPECT_EQ(db.substr(20, 16), "ZelvarFormantVoi");
-    EXPECT_NE(readText(dir / "voice_log.txt").find("windowSquarify=8 (default 8)"),
+    EXPECT_NE(readFileBytes(dir / "voice_log.txt").find("windowSquarify=8 (default 8)"),
               std::string::npos);
 
     // A module path names the singer too; an unknown one is refused.

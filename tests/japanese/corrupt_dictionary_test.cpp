@@ -6,17 +6,15 @@
 #include <fstream>
 
 #include "mini_dictionary.h"
+#include "tests/support/file_bytes.h"
 
 namespace japanese_test {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readFileBytes;
 using zelvar::chaSenCpp;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 void writeAll(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
@@ -86,7 +84,7 @@ TEST(JapaneseCorruptDictionary, IsRefusedAtOpen) {
         SCOPED_TRACE(c.what);
         const fs::path dir = scratchDir("corrupt");
         const std::string path = writeMiniDictionary(dir);
-        std::string bytes = readAll(dir / c.file);
+        std::string bytes = readFileBytes(dir / c.file);
         const std::string before = bytes;
         c.spoil(bytes);
         ASSERT_NE(bytes, before);
@@ -103,7 +101,7 @@ TEST(JapaneseCorruptDictionary, IsRefusedAtOpen) {
 TEST(JapaneseCorruptDictionary, KeyLengthsLongerThanTheTextAreIgnored) {
     const fs::path dir = scratchDir("keylength");
     const std::string path = writeMiniDictionary(dir);
-    std::string lex = readAll(dir / "chadic.lex");
+    std::string lex = readFileBytes(dir / "chadic.lex");
     for (size_t at = 0; at + 4 <= lex.size();) {
         int16_t count;
         std::memcpy(&count, lex.data() + at + 2, 2);

@@ -2,6 +2,7 @@
 
 #include "singer/iff_tree.h"
 #include "singer/riff_writer.h"
+#include "tests/support/file_bytes.h"
 
 #include <algorithm>
 #include <fstream>
@@ -57,8 +58,7 @@ Chunk* first(std::vector<Chunk>& chunks, const std::string& id) {
 }
 
 std::vector<unsigned char> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    return test_support::readFileBytes<std::vector<unsigned char>>(path);
 }
 
 void writeAll(const fs::path& path, const std::vector<unsigned char>& bytes) {

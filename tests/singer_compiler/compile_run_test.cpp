@@ -2,6 +2,7 @@
 #include "compiler_test_support.h"
 #include "platform/engine/engine_host.h"
 #include "singer/compiler/compile_run.h"
+#include "tests/support/file_bytes.h"
 #include "zwav_writer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace acme {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readFileBytes;
 using testing::ScratchFolder;
 using zelvar::voicetools::ZwavRegion;
 
@@ -35,11 +37,6 @@ void writeRecording(const std::string& path, const std::vector<float>& samples,
 
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Two recordings of a steady vowel at 150 Hz: "a" from 0.3 to 0.7 s of the first; "i" from 0.2
@@ -97,7 +94,7 @@ TEST(CompileRun, TinyFolderGivesPitchSynchronousFrames) {
     for (const auto& f : frames)
         EXPECT_GE(f.noiseLimit, f.pitch * 20.0f);
 
-    const std::string log = readText(dir / "voice_log.txt");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_EQ(log.rfind("Zelvar Cantovox voice compiler built ", 0), 0u);
     EXPECT_NE(log.find("Scanning all files for global information\nFound:2 files\n"),
               std::string::npos);
@@ -114,7 +111,7 @@ TEST(CompileRun, TinyFolderGivesPitchSynchronousFrames) {
 
     // A picture beside each recording, one column per frame and a border.
     for (const char* name : {"one.zwav", "two.zwav"}) {
-        const std::string pic = readText(dir / (std::string(name) + ".log.bmp"));
+        const std::string pic = readFileBytes(dir / (std::string(name) + ".log.bmp"));
         ASSERT_GT(pic.size(), 54u) << name;
         EXPECT_EQ(pic.substr(0, 2), "BM");
     }
@@ -144,13 +141,13 @@ TEST(CompileRun, SecondCompileOfTheSameFolderSucceedsWithTheSameVoice) {
     Compiled first, second;
     compile(dir.path(), first);
     ASSERT_EQ(first.result, 0);
-    const std::string db = readText(dir / "voice_db.qvrfmt");
+    const std::string db = readFileBytes(dir / "voice_db.qvrfmt");
     compile(dir.path(), second);
     ASSERT_EQ(second.result, 0) << second.report.error;
     // The pictures beside the recordings are not taken for recordings.
     EXPECT_EQ(second.report.recordings, 2u);
-    EXPECT_EQ(readText(dir / "voice_db.qvrfmt"), db);
-    EXPECT_EQ(readText(dir / "voice_log.txt").find("Cannot find file"), std::string::npos);
+    EXPECT_EQ(readFileBytes(dir / "voice_db.qvrfmt"), db);
+    EXPECT_EQ(readFileBytes(dir / "voice_log.txt").find("Cannot find file"), std::string::npos);
 }
 
 TEST(CompileRun, ParallelAnalysisGivesTheSameBytes) {
@@ -165,10 +162,10 @@ TEST(CompileRun, ParallelAnalysisGivesTheSameBytes) {
     Compiled one, many;
     compile(dir.path(), one, 1);
     ASSERT_EQ(one.result, 0);
-    const std::string db = readText(dir / "voice_db.qvrfmt");
+    const std::string db = readFileBytes(dir / "voice_db.qvrfmt");
     compile(dir.path(), many, 3);
     ASSERT_EQ(many.result, 0);
-    EXPECT_EQ(readText(dir / "voice_db.qvrfmt"), db);
+    EXPECT_EQ(readFileBytes(dir / "voice_db.qvrfmt"), db);
     EXPECT_EQ(many.report.recordings, 4u);
 }
 
@@ -179,7 +176,7 @@ TEST(CompileRun, PitchLogHoldsTheTrackedPitchInKilohertz) {
     Compiled c;
     compile(dir.path(), c);
     ASSERT_EQ(c.result, 0);
-    const std::string raw = readText(dir / "one.zwav.pitchlog");
+    const std::string raw = readFileBytes(dir / "one.zwav.pitchlog");
     ASSERT_EQ(raw.size(), 100u * 4u); // one f32 per 10 ms of a one-second recording
     for (size_t i = 10; i < 90; ++i) {
         float khz;
@@ -205,7 +202,7 @@ TEST(CompileRun, BlurSlopeChangesNoByte) {
     compile(b.path(), cb);
     ASSERT_EQ(ca.result, 0);
     ASSERT_EQ(cb.result, 0);
-    EXPECT_EQ(readText(a / "voice_db.qvrfmt"), readText(b / "voice_db.qvrfmt"));
+    EXPECT_EQ(readFileBytes(a / "voice_db.qvrfmt"), readFileBytes(b / "voice_db.qvrfmt"));
 }
 
 TEST(CompileRun, FloatFramesAlignTheFirstHarmonic) {
@@ -314,7 +311,7 @@ TEST(CompileRun, UnopenableRecordingFailsAfterTryingEveryOne) {
     Compiled c;
     compile(dir.path(), c);
     EXPECT_EQ(c.result, 11);
-    const std::string log = readText(dir / "voice_log.txt");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_NE(log.find("Cannot find file: " + (dir / "broken.zwav") + "\n"), std::string::npos);
     EXPECT_EQ(log.find("Cannot find file: " + (dir / "one.zwav")), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "voice_db.qvrfmt"));
@@ -328,7 +325,7 @@ TEST(CompileRun, RecordingsAtDifferentRatesAreRefused) {
     Compiled c;
     compile(dir.path(), c);
     EXPECT_EQ(c.result, 11);
-    const std::string log = readText(dir / "voice_log.txt");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_NE(log.find("File " + (dir / "z.zwav") +
                        " has sample rate 22050 conflicting with rate 16000 in other files\n"),
               std::string::npos)
@@ -346,7 +343,8 @@ TEST(CompileRun, FailedSaveIsReported) {
     compile(dir.path(), c);
     EXPECT_EQ(c.result, 11);
     EXPECT_FALSE(c.report.saved);
-    EXPECT_NE(readText(dir / "voice_log.txt").find("ERROR: could not write"), std::string::npos);
+    EXPECT_NE(readFileBytes(dir / "voice_log.txt").find("ERROR: could not write"),
+              std::string::npos);
 }
 
 TEST(CompileRun, ReadErrorPartWayKeepsEarlierFramesAndReportsFailure) {
@@ -370,7 +368,7 @@ TEST(CompileRun, ReadErrorPartWayKeepsEarlierFramesAndReportsFailure) {
     CompileRunReport report;
     EXPECT_EQ(compileVoiceFolder(dir.path(), host.host(), voice, {}, &report), 11);
     EXPECT_EQ(host.opens, host.releases + 1); // the failed open has nothing to release
-    const std::string log = readText(dir / "voice_log.txt");
+    const std::string log = readFileBytes(dir / "voice_log.txt");
     EXPECT_NE(log.find("Analysis on " + (dir / "r2.zwav") + "\nREAD ERROR!\n"), std::string::npos);
     EXPECT_EQ(log.find("Done!!!"), std::string::npos);
     EXPECT_EQ(log.find("Analysis on " + (dir / "r3.zwav")), std::string::npos);

@@ -1,6 +1,7 @@
 // Analysis pictures: colours of single bins and the bitmap file.
 #include "compiler_test_support.h"
 #include "singer/compiler/log_picture.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace acme {
 namespace {
+
+using test_support::readFileBytes;
 
 TEST(ComplexColor, BrightnessAndHue) {
     const float full = 2048.0f / 96.0f; // beyond ten octaves above 1/96
@@ -43,11 +46,6 @@ TEST(ComplexColor, BrightnessAndHue) {
     EXPECT_GT(blue, 0u);
 }
 
-std::vector<unsigned char> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
@@ -57,7 +55,7 @@ TEST(LogPicture, EmptyRecordingGivesABlackPictureOfTheBorder) {
     SpectralAnalysisCv2 voice;
     const std::string path = dir / "a.zwav.log.bmp";
     ASSERT_TRUE(logPic(voice, path, 0, 0));
-    const auto b = readAll(path);
+    const auto b = readFileBytes<std::vector<unsigned char>>(path);
     ASSERT_EQ(b.size(), 54u + 4u * 100u * 1128u);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
@@ -106,7 +104,7 @@ TEST(LogPicture, FramesBinsGreyAboveTheNoiseLimitAndTicks) {
     }
     const std::string path = dir / "p.bmp";
     ASSERT_TRUE(logPic(voice, path, 0, 3));
-    const auto b = readAll(path);
+    const auto b = readFileBytes<std::vector<unsigned char>>(path);
     const int width = 103, height = 4 * 16 + 104;
     auto pixel = [&](int column, int row) {
         return le32(b, 54 + 4 * (static_cast<size_t>(height - 1 - row) * width + column));

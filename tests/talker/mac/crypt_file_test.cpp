@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "talker/mac/crypt_file.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
+using test_support::readFileBytes;
 using zelvar::QTKF_Header;
 using zelvar::TRUX::Crypt;
 
@@ -23,11 +25,6 @@ std::string path(const char* name) {
     std::string cmd = "mkdir -p " + kDir;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return kDir + "/" + name;
-}
-
-std::vector<uint8_t> slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST(CryptFile, WordTransformKnownAnswers) {
@@ -65,7 +62,8 @@ TEST(CryptFile, WritesTheKnownContainerBytes) {
     std::strcpy(header.type, "m68");
     ASSERT_TRUE(zelvar::WriteCryptFileFromMemory(p, reinterpret_cast<const uint8_t*>(kText),
                                                  sizeof(kText) - 1, &header));
-    EXPECT_EQ(slurp(p), std::vector<uint8_t>(std::begin(kContainer), std::end(kContainer)));
+    EXPECT_EQ(readFileBytes<std::vector<uint8_t>>(p),
+              std::vector<uint8_t>(std::begin(kContainer), std::end(kContainer)));
     EXPECT_EQ(header.version, 1000u);
     EXPECT_EQ(header.size, sizeof(kText) - 1);
 
@@ -115,8 +113,8 @@ TEST(CryptFile, ScrambledTailEqualsThePlainStream) {
     const std::string b = path("scrambled.bin");
     ASSERT_TRUE(zelvar::WriteCryptFileFromMemory(a, data.data(), 777, &plainHeader));
     ASSERT_TRUE(zelvar::WriteCryptFileFromMemory(b, data.data(), 777, &scrambledHeader));
-    const auto pa = slurp(a);
-    const auto pb = slurp(b);
+    const auto pa = readFileBytes<std::vector<uint8_t>>(a);
+    const auto pb = readFileBytes<std::vector<uint8_t>>(b);
     ASSERT_EQ(pa.size(), pb.size());
     const size_t stream = pa.size() - 32;
     const size_t tail = stream % 4;
