@@ -2,6 +2,7 @@
 // and the read-out of the period buffers, joined by the crossfade that follows the main phase.
 
 #include "cantovox/veltrane.h"
+#include "singer/render_session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,23 +27,6 @@ constexpr int kReadStreams[] = {
     sdk::kCtlNoiseLevel,
 };
 
-// A stream value the sequencer cannot mean (NaN, infinite) counts as the stream's neutral value;
-// finite values are held to a range where every derived control stays finite.
-float streamValue(const float* const* streams, int control, int at, float neutral, float lo,
-                  float hi) {
-    const float v = streams[control][at];
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : neutral;
-}
-
-// w / rate × 2^32, kept within one period of at least two samples and above 0, so that a
-// period always ends.
-uint32_t phaseIncrement(double cyclesPerSample) {
-    const double v = cyclesPerSample * kTwo32;
-    if (!(v >= 1.0))
-        return 1;
-    return static_cast<uint32_t>(std::min(v, kTwo32 / 2.0));
-}
-
 // Catmull-Rom read of a 512-sample period at a phase (9 bits of index, 23 of fraction).
 float cubicRead(const float* wave, uint32_t phase) {
     const uint32_t j = phase >> 23;
@@ -52,17 +36,6 @@ float cubicRead(const float* wave, uint32_t phase) {
     const float t2 = t * t, t3 = t2 * t;
     return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
            (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
-}
-
-// A session the engine filled badly (a missing stream, no usable sample rate, never started)
-// is not read.
-bool sessionUsable(const RenderingSession* rs) {
-    if (rs->output == nullptr || rs->keyState == nullptr || rs->started != 1)
-        return false;
-    for (int c : kReadStreams)
-        if (rs->controls[c] == nullptr)
-            return false;
-    return std::isfinite(rs->sampleRate) && rs->sampleRate >= 1.0;
 }
 
 } // namespace
@@ -128,7 +101,7 @@ bool Veltrane::render(RenderingSession* rs, int32_t frames) {
     // A note frequency of 0 or not a number, or a sample rate of 0 or not a number, would stall
     // the period clock or poison every value: such a voice is silent.
     const float f = static_cast<float>(rs->frequencyFactor2 * rs->frequencyFactor1);
-    if (!sessionUsable(rs) || !std::isfinite(f) || !(f > 0.0f)) {
+    if (!sessionUsable(rs, kReadStreams) || !std::isfinite(f) || !(f > 0.0f)) {
         std::fill(out, out + frames, 0.0f);
         return true;
     }

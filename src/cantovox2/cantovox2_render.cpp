@@ -4,8 +4,10 @@
 #include "cantovox2/cantovox2.h"
 
 #include "base/random.h"
+#include "singer/render_session.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -19,21 +21,13 @@ namespace sdk = zelvar::VIMOPluginSDK;
 constexpr float kMiddleC = 261.6255653f;
 constexpr double kTwo32 = 4294967296.0;
 
-// A stream value the sequencer cannot mean (NaN, infinite) counts as the stream's neutral value;
-// finite values are held to a range where every derived control stays finite.
-float streamValue(const float* const* streams, int control, int at, float neutral, float lo,
-                  float hi) {
-    const float v = streams[control][at];
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : neutral;
-}
-
-// An increment of F × T × 2^32, kept inside one period of at least two samples.
-uint32_t phaseIncrement(double cyclesPerSample) {
-    const double v = cyclesPerSample * kTwo32;
-    if (!(v >= 1.0))
-        return 1;
-    return static_cast<uint32_t>(std::min(v, kTwo32 / 2.0));
-}
+// Cantovox 2 reads every stream the engine starts.
+constexpr auto kReadStreams = [] {
+    std::array<int, std::size(sdk::kNeutralSessionControls)> streams{};
+    for (size_t i = 0; i < streams.size(); ++i)
+        streams[i] = sdk::kNeutralSessionControls[i].control;
+    return streams;
+}();
 
 float cubicRead(const float* wave, uint32_t phase) {
     const uint32_t j = phase >> 23;
@@ -43,15 +37,6 @@ float cubicRead(const float* wave, uint32_t phase) {
     const float t2 = t * t, t3 = t2 * t;
     return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
            0.5f * (y2 - y0) * (t3 - t2);
-}
-
-bool sessionUsable(const RenderingSession* rs) {
-    if (rs->output == nullptr || rs->keyState == nullptr || rs->started != 1)
-        return false;
-    for (const auto& d : sdk::kNeutralSessionControls)
-        if (rs->controls[d.control] == nullptr)
-            return false;
-    return std::isfinite(rs->sampleRate) && rs->sampleRate >= 1.0;
 }
 
 } // namespace
@@ -165,7 +150,7 @@ bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
     // A session the engine filled badly (missing streams, no sample rate, a note frequency of
     // 0 or not a number, never started) sings nothing rather than reading or dividing by it.
     const float f = static_cast<float>(rs->frequencyFactor2 * rs->frequencyFactor1);
-    if (!sessionUsable(rs) || !std::isfinite(f) || !(f > 0.0f)) {
+    if (!sessionUsable(rs, kReadStreams) || !std::isfinite(f) || !(f > 0.0f)) {
         std::fill(out, out + frames, 0.0f);
         return true;
     }

@@ -3,8 +3,8 @@
 
 #include "cantovox2/cantovox2.h"
 
-#include "cantovox2/lattice_noise.h"
 #include "singer/fft_tools.h"
+#include "singer/lattice_noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,41 +236,8 @@ void Cantovox2::calcLadderNoise(Cantovox2Session& s, float* out, int n, float ga
 void Cantovox2::mixLadderNoise(Cantovox2Session& s, float* out, int n, float level,
                                float sampleRate, float spectralScale) const {
     const double x = static_cast<double>(spectralScale) * voice_.voiceSampleRate / sampleRate;
-    uint32_t u;
-    if (x > 128.0)
-        u = 1u << 30;
-    else if (x > 0.0)
-        u = static_cast<uint32_t>(x * 8388608.0);
-    else
-        u = 0;
-    if (u == 0)
-        u = 1;
-    constexpr uint64_t kOne = uint64_t{1} << 23;
-    float* buffer = s.noiseBuffer;
-    for (int done = 0; done < n;) {
-        const uint64_t pos = s.noisePosition;
-        // The longest chunk that needs at most 254 new samples.
-        const uint64_t room = 509 * kOne - 1 - pos;
-        uint64_t m = std::min<uint64_t>(static_cast<uint64_t>(n - done), room / u);
-        if (m == 0)
-            m = 1;
-        const int g = static_cast<int>(((pos + m * u) >> 23) - 254);
-        if (g > 0) {
-            buffer[254 - g] = buffer[254];
-            buffer[255 - g] = buffer[255];
-            for (int i = 256 - g; i <= 255; ++i)
-                buffer[i] = latticeSample(s) * level;
-            s.noisePosition -= static_cast<uint32_t>(g) << 23;
-        }
-        for (uint64_t i = 0; i < m; ++i) {
-            const uint32_t p = s.noisePosition;
-            const uint32_t j = p >> 23;
-            const float t = static_cast<float>(p & 0x7FFFFF) * (1.0f / 8388608.0f);
-            out[done + i] += buffer[j] + (buffer[j + 1] - buffer[j]) * t;
-            s.noisePosition += u;
-        }
-        done += static_cast<int>(m);
-    }
+    mixResampledNoise(s.noiseBuffer, s.noisePosition, noiseReadStep(x), out, n,
+                      [&] { return latticeSample(s) * level; });
 }
 
 } // namespace acme

@@ -54,4 +54,13 @@ inline std::string pyText(const std::string& text) {
     return pyBytes(text) + ".decode('utf-8')";
 }
 
+// Writes a property-list file at path, its folders made, from a Python expression; returns what
+// Python printed, ok as runPython gives it.
+inline std::string dumpPlist(const std::string& path, const std::string& pythonValue, bool& ok) {
+    return runPython("import os\nos.makedirs(os.path.dirname(" + pyText(path) +
+                         "), exist_ok=True)\nplistlib.dump(" + pythonValue + ", open(" +
+                         pyText(path) + ", 'wb'))",
+                     ok);
+}
+
 } // namespace zelvar::testing

@@ -28,10 +28,7 @@ protected:
     }
     void plist(bool user, const std::string& value) {
         bool ok = false;
-        const std::string out = runPython(
-            "import os\nos.makedirs(os.path.dirname(" + pyText(file(user)) + "), exist_ok=True)\n" +
-                "plistlib.dump(" + value + ", open(" + pyText(file(user)) + ", 'wb'))",
-            ok);
+        const std::string out = dumpPlist(file(user), value, ok);
         ASSERT_TRUE(ok) << out;
     }
     std::string userJson() {

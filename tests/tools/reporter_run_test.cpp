@@ -13,12 +13,6 @@ namespace {
 
 const std::string kEngine = "com.zelvar.vimo";
 
-void writePlist(const std::string& path, const std::string& pythonValue) {
-    ToolFixture::python("import os\nos.makedirs(os.path.dirname(" + pyText(path) +
-                        "), exist_ok=True)\nplistlib.dump(" + pythonValue + ", open(" +
-                        pyText(path) + ", 'wb'))");
-}
-
 std::string shell(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {

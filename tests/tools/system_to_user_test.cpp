@@ -7,13 +7,6 @@ namespace {
 
 const std::string kEngine = "com.zelvar.vimo";
 
-// Writes a preference file from a Python expression.
-void writePlist(const std::string& path, const std::string& pythonValue) {
-    ToolFixture::python("import os\nos.makedirs(os.path.dirname(" + pyText(path) +
-                        "), exist_ok=True)\nplistlib.dump(" + pythonValue + ", open(" +
-                        pyText(path) + ", 'wb'))");
-}
-
 std::string userFile(const ToolFixture& f) {
     return ToolFixture::python("import json\nprint(json.dumps(plistlib.load(open(" +
                                pyText(f.userPrefs(kEngine)) + ", 'rb'))))");

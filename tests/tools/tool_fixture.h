@@ -4,6 +4,7 @@
 
 #include "../base/temp_folder.h"
 #include "../cf/plistlib.h"
+#include "tests/support/file_bytes.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -26,10 +27,14 @@ struct ToolRun {
 };
 
 inline std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test_support::readFileBytes(path);
+}
+
+// Writes a preference file from a Python expression, failing the test when Python fails.
+inline void writePlist(const std::string& path, const std::string& pythonValue) {
+    bool ok = false;
+    const std::string out = dumpPlist(path, pythonValue, ok);
+    EXPECT_TRUE(ok) << out;
 }
 
 inline bool pathExists(const std::string& path) {

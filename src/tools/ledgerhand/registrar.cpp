@@ -1,6 +1,7 @@
 #include "tools/ledgerhand/registrar.h"
 
 #include "base/config.h"
+#include "base/path_utils.h"
 #include "base/text_conversion.h"
 #include "tools/common/engine_domain.h"
 #include "tools/ledgerhand/simple_options.h"
@@ -12,11 +13,6 @@
 namespace zelvar::ledgerhand {
 
 namespace {
-
-std::string withoutLastExtension(const std::string& name) {
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 bool asksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -64,9 +60,7 @@ void makeProduct(const std::string& vendor, const std::string& product, std::str
 }
 
 std::string bankName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    return withoutLastExtension(withoutLastExtension(file));
+    return stripFileExtension(stripFileExtension(getFileFromPath(path)));
 }
 
 void usage(std::ostream& out) {

@@ -4,6 +4,7 @@
 
 #include "base/file_lister.h"
 #include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "base/user_paths.h"
 #include "tools/legacy/legacy_file_copy.h"
 #include "tools/reporter/digest_gzip.h"
@@ -22,11 +23,6 @@ using legacy::logError;
 using legacy::logInfo;
 
 namespace {
-
-std::string fileName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -68,7 +64,7 @@ std::string LogGetter::compressLogs() {
     std::set<std::string> logs;
     FileLister(_appPath, "*.log", logs, false);
     for (auto it = logs.begin(); it != logs.end(); ++it) {
-        if (fileName(*it) != logName_)
+        if (getFileFromPath(*it) != logName_)
             continue;
         step("Adding " + logName_ + " to tar");
         tar.addFile(*it);
@@ -76,7 +72,7 @@ std::string LogGetter::compressLogs() {
         break;
     }
     for (const std::string& path : logs) {
-        step("Adding " + fileName(path) + " to tar");
+        step("Adding " + getFileFromPath(path) + " to tar");
         tar.addFile(path);
     }
     if (!tar.close()) {

@@ -2,6 +2,7 @@
 
 #include "base/file_lister.h"
 #include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "tools/reporter/digest_gzip.h"
 
 #include <set>
@@ -28,10 +29,8 @@ uint32_t GetFolderSize(const std::string& folder) {
 
 std::string MacGetBundleMD5(const std::string& folder) {
     std::string text;
-    for (const std::string& path : everyFile(folder)) {
-        const auto slash = path.find_last_of('/');
-        text += path.substr(slash + 1) + " " + PcalcMD5(path) + " ";
-    }
+    for (const std::string& path : everyFile(folder))
+        text += getFileFromPath(path) + " " + PcalcMD5(path) + " ";
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/file_lister.h"
 #include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "base/user_paths.h"
 #include "tools/common/engine_domain.h"
 #include "tools/legacy/legacy_file_copy.h"
@@ -17,11 +18,6 @@ using legacy::logError;
 using legacy::logInfo;
 
 namespace {
-
-std::string fileName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The "*.log" files below the folder at any depth; a folder whose name holds ".log" is entered
 // like any other, never taken for a file.
@@ -87,7 +83,7 @@ void LogGetter::getLogs() {
 
     step("deleting old logs");
     for (const std::string& path : listLogs(_appPath))
-        if (fileName(path) != logName_)
+        if (getFileFromPath(path) != logName_)
             PDeleteFile(path);
 
     logInfo("  Vimo:");
@@ -136,7 +132,7 @@ std::string LogGetter::uniqueDestination(const std::string& name) const {
 }
 
 void LogGetter::moveLog(const std::string& path) {
-    const std::string name = fileName(path);
+    const std::string name = getFileFromPath(path);
     logInfo("    " + path);
     step("copy " + name);
     const std::string destination = uniqueDestination(name);

@@ -1,6 +1,7 @@
 #include "tools/reporter/tar_file.h"
 
 #include "base/file_utils.h"
+#include "base/path_utils.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -103,8 +104,7 @@ std::string TarFile::memberName(const std::string& name) {
 bool TarFile::addFile(const std::string& path) {
     if (!file_)
         return false;
-    const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = getFileFromPath(path);
     if (name.empty() || name == "." || name == "..")
         return false;
     // Opened once and measured through the descriptor, so that the header and the contents
