@@ -15,7 +15,6 @@ using zelvar::VIMOPluginSDK::RenderingSession;
 namespace sdk = zelvar::VIMOPluginSDK;
 
 constexpr float kMiddleC = 261.6255653f;
-constexpr double kTwo32 = 4294967296.0;
 
 // The sixteen streams the first generation reads (brightness, the seventeenth, is not).
 constexpr int kReadStreams[] = {
