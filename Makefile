@@ -33,7 +33,7 @@ demo: build
 	  "Hello. I am the Talker." \
 	  "I read these lines with the voice of an old home computer." \
 	  "One, two, three, four, five."
-	@test -f $(VOICE_DIR)/voice_db.qvrfmt || $(BUILD)/bin/vimo compile $(VOICE_DIR)
+	@test $(VOICE_DIR)/voice_db.qvrfmt -nt $(VOICE_DIR)/voice_cfg.txt || $(BUILD)/bin/vimo compile $(VOICE_DIR)
 	@$(BUILD)/bin/vimo sing --quiet --out $(DEMO_SONG) \
 	  --text "Twinkle, twinkle, little star, how I wonder what you are" \
 	  tools/default_voice/demo_melody.txt

@@ -34,6 +34,7 @@ int32_t Veltrane::initEx(const char* init, const char* /*extra*/) {
     // A second initialisation starts from an empty voice instead of adding to the one it holds.
     db_ = SpectralAnalysis();
     crossfade_.clear();
+    ready_ = false;
 
     const std::string path = zelvar::QVRSConv(std::string(init != nullptr ? init : ""), 0);
     const std::string extension = zelvar::getFileExtension(path);
@@ -53,6 +54,7 @@ int32_t Veltrane::initEx(const char* init, const char* /*extra*/) {
         db_.generateSpectrumEq();
     crossfade_ = makeVeltraneCrossfade(db_.windowSquarify, db_.crossfadeShape);
     bank_.fillWaveTables();
+    ready_ = true;
     return 1;
 }
 

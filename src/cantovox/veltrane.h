@@ -8,7 +8,7 @@
 #include "cantovox/crossfade_table.h"
 #include "cantovox/spectral_analysis.h"
 #include "cantovox/spectral_segment.h"
-#include "cantovox2/glottal_source_bank.h"
+#include "singer/glottal_source_bank.h"
 #include "platform/fft/fft_real.h"
 #include "sdk/source_plugin.h"
 #include "singer/phoneme_timer.h"
@@ -121,6 +121,8 @@ private:
     std::vector<float> crossfade_;
     std::vector<std::unique_ptr<FFTReal>> transforms_;
     SpectralWaveformBank bank_;
+    // Set only by an initialisation that completed; render is silent without it.
+    bool ready_ = false;
 };
 
 // Fills the control values from the streams at one sample of the sub-block.

@@ -89,7 +89,7 @@ void Veltrane::segmentChange(VeltraneSession& s) const {
 bool Veltrane::render(RenderingSession* rs, int32_t frames) {
     if (rs == nullptr || rs->output == nullptr)
         return false;
-    if (db_.frames.size() < 2 || crossfade_.size() != kCrossfadeTableSize) {
+    if (!ready_ || db_.frames.size() < 2 || crossfade_.size() != kCrossfadeTableSize) {
         if (frames > 0)
             std::fill(rs->output, rs->output + frames, 0.0f);
         return false;

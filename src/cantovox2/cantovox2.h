@@ -4,7 +4,7 @@
 // what initialisation built and every voice shares (read only while rendering); each voice's
 // own state lives in its rendering session from byte 1,024 on.
 
-#include "cantovox2/glottal_source_bank.h"
+#include "singer/glottal_source_bank.h"
 #include "cantovox2/spectral_segment.h"
 #include "platform/fft/fft_real.h"
 #include "sdk/source_plugin.h"
@@ -114,6 +114,8 @@ private:
     std::vector<float> crossfade_;
     std::vector<std::unique_ptr<FFTReal>> transforms_;
     SpectralWaveCv2formBank bank_;
+    // Set only by an initialisation that completed; render is silent without it.
+    bool ready_ = false;
 };
 
 // Fills the control record from the streams' values at one sample (the engine's control

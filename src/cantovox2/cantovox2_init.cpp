@@ -19,6 +19,9 @@ int32_t Cantovox2::initEx(const char* init, const char* /*extra*/) {
     if (getHostSDKVersion() < zelvar::VIMOPluginSDK::kSDKVersion)
         return 9;
     zelvar::Psrand(79);
+    // Until this initialisation completes the voice renders silence: one that fails part way
+    // keeps frames but lacks the crossfade table and the glottal bank.
+    ready_ = false;
     // A second initialisation starts from an empty voice instead of adding to the one it holds
     // (a second load of one file would otherwise refuse every phoneme as a duplicate).
     voice_ = SpectralAnalysisCv2();
@@ -51,6 +54,7 @@ int32_t Cantovox2::initEx(const char* init, const char* /*extra*/) {
         crossfade_[static_cast<size_t>(i)] = (((-2.0f * a) * a * a + (3.0f * a) * a) - a) + a;
     }
     bank_.fillWaveTables();
+    ready_ = true;
     return 1;
 }
 

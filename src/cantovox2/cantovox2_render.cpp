@@ -139,7 +139,7 @@ void Cantovox2::pitchGroupCheck(Cantovox2Session& s, float frequency) {
 bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
     if (rs == nullptr || rs->output == nullptr)
         return false;
-    if (voice_.frames.size() < 2) {
+    if (!ready_ || voice_.frames.size() < 2) {
         if (frames > 0)
             std::fill(rs->output, rs->output + frames, 0.0f);
         return false;

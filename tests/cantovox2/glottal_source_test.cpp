@@ -1,8 +1,8 @@
 // The stored glottal pulses and the spectra made from them.
 #include <gtest/gtest.h>
 
-#include "cantovox2/glottal_source_bank.h"
-#include "cantovox2/glottal_waveforms.h"
+#include "singer/glottal_source_bank.h"
+#include "singer/glottal_waveforms.h"
 
 #include <algorithm>
 #include <cmath>

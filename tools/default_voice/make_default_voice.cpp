@@ -87,6 +87,9 @@ std::vector<std::string> spokenAs(const std::string& festival) {
     return {};
 }
 
+// Silence kept before the first sound of a join out of a pause, in seconds.
+constexpr double kPauseLeadIn = 0.02;
+
 struct Options {
     std::string out;
     std::string voice = "slt";
@@ -542,8 +545,12 @@ int main(int argc, char** argv) {
                 const Piece& q = pieces[i + 1];
                 const std::string pair = p.x + q.x;
                 if (p.x != q.x && joined.insert(pair).second) {
-                    const uint32_t a = frame((p.start + p.end) / 2),
-                                   b = frame((q.start + q.end) / 2);
+                    // A join out of a pause starts just before the sound: from the pause's
+                    // middle it would open every word that follows silence with a long gap.
+                    const double from = p.x == "#" ? std::max((p.start + p.end) / 2,
+                                                              p.end - kPauseLeadIn)
+                                                   : (p.start + p.end) / 2;
+                    const uint32_t a = frame(from), b = frame((q.start + q.end) / 2);
                     marks.push_back(ZwavRegion{a, b - a, pair + " /f " + pitch});
                 }
             }

@@ -1,4 +1,4 @@
-#include "cantovox2/glottal_waveforms.h"
+#include "singer/glottal_waveforms.h"
 
 namespace acme {
 

@@ -1,6 +1,6 @@
-#include "cantovox2/glottal_source_bank.h"
+#include "singer/glottal_source_bank.h"
 
-#include "cantovox2/glottal_waveforms.h"
+#include "singer/glottal_waveforms.h"
 #include "platform/fft/fft_real.h"
 #include "singer/fft_tools.h"
 

@@ -20,7 +20,7 @@
 //
 // The samples are computed once, on first use, in double precision and rounded to 16 bits.
 
-#include "cantovox2/glottal_waveforms.h"
+#include "singer/glottal_waveforms.h"
 
 #include <algorithm>
 #include <array>
