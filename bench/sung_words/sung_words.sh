@@ -102,6 +102,9 @@ sung Cantovox > "$dir/score-sung-1" &
 spoken Cantovox2 > "$dir/score-midi-2" &
 spoken Cantovox > "$dir/score-midi-1" &
 wait
+for f in sung-2 sung-1 midi-2 midi-1; do
+    [ -s "$dir/score-$f" ] || { echo "sung_words: the $f run failed" >&2; exit 1; }
+done
 cv2=$(cat "$dir/score-sung-2")
 cv1=$(cat "$dir/score-sung-1")
 mcv2=$(cat "$dir/score-midi-2")
