@@ -113,7 +113,10 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
             const double top = what == "cc" ? 1e9 : 127;
             if (values[0] < 0 || values[0] > top) {
                 std::ostringstream m;
-                m << (what == "cc" ? "a controller number is 0 or more" : what == "program" ? "a program is 0 to 127" : "a note is 0 to 127") << ", not " << values[0];
+                m << (what == "cc"        ? "a controller number is 0 or more"
+                      : what == "program" ? "a program is 0 to 127"
+                                          : "a note is 0 to 127")
+                  << ", not " << values[0];
                 return bad(m.str());
             }
             const int number = static_cast<int>(values[0]);
@@ -392,8 +395,8 @@ bool parseMidiFile(std::string_view bytes, const std::string& name, double rate,
             // A note-on of velocity 0 is a note-off.
             e.event = r.data2 > 0 ? HDMIDIEvent(VIMOPluginSDK::kNoteOn, static_cast<int>(r.data1),
                                                 r.data2 / 127.0f, 0)
-                                  : HDMIDIEvent(VIMOPluginSDK::kNoteOff,
-                                                static_cast<int>(r.data1), 0.0f, 0);
+                                  : HDMIDIEvent(VIMOPluginSDK::kNoteOff, static_cast<int>(r.data1),
+                                                0.0f, 0);
             break;
         case 0x80:
             e.event = HDMIDIEvent(VIMOPluginSDK::kNoteOff, static_cast<int>(r.data1),
@@ -404,7 +407,8 @@ bool parseMidiFile(std::string_view bytes, const std::string& name, double rate,
                                   r.data2 / 127.0f, 0);
             break;
         case 0xC0:
-            e.event = HDMIDIEvent(VIMOPluginSDK::kProgramChange, static_cast<int>(r.data1), 0.0f, 0);
+            e.event =
+                HDMIDIEvent(VIMOPluginSDK::kProgramChange, static_cast<int>(r.data1), 0.0f, 0);
             break;
         case 0xE0:
             e.event = HDMIDIEvent(VIMOPluginSDK::kPitchBend, 0,

@@ -169,11 +169,11 @@ TEST(MidiFile, MalformedTracksGiveAReasonNotACrash) {
         {"a data byte above 127", smfWith(std::string("\x00\x90\x3C\x80", 4)),
          "a data byte above 127"},
         {"a real-time status", smfWith(std::string("\x00\xF8", 2)), "0xF8"},
-        {"format 3", std::string("MThd\0\0\0\6\0\3\0\1\x01\xE0", 14) + "MTrk\0\0\0\0",
-         "format 3"},
-        {"zero ticks per quarter", smfWith(std::string("\x00\xFF\x2F\x00", 4), std::string("\0\0", 2)),
-         "zero ticks"},
-        {"a chunk longer than the file", smfWith(std::string("\x00\xFF\x2F\x00", 4)) + std::string("MTrk\0\0\1\0", 8),
+        {"format 3", std::string("MThd\0\0\0\6\0\3\0\1\x01\xE0", 14) + "MTrk\0\0\0\0", "format 3"},
+        {"zero ticks per quarter",
+         smfWith(std::string("\x00\xFF\x2F\x00", 4), std::string("\0\0", 2)), "zero ticks"},
+        {"a chunk longer than the file",
+         smfWith(std::string("\x00\xFF\x2F\x00", 4)) + std::string("MTrk\0\0\1\0", 8),
          "runs past the end of the file"},
     };
     for (const Case& c : cases) {
@@ -192,10 +192,10 @@ TEST(MidiFile, SystemExclusiveAndEscapesAreSkipped) {
     const std::string track = std::string("\x00\xF0\x03\x43\x12\x00", 6) + // sysex, first packet
                               std::string("\x00\xF7\x03\x43\x12\xF7", 6) + // its continuation
                               std::string("\x00\x90\x3C\x7F", 4) +         // on 60
-                              std::string("\x83\x60\xF7\x01\xFA", 5) + // 480 ticks: an escape
-                              std::string("\x00\x80\x3C\x00", 4) +     // off 60
-                              std::string("\x00\xFF\x2F\x00", 4) +     // end of track
-                              std::string("\x00\x90\x40\x7F", 4);      // not read
+                              std::string("\x83\x60\xF7\x01\xFA", 5) +     // 480 ticks: an escape
+                              std::string("\x00\x80\x3C\x00", 4) +         // off 60
+                              std::string("\x00\xFF\x2F\x00", 4) +         // end of track
+                              std::string("\x00\x90\x40\x7F", 4);          // not read
     std::vector<TimedEntry> e;
     std::string error;
     ASSERT_TRUE(parseMidiFile(smfWith(track), "f7.mid", 1000.0, e, error)) << error;
@@ -215,7 +215,7 @@ TEST(MidiFile, TracksMergeUnderOneTempoMap) {
             c += static_cast<char>((n >> shift) & 0xFF);
         return c + t;
     };
-    const std::string tempo = std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) + // 1 s a quarter
+    const std::string tempo = std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +     // 1 s a quarter
                               std::string("\x83\x60\xFF\x51\x03\x07\xA1\x20", 8) + // 0.5 s from q 1
                               std::string("\x00\x90\x30\x7F", 4);
     const std::string notes = std::string("\x83\x60\x91\x3C\x7F", 5) + // quarter 1: 1 s
