@@ -2,9 +2,6 @@
 
 #include "base/whole_file.h"
 
-#include <glib.h>
-#include <smf.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,6 +10,7 @@
 
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace zelvar::engine {
 
@@ -110,6 +108,17 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
                 return false;
             if (values[0] != std::floor(values[0]) || std::fabs(values[0]) > 1e9)
                 return bad(notWhole(values[0]));
+            // Notes and programs are MIDI's 0 to 127; controllers go past 127 (the engine's own
+            // start at 1200) but not below 0.
+            const double top = what == "cc" ? 1e9 : 127;
+            if (values[0] < 0 || values[0] > top) {
+                std::ostringstream m;
+                m << (what == "cc"        ? "a controller number is 0 or more"
+                      : what == "program" ? "a program is 0 to 127"
+                                          : "a note is 0 to 127")
+                  << ", not " << values[0];
+                return bad(m.str());
+            }
             const int number = static_cast<int>(values[0]);
             const float value = values.size() > 1 ? static_cast<float>(values[1])
                                 : what == "on"    ? 1.0f
@@ -159,38 +168,259 @@ bool looksLikeMidiFile(const std::string& path) {
 
 namespace {
 
-// libsmf reports through GLib's log; its first complaint is kept for our own message instead of
-// going to standard error.
-void keepFirstMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
-    auto* first = static_cast<std::string*>(data);
-    if (first->empty() && message != nullptr)
-        *first = message;
+std::string hexByte(unsigned v) {
+    const char* digits = "0123456789ABCDEF";
+    return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
 }
 
-// Every chunk's declared length must lie inside the file: libsmf trusts the lengths and copies
-// past the end of its buffer when a file is cut short.
-bool chunksFit(const std::string& bytes) {
-    auto length = [&bytes](size_t at) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < 4; ++i)
-            v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return v;
-    };
-    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0 || length(4) < 6)
+// A reader over one chunk's bytes that never reads past its end.
+class ByteReader {
+public:
+    ByteReader(const unsigned char* data, size_t size) : p_(data), end_(data + size) {}
+    bool atEnd() const { return p_ == end_; }
+    size_t left() const { return static_cast<size_t>(end_ - p_); }
+    bool byte(unsigned& v) {
+        if (p_ == end_)
+            return false;
+        v = *p_++;
+        return true;
+    }
+    bool skip(uint64_t n) {
+        if (n > left())
+            return false;
+        p_ += n;
+        return true;
+    }
+    const unsigned char* here() const { return p_; }
+    // A variable-length quantity: at most four bytes, 28 bits.
+    bool quantity(uint32_t& v) {
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            unsigned b = 0;
+            if (!byte(b))
+                return false;
+            v = v << 7 | (b & 0x7F);
+            if ((b & 0x80) == 0)
+                return true;
+        }
         return false;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 8)
+    }
+
+private:
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
+
+uint32_t bigEndian(const unsigned char* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// One channel message of a track, before its time is known.
+struct RawEvent {
+    uint64_t tick;
+    unsigned status, data1, data2;
+};
+
+struct TempoChange {
+    uint64_t tick;
+    uint32_t microsPerQuarter;
+};
+
+// Reads one track's events; false with the reason when the track is damaged.
+bool readTrack(ByteReader in, std::vector<RawEvent>& events, std::vector<TempoChange>& tempi,
+               std::string& why) {
+    uint64_t tick = 0;
+    unsigned running = 0;
+    while (!in.atEnd()) {
+        uint32_t delta = 0;
+        if (!in.quantity(delta)) {
+            why = "an event time is cut short or longer than four bytes";
             return false;
-        const uint64_t size = length(at + 4);
-        if (size > bytes.size() - at - 8)
+        }
+        tick += delta;
+        unsigned status = 0;
+        if (!in.byte(status)) {
+            why = "the track ends inside an event";
             return false;
-        at += 8 + size;
+        }
+        if (status == 0xFF) {
+            unsigned type = 0;
+            uint32_t length = 0;
+            if (!in.byte(type) || !in.quantity(length) || length > in.left()) {
+                why = "a meta event runs past the end of its track";
+                return false;
+            }
+            const unsigned char* data = in.here();
+            in.skip(length);
+            running = 0;
+            if (type == 0x2F) // end of track: anything after it is not read
+                return true;
+            if (type == 0x51) {
+                if (length != 3) {
+                    why = "a tempo event is not three bytes long";
+                    return false;
+                }
+                const uint32_t micros = bigEndian(data, 3);
+                if (micros == 0) {
+                    why = "a tempo of zero microseconds per quarter note";
+                    return false;
+                }
+                tempi.push_back({tick, micros});
+            }
+            continue;
+        }
+        if (status == 0xF0 || status == 0xF7) {
+            // A system exclusive message or an escape (F7): its length, then bytes we skip.
+            uint32_t length = 0;
+            if (!in.quantity(length) || !in.skip(length)) {
+                why = "a system exclusive event runs past the end of its track";
+                return false;
+            }
+            running = 0;
+            continue;
+        }
+        if (status >= 0xF1) {
+            why = "the status byte 0x" + hexByte(status) + " has no place in a MIDI file";
+            return false;
+        }
+        unsigned data1 = 0, data2 = 0;
+        if (status < 0x80) {
+            if (running == 0) {
+                why = "a data byte without a status before it";
+                return false;
+            }
+            data1 = status;
+            status = running;
+        } else if (!in.byte(data1)) {
+            why = "the track ends inside an event";
+            return false;
+        }
+        running = status;
+        const unsigned kind = status & 0xF0;
+        const bool twoBytes = kind != 0xC0 && kind != 0xD0;
+        if (twoBytes && !in.byte(data2)) {
+            why = "the track ends inside an event";
+            return false;
+        }
+        if (data1 > 0x7F || data2 > 0x7F) {
+            why = "a data byte above 127";
+            return false;
+        }
+        events.push_back({tick, status, data1, data2});
     }
     return true;
 }
 
 } // namespace
+
+bool parseMidiFile(std::string_view bytes, const std::string& name, double rate,
+                   std::vector<TimedEntry>& entries, std::string& error) {
+    auto refuse = [&](const std::string& why) {
+        error = "cannot read " + name + " as a Standard MIDI file (" + why + ")";
+        return false;
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    if (size < 14 || bytes.compare(0, 4, "MThd") != 0)
+        return refuse("no MThd header");
+    const uint32_t headerLength = bigEndian(data + 4, 4);
+    if (headerLength < 6 || headerLength > size - 8)
+        return refuse("the header chunk is cut short");
+    const unsigned format = bigEndian(data + 8, 2);
+    const unsigned division = bigEndian(data + 12, 2);
+    if (format > 2)
+        return refuse("format " + std::to_string(format) + " is none of 0, 1 and 2");
+    // Seconds per tick: SMPTE frames of a fixed length, or quarter notes whose length the tempo
+    // events set.
+    double smpteTick = 0;
+    if (division & 0x8000) {
+        const int fps = -static_cast<int8_t>(division >> 8);
+        const unsigned perFrame = division & 0xFF;
+        if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || perFrame == 0)
+            return refuse("a time division of SMPTE frames that is none of 24, 25, 29.97 and 30");
+        smpteTick = 1.0 / ((fps == 29 ? 29.97 : fps) * perFrame);
+    } else if (division == 0) {
+        return refuse("a time division of zero ticks per quarter note");
+    }
+
+    std::vector<RawEvent> events;
+    std::vector<TempoChange> tempi;
+    int tracks = 0;
+    for (size_t at = 8 + headerLength; at < size;) {
+        if (size - at < 8)
+            return refuse("cut short after the last chunk");
+        const uint64_t length = bigEndian(data + at + 4, 4);
+        if (length > size - at - 8)
+            return refuse("cut short: a chunk runs past the end of the file");
+        if (bytes.compare(at, 4, "MTrk") == 0) {
+            std::string why;
+            if (!readTrack(ByteReader(data + at + 8, length), events, tempi, why))
+                return refuse("track " + std::to_string(tracks + 1) + ": " + why);
+            ++tracks;
+        }
+        at += 8 + length; // chunks of other kinds are skipped
+    }
+    if (tracks == 0)
+        return refuse("no track");
+
+    // All tracks merged in time (equal times: the earlier track first), tempo changes applied.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const RawEvent& a, const RawEvent& b) { return a.tick < b.tick; });
+    std::stable_sort(tempi.begin(), tempi.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    size_t nextTempo = 0;
+    uint64_t tempoTick = 0;
+    double tempoSeconds = 0, secondsPerTick = smpteTick > 0 ? smpteTick : 0.5 / division;
+    for (const RawEvent& r : events) {
+        while (smpteTick == 0 && nextTempo < tempi.size() && tempi[nextTempo].tick <= r.tick) {
+            const TempoChange& t = tempi[nextTempo++];
+            tempoSeconds += static_cast<double>(t.tick - tempoTick) * secondsPerTick;
+            tempoTick = t.tick;
+            secondsPerTick = t.microsPerQuarter / 1e6 / division;
+        }
+        const double seconds =
+            tempoSeconds + static_cast<double>(r.tick - tempoTick) * secondsPerTick;
+        if (!(seconds <= 3600.0)) {
+            error = name + ": an event lies beyond an hour";
+            return false;
+        }
+        const unsigned kind = r.status & 0xF0;
+        TimedEntry e;
+        e.frame = std::lround(seconds * rate);
+        switch (kind) {
+        case 0x90:
+            // A note-on of velocity 0 is a note-off.
+            e.event = r.data2 > 0 ? HDMIDIEvent(VIMOPluginSDK::kNoteOn, static_cast<int>(r.data1),
+                                                r.data2 / 127.0f, 0)
+                                  : HDMIDIEvent(VIMOPluginSDK::kNoteOff, static_cast<int>(r.data1),
+                                                0.0f, 0);
+            break;
+        case 0x80:
+            e.event = HDMIDIEvent(VIMOPluginSDK::kNoteOff, static_cast<int>(r.data1),
+                                  r.data2 / 127.0f, 0);
+            break;
+        case 0xB0:
+            e.event = HDMIDIEvent(VIMOPluginSDK::kController, static_cast<int>(r.data1),
+                                  r.data2 / 127.0f, 0);
+            break;
+        case 0xC0:
+            e.event =
+                HDMIDIEvent(VIMOPluginSDK::kProgramChange, static_cast<int>(r.data1), 0.0f, 0);
+            break;
+        case 0xE0:
+            e.event = HDMIDIEvent(VIMOPluginSDK::kPitchBend, 0,
+                                  static_cast<float>(r.data1 | r.data2 << 7) / 16383.0f, 0);
+            break;
+        default:
+            continue;
+        }
+        entries.push_back(e);
+    }
+    return true;
+}
 
 bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>& entries,
                   std::string& error) {
@@ -204,64 +434,12 @@ bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>&
     }
     const bool read = readAtMost(fd, kMaxBytes, bytes, cut);
     ::close(fd);
-    if (!read || cut || !chunksFit(bytes)) {
+    if (!read || cut) {
         error = "cannot read " + path + " as a Standard MIDI file" +
-                (cut ? " (larger than 64 MB)" : " (cut short or damaged)");
+                (cut ? " (larger than 64 MB)" : "");
         return false;
     }
-    std::string complaint;
-    const guint handler = g_log_set_handler(
-        "libsmf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
-        keepFirstMessage, &complaint);
-    std::unique_ptr<smf_t, void (*)(smf_t*)> smf(
-        smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())), smf_delete);
-    g_log_remove_handler("libsmf", handler);
-    // A file libsmf had to patch up (a missing or cut track, a bad length) is refused rather
-    // than sung in part.
-    if (!smf || !complaint.empty() || smf->number_of_tracks == 0) {
-        error = "cannot read " + path + " as a Standard MIDI file" +
-                (complaint.empty() ? std::string() : " (" + complaint + ")");
-        return false;
-    }
-    smf_rewind(smf.get());
-    while (smf_event_t* ev = smf_get_next_event(smf.get())) {
-        if (smf_event_is_metadata(ev) || ev->midi_buffer_length < 2)
-            continue;
-        const unsigned char* b = ev->midi_buffer;
-        const int kind = b[0] & 0xF0;
-        const int data1 = b[1] & 0x7F;
-        const int data2 = ev->midi_buffer_length > 2 ? b[2] & 0x7F : 0;
-        TimedEntry e;
-        if (!(ev->time_seconds >= 0.0) || ev->time_seconds > 3600.0) {
-            error = path + ": an event lies beyond an hour";
-            return false;
-        }
-        e.frame = std::lround(ev->time_seconds * rate);
-        switch (kind) {
-        case 0x90:
-            // A note-on of velocity 0 is a note-off.
-            e.event = data2 > 0 ? HDMIDIEvent(VIMOPluginSDK::kNoteOn, data1, data2 / 127.0f, 0)
-                                : HDMIDIEvent(VIMOPluginSDK::kNoteOff, data1, 0.0f, 0);
-            break;
-        case 0x80:
-            e.event = HDMIDIEvent(VIMOPluginSDK::kNoteOff, data1, data2 / 127.0f, 0);
-            break;
-        case 0xB0:
-            e.event = HDMIDIEvent(VIMOPluginSDK::kController, data1, data2 / 127.0f, 0);
-            break;
-        case 0xC0:
-            e.event = HDMIDIEvent(VIMOPluginSDK::kProgramChange, data1, 0.0f, 0);
-            break;
-        case 0xE0:
-            e.event = HDMIDIEvent(VIMOPluginSDK::kPitchBend, 0, (data1 | data2 << 7) / 16383.0f, 0);
-            break;
-        default:
-            continue;
-        }
-        entries.push_back(e);
-    }
-    sortByTime(entries);
-    return true;
+    return parseMidiFile(bytes, path, rate, entries, error);
 }
 
 } // namespace zelvar::engine

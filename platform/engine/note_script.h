@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/events.h"
@@ -44,6 +45,12 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
 // failure, error says why.
 bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>& entries,
                   std::string& error);
+
+// The same from the file's bytes in memory; name is what the messages call the file. Every
+// length is checked against the bytes: a damaged file gives false and a reason, never a read
+// outside them.
+bool parseMidiFile(std::string_view bytes, const std::string& name, double rate,
+                   std::vector<TimedEntry>& entries, std::string& error);
 
 // True when the file starts as a Standard MIDI file does ("MThd").
 bool looksLikeMidiFile(const std::string& path);

@@ -70,6 +70,8 @@ public:
         init_ = text("init");
         lyrics_ = text("text");
         module_ = moduleAt(path, error_);
+        if (!module_)
+            failure_ = "the instrument " + path + " did not load: " + error_;
     }
     ~Instance() {
         if (plugin_)
@@ -80,11 +82,16 @@ public:
     void configure(int rate, int maxFrames) {
         if (!module_ || rate <= 0 || maxFrames <= 0)
             return;
+        failure_.clear();
         plugin_.reset();
         plugin_ = PluginInstance::create(*module_, host_, error_);
-        if (!plugin_ || plugin_->initialize(init_.c_str()) != 1) {
-            message(2, "instrument did not start", error_);
-            plugin_.reset();
+        if (!plugin_) {
+            fail("instrument did not start", error_);
+            return;
+        }
+        if (const int32_t status = plugin_->initialize(init_.c_str()); status != 1) {
+            fail("instrument did not start",
+                 "it refused its start \"" + init_ + "\" (status " + std::to_string(status) + ")");
             return;
         }
         block_ = std::min(maxFrames, 4096);
@@ -92,8 +99,7 @@ public:
             !plugin_->linkBlocks(store_, error_) ||
             (!lyrics_.empty() && !store_.editText(blocks::kLyricTextBlock, lyrics_, error_)) ||
             !plugin_->start(error_)) {
-            message(2, "instrument did not start", error_);
-            plugin_.reset();
+            fail("instrument did not start", error_);
             return;
         }
         events_.reserve(zelvar::MIDIEventBlock::kCapacity);
@@ -195,6 +201,12 @@ public:
         hostProc_ = proc;
         hostData_ = data;
     }
+    // A failure from before the host registered its callback reaches it now: a host that
+    // configures first would otherwise play silence without a word.
+    void reportFailure() {
+        if (!failure_.empty())
+            message(2, "instrument failed", failure_);
+    }
     void message(int severity, const std::string& title, const std::string& content) {
         zelvar::VimoHostOpcodeProc proc;
         void* data;
@@ -209,6 +221,11 @@ public:
     }
 
 private:
+    void fail(const std::string& title, const std::string& why) {
+        failure_ = title + ": " + why;
+        message(2, title, why);
+        plugin_.reset();
+    }
     void convert(const zelvar::MIDIEvent& e, int chunkStart) {
         const int offset = std::max(0, e.deltaFrames - chunkStart);
         const uint8_t type = e.status & 0xF0;
@@ -264,6 +281,7 @@ private:
 
     int channels_;
     std::string init_, lyrics_, error_;
+    std::string failure_; // why the instrument does not play, kept for the host
     PluginModule* module_ = nullptr;
     EngineHost host_;
     BlockStore store_;
@@ -379,6 +397,7 @@ int32_t vimoOpcode(void* target, int32_t opcode, void* p1, void* p2, void* p3, i
     case zelvar::kVimoRegisterHost:
         inst->registerHost(reinterpret_cast<zelvar::VimoHostOpcodeProc>(p1), p2);
         inst->message(0, "Vimo engine", "host callback registered");
+        inst->reportFailure();
         return 0;
     case zelvar::kVimoUnregisterHost:
         inst->registerHost(nullptr, nullptr);

@@ -227,7 +227,7 @@ bool WaveSegmenterCv2::getDiphone(const ContextKey& context, PlayableSegmenttCv2
     return true;
 }
 
-bool WaveSegmenterCv2::getLoopForPitch(PhonemeKey key, int loopFolder, SegmentInfoCv2& out) const {
+const SegmentInfoCv2* WaveSegmenterCv2::findLoopForPitch(PhonemeKey key, int loopFolder) const {
     const SegmentInfoCv2* best = nullptr;
     int bestScore = 0;
     auto range = segments.equal_range(SegmentKey{key, key});
@@ -238,6 +238,11 @@ bool WaveSegmenterCv2::getLoopForPitch(PhonemeKey key, int loopFolder, SegmentIn
             bestScore = score;
         }
     }
+    return best;
+}
+
+bool WaveSegmenterCv2::getLoopForPitch(PhonemeKey key, int loopFolder, SegmentInfoCv2& out) const {
+    const SegmentInfoCv2* best = findLoopForPitch(key, loopFolder);
     if (best == nullptr)
         return false;
     out = *best;
@@ -246,6 +251,15 @@ bool WaveSegmenterCv2::getLoopForPitch(PhonemeKey key, int loopFolder, SegmentIn
 
 void WaveSegmenterCv2::fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices) const {
     const auto& groups = pitchSelector.groups;
+    // Each phoneme's loop in each loop folder is looked up once: a voice may hold thousands of
+    // loop records of one phoneme, and scanning them for every segment would cost the square.
+    std::map<std::pair<PhonemeKey, int>, const SegmentInfoCv2*> loops;
+    auto loopFor = [&](const PhonemeKey& phoneme, int folder) {
+        auto [it, fresh] = loops.try_emplace({phoneme, folder}, nullptr);
+        if (fresh)
+            it->second = findLoopForPitch(phoneme, folder);
+        return it->second;
+    };
     for (const auto& [key, record] : segments) {
         for (size_t g = 0; g < groups.size(); ++g) {
             if (groups[g].diphoneFolder != record.pitchFolderIndex)
@@ -261,10 +275,11 @@ void WaveSegmenterCv2::fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>
                     start = it->second.loopStart;
                     end = it->second.loopEnd;
                 }
-                SegmentInfoCv2 loop;
-                if (pitchGroupSwitch && getLoopForPitch(phoneme, groups[g].loopFolder, loop)) {
-                    start = loop.startTime;
-                    end = loop.endTime;
+                const SegmentInfoCv2* loop =
+                    pitchGroupSwitch ? loopFor(phoneme, groups[g].loopFolder) : nullptr;
+                if (loop != nullptr) {
+                    start = loop->startTime;
+                    end = loop->endTime;
                 }
             };
             loopOf(key.second, slice.secondLoopStart, slice.secondLoopEnd);

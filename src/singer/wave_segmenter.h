@@ -69,6 +69,8 @@ public:
     bool getDiphone(const ContextKey& context, PlayableSegmenttCv2& segment, bool unused,
                     float pitch) const;
     bool getLoopForPitch(PhonemeKey key, int loopFolder, SegmentInfoCv2& out) const;
+    // The record getLoopForPitch copies out, or null.
+    const SegmentInfoCv2* findLoopForPitch(PhonemeKey key, int loopFolder) const;
     void fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices) const;
     void applySpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices);
 

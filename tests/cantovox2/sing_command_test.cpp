@@ -151,10 +151,12 @@ TEST(VimoSing, PitchMeasureAgreesWithAubio) {
 }
 
 TEST(VimoSing, ReadsAStandardMidiFile) {
-    // One track, 480 ticks per quarter at the default 120 bpm: note 57 for 0.75 s, then 64.
+    // One track, 480 ticks per quarter at the default 120 bpm: note 57 for 0.75 s, then 64. A
+    // system exclusive message split in two (its second packet an F7 event) comes first.
     const unsigned char track[] = {
-        0x00, 0x90, 57,   100, 0x85, 0x50, 0x80, 57, 0, // 720 ticks later: off
-        0x30, 0x90, 64,   100, 0x85, 0x50, 0x90, 64, 0, // 48 ticks later on, off by velocity 0
+        0x00, 0xF0, 0x03, 0x43, 0x12, 0x00, 0x00, 0xF7, 0x02, 0x10, 0xF7, // sysex in two packets
+        0x00, 0x90, 57,   100,  0x85, 0x50, 0x80, 57,   0,                // 720 ticks later: off
+        0x30, 0x90, 64,   100,  0x85, 0x50, 0x90, 64,   0, // 48 ticks later on, off by velocity 0
         0x00, 0xFF, 0x2F, 0x00};
     std::string smf = std::string("MThd\0\0\0\6\0\0\0\1\x01\xE0", 14) + "MTrk";
     const uint32_t length = sizeof track;

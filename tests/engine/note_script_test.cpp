@@ -61,6 +61,11 @@ TEST(NoteScript, BadLinesAreNamed) {
         {"0 line 2x\n", "line 1: needs a line number"},
         {"0 sing 60\n", "line 1: unknown event \"sing\""},
         {"0 line x\n", "line 1: needs a line number"},
+        {"0 on 1000000000\n", "line 1: a note is 0 to 127, not 1e+09"},
+        {"0 on -5\n", "line 1: a note is 0 to 127, not -5"},
+        {"0 off 128\n", "line 1: a note is 0 to 127, not 128"},
+        {"0 program 200\n", "line 1: a program is 0 to 127, not 200"},
+        {"0 cc -1 1\n", "line 1: a controller number is 0 or more, not -1"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.script);
@@ -134,6 +139,99 @@ TEST(MidiFile, DamagedFilesAreRefused) {
             << c.what << ": " << error;
     }
     EXPECT_FALSE(looksLikeMidiFile(dir.file("missing.mid")));
+}
+
+// Each of these once reached an assertion inside the MIDI library and aborted the program; the
+// first three are what a fuzzer found (a 30-byte file is enough).
+TEST(MidiFile, MalformedTracksGiveAReasonNotACrash) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"a status byte and nothing after it", smfWith(std::string("\x00\x90", 2)),
+         "ends inside an event"},
+        {"an escape whose length is cut", smfWith(std::string("\x00\xF7", 2)),
+         "system exclusive event runs past"},
+        {"running status after a system exclusive message",
+         smfWith(std::string("\x00\xF0\x01\xF7\x00\x3C\x7F", 7)), "a data byte without a status"},
+        {"a data byte without any status", smfWith(std::string("\x00\x3C\x7F", 3)),
+         "a data byte without a status"},
+        {"running status after a meta event",
+         smfWith(std::string("\x00\x90\x3C\x7F\x00\xFF\x01\x01x\x00\x3E\x40", 13)),
+         "a data byte without a status"},
+        {"an event time of five bytes", smfWith(std::string("\x81\x81\x81\x81\x01\x90\x3C\x7F", 8)),
+         "longer than four bytes"},
+        {"a meta event longer than its track", smfWith(std::string("\x00\xFF\x01\x40xyz", 7)),
+         "meta event runs past"},
+        {"a tempo of two bytes", smfWith(std::string("\x00\xFF\x51\x02\x01\x02", 6)),
+         "tempo event is not three bytes"},
+        {"a data byte above 127", smfWith(std::string("\x00\x90\x3C\x80", 4)),
+         "a data byte above 127"},
+        {"a real-time status", smfWith(std::string("\x00\xF8", 2)), "0xF8"},
+        {"format 3", std::string("MThd\0\0\0\6\0\3\0\1\x01\xE0", 14) + "MTrk\0\0\0\0", "format 3"},
+        {"zero ticks per quarter",
+         smfWith(std::string("\x00\xFF\x2F\x00", 4), std::string("\0\0", 2)), "zero ticks"},
+        {"a chunk longer than the file",
+         smfWith(std::string("\x00\xFF\x2F\x00", 4)) + std::string("MTrk\0\0\1\0", 8),
+         "runs past the end of the file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TimedEntry> e;
+        std::string error;
+        EXPECT_FALSE(parseMidiFile(c.bytes, "bad.mid", 1000.0, e, error)) << c.what;
+        EXPECT_NE(error.find("cannot read bad.mid as a Standard MIDI file"), std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// System exclusive messages, split ones continued by F7 packets and escapes (F7) are legal and
+// skipped; nothing after the end of a track is read.
+TEST(MidiFile, SystemExclusiveAndEscapesAreSkipped) {
+    const std::string track = std::string("\x00\xF0\x03\x43\x12\x00", 6) + // sysex, first packet
+                              std::string("\x00\xF7\x03\x43\x12\xF7", 6) + // its continuation
+                              std::string("\x00\x90\x3C\x7F", 4) +         // on 60
+                              std::string("\x83\x60\xF7\x01\xFA", 5) +     // 480 ticks: an escape
+                              std::string("\x00\x80\x3C\x00", 4) +         // off 60
+                              std::string("\x00\xFF\x2F\x00", 4) +         // end of track
+                              std::string("\x00\x90\x40\x7F", 4);          // not read
+    std::vector<TimedEntry> e;
+    std::string error;
+    ASSERT_TRUE(parseMidiFile(smfWith(track), "f7.mid", 1000.0, e, error)) << error;
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].frame, 0);
+    EXPECT_EQ(e[0].event.status, kNoteOn);
+    EXPECT_EQ(e[1].frame, 500) << "480 ticks at the default 120 bpm";
+    EXPECT_EQ(e[1].event.status, kNoteOff);
+}
+
+// Format 1: the tempo track's changes time every track; equal times keep the track order.
+TEST(MidiFile, TracksMergeUnderOneTempoMap) {
+    auto chunk = [](const std::string& t) {
+        std::string c = "MTrk";
+        const uint32_t n = static_cast<uint32_t>(t.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            c += static_cast<char>((n >> shift) & 0xFF);
+        return c + t;
+    };
+    const std::string tempo = std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +     // 1 s a quarter
+                              std::string("\x83\x60\xFF\x51\x03\x07\xA1\x20", 8) + // 0.5 s from q 1
+                              std::string("\x00\x90\x30\x7F", 4);
+    const std::string notes = std::string("\x83\x60\x91\x3C\x7F", 5) + // quarter 1: 1 s
+                              std::string("\x83\x60\x81\x3C\x00", 5);  // quarter 2: 1.5 s
+    const std::string smf = std::string("MThd\0\0\0\6\0\1\0\2\x01\xE0", 14) + chunk(tempo) +
+                            std::string("JUNK\0\0\0\2ab", 10) + chunk(notes);
+    std::vector<TimedEntry> e;
+    std::string error;
+    ASSERT_TRUE(parseMidiFile(smf, "two.mid", 1000.0, e, error)) << error;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].frame, 1000);
+    EXPECT_EQ(e[0].event.number, 48) << "the earlier track first at equal times";
+    EXPECT_EQ(e[1].frame, 1000);
+    EXPECT_EQ(e[1].event.number, 60);
+    EXPECT_EQ(e[2].frame, 1500);
+    EXPECT_EQ(e[2].event.status, kNoteOff);
 }
 
 } // namespace

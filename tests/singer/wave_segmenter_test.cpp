@@ -370,4 +370,31 @@ TEST(WaveSegmenter, EqualisationSlicesFollowSegmentsAndGroups) {
     EXPECT_EQ(first.startEqualisers[2], slices[1].startGains.data());
 }
 
+// With the switch on, a slice's loop points are those of the group's loop folder, or the first
+// loop when the folder has none, however many loop records a phoneme has.
+TEST(WaveSegmenter, EqualisationSlicesTakeTheGroupsLoop) {
+    Inventory inv;
+    for (const char* s : {"s", "A"})
+        inv.phoneme(key(s), 0.5f, {0, 0}, 2.0);
+    for (int i = 0; i < 300; ++i)
+        inv.segment(key("A"), key("A"), 100.0 + i, i < 100 ? 3 : 1 + i % 2);
+    inv.segment(key("s"), key("A"), 1.0, 0);
+    inv.segment(key("s"), key("A"), 1.5, 0);
+    inv.w.pitchSelector.groups = {{0, 0, 0}, {0, 2, 60}, {0, 7, 72}};
+    inv.w.pitchGroupSwitch = true;
+    std::vector<acme::SpectrumEqSliceCv2> slices;
+    inv.w.fillSpectrumEqSliceCv2Vec(slices);
+    ASSERT_EQ(slices.size(), 6u); // the two diphones in three groups; loops are in no group
+    const double expected[3] = {
+        100.0, // folder 0 holds no loop: the first loop record
+        201.0, // the first loop in folder 2 (from record 100 on, folders 1 and 2 alternate)
+        100.0, // folder 7: none
+    };
+    for (size_t i = 0; i < slices.size(); ++i) {
+        EXPECT_EQ(slices[i].segmentStart, i < 3 ? 1.0 : 1.5) << i;
+        EXPECT_EQ(slices[i].secondLoopStart, expected[i % 3]) << i;
+        EXPECT_EQ(slices[i].firstLoopStart, 2.0) << "s has no loop records: its phoneme loop";
+    }
+}
+
 } // namespace

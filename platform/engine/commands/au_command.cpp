@@ -2,7 +2,6 @@
 // would, with the engine bundle behind it hosting the Talker, and writes what comes out to a
 // WAV file. The bridge finds the engine and its data folder through preferences in a private
 // home made for the run, so nothing of the user's own is read or changed.
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,10 @@
 #include "platform/cf/user_folders.h"
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/command_files.h"
+#include "platform/engine/commands/options.h"
+#include "platform/engine/commands/speech_lines.h"
+#include "platform/engine/commands/wav_writer.h"
+#include "sdk/custom_data.h"
 
 namespace zelvar::engine {
 
@@ -100,53 +103,48 @@ bool parseScript(const std::string& text, std::vector<Step>& steps, std::string&
     return true;
 }
 
+const OptionSpec kOptions[] = {
+    {"--script", "S",
+     "note script: steps \"on KEY [VELOCITY]\", \"off KEY\", \"wait SECONDS\" (0 to 600), "
+     "\"quiet\" (render until the voice has been quiet for 1 s), separated by \";\" or new lines; "
+     "without it each LINE gets one note held until quiet"},
+    {"--voice", "V", "the Talker's voice (default Gravel)"},
+    {"--key", "K", "the key of each line's note, 24 to 127 (default 48)"},
+    {"--rate", "R", "sample rate in Hz, 8000 to 192000 (default 48000)"},
+    {"--block", "N", "frames per render call, 16 to 4096 (default 512)"},
+    {"--out", "W", "the stereo WAV file to write (default au.wav)"},
+    {"--bridge", "DIR", "the bridge bundle (default: plugins/BrassoonAU.component beside bin/)"},
+    {"--engine", "DIR", "the engine bundle (default: plugins/VimoEngine.bundle beside bin/)"},
+    {"--module", "SO", "the instrument the engine hosts (default: plugins/ZelvarTalker.so)"},
+    {nullptr, nullptr, nullptr},
+};
+
 bool parseOptions(const std::vector<std::string>& args, AuOptions& o, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            o.lines.push_back(a);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = a + " needs a value";
+    ParsedArgs p;
+    if (!parseArgs(args, kOptions, p, error))
+        return false;
+    o.lines = p.positional;
+    o.bridge = p.text("--bridge");
+    o.engine = p.text("--engine");
+    o.module = p.text("--module");
+    o.voice = p.text("--voice", o.voice);
+    o.script = p.text("--script");
+    o.out = p.text("--out", o.out);
+    long n = 0;
+    if (p.has("--key")) {
+        if (!parseWholeOption("--key", p.text("--key"), 24, 127, n, error))
             return false;
-        }
-        const std::string& v = args[++i];
-        double n = 0;
-        if (a == "--bridge") {
-            o.bridge = v;
-        } else if (a == "--engine") {
-            o.engine = v;
-        } else if (a == "--module") {
-            o.module = v;
-        } else if (a == "--voice") {
-            o.voice = v;
-        } else if (a == "--script") {
-            o.script = v;
-        } else if (a == "--out") {
-            o.out = v;
-        } else if (a == "--key") {
-            if (!parseNumber(v, 24, 127, n) || n != std::floor(n)) {
-                error = "--key takes a key from 24 to 127, not \"" + v + "\"";
-                return false;
-            }
-            o.key = static_cast<int>(n);
-        } else if (a == "--rate") {
-            if (!parseNumber(v, 8000, 192000, n) || n != std::floor(n)) {
-                error = "--rate takes 8000 to 192000 Hz, not \"" + v + "\"";
-                return false;
-            }
-            o.rate = static_cast<long>(n);
-        } else if (a == "--block") {
-            if (!parseNumber(v, 16, 4096, n) || n != std::floor(n)) {
-                error = "--block takes 16 to 4096 frames, not \"" + v + "\"";
-                return false;
-            }
-            o.block = static_cast<int>(n);
-        } else {
-            error = "unknown option " + a;
+        o.key = static_cast<int>(n);
+    }
+    if (p.has("--rate")) {
+        if (!parseWholeOption("--rate", p.text("--rate"), 8000, 192000, n, error))
             return false;
-        }
+        o.rate = n;
+    }
+    if (p.has("--block")) {
+        if (!parseWholeOption("--block", p.text("--block"), 16, 4096, n, error))
+            return false;
+        o.block = static_cast<int>(n);
     }
     return true;
 }
@@ -197,27 +195,6 @@ private:
     std::string oldHome_;
 };
 
-bool writeWav(const std::string& path, const std::vector<float>& frames, long rate,
-              std::string& error) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(rate);
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) {
-        error = "cannot write " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
-    sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t n = static_cast<sf_count_t>(frames.size() / 2);
-    const sf_count_t written = n ? sf_writef_float(f, frames.data(), n) : 0;
-    if (sf_close(f) != 0 || written != n) {
-        error = "writing " + path + " failed";
-        return false;
-    }
-    return true;
-}
-
 // The bridge's error lines, for a run that failed inside it.
 std::string bridgeErrors(const std::string& home) {
     const std::string folder =
@@ -228,46 +205,52 @@ std::string bridgeErrors(const std::string& home) {
         std::ifstream in(e.path());
         std::string line;
         while (std::getline(in, line)) {
+            // The bridge's own errors, and the engine's as the bridge logs them.
+            const size_t engine = line.find("VIMO ERROR: Title:");
             if (line.rfind("E:", 0) == 0)
                 out += "\n  " + line;
+            else if (engine != std::string::npos)
+                out += "\n  " + line.substr(engine + 18);
         }
     }
     return out;
 }
 
-const char* const kUsage =
-    "usage: vimo au [OPTIONS] [LINE...]\n"
-    "Plays notes into the BrassoonAU bridge as an Audio Unit host would; the bridge loads the\n"
-    "engine bundle, which hosts the Talker speaking the LINEs. Writes the stereo output to a WAV.\n"
-    "Without --script, each LINE gets one note held until the voice has been quiet for 1 s.\n\n"
-    "  --script S    note script: steps \"on KEY [VELOCITY]\", \"off KEY\", \"wait SECONDS\",\n"
-    "                \"quiet\" (render until quiet), separated by \";\"\n"
-    "  --voice V     the Talker's voice (Gravel)\n"
-    "  --key K       the key of each line's note (48)\n"
-    "  --rate R      sample rate in Hz (48000)\n"
-    "  --block N     frames per render call (512)\n"
-    "  --out W       the WAV file (au.wav)\n"
-    "  --bridge DIR  the bridge bundle (build/plugins/BrassoonAU.component)\n"
-    "  --engine DIR  the engine bundle (build/plugins/VimoEngine.bundle)\n"
-    "  --module SO   the instrument the engine hosts (build/plugins/ZelvarTalker.so)\n";
-
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        ctx.out << kUsage;
-        return 0;
-    }
     AuOptions o;
     std::string error;
     if (!parseOptions(args, o, error))
         return ctx.fail(error);
+    // The lines as the Talker's voices speak them whole: a longer one is broken up, and said so.
+    std::string given;
+    for (const std::string& l : o.lines)
+        given += l + "\n";
+    if (given.find('\0') != std::string::npos)
+        return ctx.fail("a line to speak holds a NUL byte");
+    std::vector<std::string> breaks;
+    const std::vector<std::string> lines = speechLines(given, kSpeechLineBudget, breaks);
+    for (const std::string& note : breaks)
+        ctx.err << "vimo: warning: " << note << '\n';
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    // The engine hands the Talker all lines at once, in one lyric block.
+    namespace blocks = Vimo::effect_plugin;
+    if (lines.size() > static_cast<size_t>(blocks::LyrebindPData::kMaxLines) ||
+        text.size() >= blocks::LyrebindTData::kTextSize)
+        return ctx.fail("the text makes " + std::to_string(lines.size()) + " lines of " +
+                        std::to_string(text.size()) + " bytes; one run takes at most " +
+                        std::to_string(blocks::LyrebindPData::kMaxLines) + " lines and " +
+                        std::to_string(blocks::LyrebindTData::kTextSize - 1) +
+                        " bytes (vimo speak takes any length)");
     std::vector<Step> steps;
     if (!o.script.empty()) {
         if (!parseScript(o.script, steps, error))
             return ctx.fail(error);
     } else {
-        if (o.lines.empty())
+        if (lines.empty())
             return ctx.fail("nothing to play: give text lines or --script");
-        for (size_t i = 0; i < o.lines.size(); ++i) {
+        for (size_t i = 0; i < lines.size(); ++i) {
             steps.push_back({Step::On, o.key, 100, 0});
             steps.push_back({Step::UntilQuiet, 0, 0, 0});
             steps.push_back({Step::Off, o.key, 0, 0});
@@ -289,9 +272,6 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     RunFolder folder;
     if (!folder.make(error))
         return ctx.fail(error);
-    std::string text;
-    for (const std::string& l : o.lines)
-        text += l + "\n";
     zelvar::cf::PlistValue setup = zelvar::cf::PlistValue::dictionary();
     setup.set("instrument", zelvar::cf::PlistValue::string(module.string()));
     setup.set("init", zelvar::cf::PlistValue::string(o.voice + "|"));
@@ -322,8 +302,15 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         unit->initialize() != noErr ||
         unit->getProperty(64002, kAudioUnitScope_Global, 0, &instance, size) != noErr || !instance)
         return ctx.fail("the bridge found no engine" + bridgeErrors(folder.home));
+    // The engine has started the instrument by now, or said why it could not.
+    if (const std::string errors = bridgeErrors(folder.home); !errors.empty())
+        return ctx.fail("the engine cannot play " + o.module + errors);
 
-    std::vector<float> frames;
+    // Blocks go to the file as they come: memory does not grow with the length of the run.
+    WavWriter wav;
+    if (!wav.open(o.out, o.rate, 2, error))
+        return ctx.fail(error);
+    std::vector<float> frames(2 * static_cast<size_t>(o.block));
     const double blockSeconds = static_cast<double>(o.block) / static_cast<double>(o.rate);
     bool heardAny = false;
     auto renderBlock = [&](bool& sound) {
@@ -331,13 +318,19 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
             return false;
         sound = false;
         const auto& out = unit->output();
-        for (int i = 0; i < o.block; ++i) {
-            frames.push_back(out[0][static_cast<size_t>(i)]);
-            frames.push_back(out[1][static_cast<size_t>(i)]);
-            sound = sound || out[0][static_cast<size_t>(i)] != 0.0f;
+        for (size_t i = 0; i < static_cast<size_t>(o.block); ++i) {
+            frames[2 * i] = out[0][i];
+            frames[2 * i + 1] = out[1][i];
+            sound = sound || out[0][i] != 0.0f;
         }
         heardAny = heardAny || sound;
-        return true;
+        return wav.write(frames.data(), static_cast<size_t>(o.block));
+    };
+    auto failure = [&] {
+        // A write that failed says why; otherwise the bridge did not render.
+        if (!wav.ok() && !wav.finish(error))
+            return ctx.fail(error);
+        return ctx.fail("the bridge did not render");
     };
     int notes = 0;
     for (const Step& s : steps) {
@@ -351,12 +344,12 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         case Step::Off:
             unit->midi(0x80, static_cast<uint8_t>(s.key), 0);
             if (!renderBlock(sound))
-                return ctx.fail("the bridge did not render");
+                return failure();
             break;
         case Step::Wait:
             for (double t = 0; t < s.seconds; t += blockSeconds) {
                 if (!renderBlock(sound))
-                    return ctx.fail("the bridge did not render");
+                    return failure();
             }
             break;
         case Step::UntilQuiet: {
@@ -364,7 +357,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
             double quiet = 0;
             for (double t = 0; t < kQuietLimit; t += blockSeconds) {
                 if (!renderBlock(sound))
-                    return ctx.fail("the bridge did not render");
+                    return failure();
                 heard = heard || sound;
                 quiet = sound ? 0 : quiet + blockSeconds;
                 if ((heard && quiet >= kQuietAfterSound) || (!heard && t >= kSilentLimit))
@@ -375,12 +368,14 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         }
     }
     unit.reset();
-    if (!writeWav(o.out, frames, o.rate, error))
+    if (!wav.finish(error))
         return ctx.fail(error);
-    const double seconds = static_cast<double>(frames.size() / 2) / static_cast<double>(o.rate);
+    const double seconds = static_cast<double>(wav.frames()) / static_cast<double>(o.rate);
     ctx.out << "wrote " << o.out << ": " << notes << (notes == 1 ? " note, " : " notes, ")
-            << frames.size() / 2 << " frames (" << std::round(seconds * 100.0) / 100.0 << " s) at "
+            << wav.frames() << " frames (" << std::round(seconds * 100.0) / 100.0 << " s) at "
             << o.rate << " Hz through " << o.bridge << "\n";
+    if (!wav.clipReport().empty())
+        ctx.err << "vimo: warning: " << wav.clipReport() << '\n';
     if (!heardAny)
         ctx.err << "vimo: warning: nothing but silence came out of the bridge\n";
     return 0;
@@ -390,8 +385,8 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 
 extern const Command auCommand = {
     "au", "[OPTIONS] [LINE...]",
-    "play notes through the BrassoonAU bridge into a WAV file (--script \"on 48; quiet; off 48\" "
-    "--voice V --key K --rate R --block N --out W --bridge DIR --engine DIR --module SO)",
-    &run};
+    "play notes through the BrassoonAU bridge into a stereo WAV file: the bridge loads the engine "
+    "bundle, which hosts the Talker speaking the LINEs",
+    &run, kOptions};
 
 } // namespace zelvar::engine

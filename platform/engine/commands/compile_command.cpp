@@ -2,6 +2,7 @@
 // singer's voice database "voice_db.qvrfmt" beside them, as the singer does when it is pointed
 // at "FOLDER/*", with the engine opening the recordings. --singer picks whose compiler runs: the
 // second generation's (Cantovox2, the default) or the first generation's (Cantovox).
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,13 @@ int reportCompile(int result, const Report& report, size_t frames, const std::st
     if (frames < 2)
         return ctx.fail("compile: the recordings gave " + std::to_string(frames) +
                         " frames; a voice needs labelled regions (see " + report.logPath + ")");
+    // Settings of voice_cfg.txt the compiler refused (and replaced) are said here, not only in
+    // the log: the voice is not the one asked for.
+    std::ifstream log(report.logPath);
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("Refused ", 0) == 0)
+            ctx.err << "vimo: compile: warning: " << line << "\n";
+    }
     ctx.out << "compiled " << report.recordings << " recordings into " << frames << " frames"
             << forSinger << ": " << report.databasePath << "\n"
             << "log: " << report.logPath << "\n";

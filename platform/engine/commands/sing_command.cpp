@@ -1,7 +1,6 @@
 // vimo sing [OPTIONS] LYRICS NOTES: a lyric sequencer sings lyrics to notes through a singer: the
 // sequencer turns the notes into its performance stream, the engine turns that into singer voices
 // and mixes them, and the result is written to a WAV file with libsndfile.
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/command_files.h"
 #include "platform/engine/commands/options.h"
+#include "platform/engine/commands/wav_writer.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/note_script.h"
 #include "platform/engine/plugin_instance.h"
@@ -63,27 +63,6 @@ std::string singerStatusText(int32_t status, const std::string& voice) {
     default:
         return "the singer refused " + voice + " (status " + std::to_string(status) + ")";
     }
-}
-
-bool writeWav(const std::string& path, const std::vector<float>& samples, long rate,
-              std::string& error) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(rate);
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (f == nullptr) {
-        error = "cannot write " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
-    const sf_count_t n = static_cast<sf_count_t>(samples.size());
-    const sf_count_t written = n ? sf_writef_float(f, samples.data(), n) : 0;
-    const int closed = sf_close(f);
-    if (written != n || closed != 0) {
-        error = "could not write all of " + path;
-        return false;
-    }
-    return true;
 }
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
@@ -173,7 +152,8 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         return ctx.fail("sing: " + error);
     const std::string init = dict + (parsed.has("--key-mapped") ? "|1" : "");
     const int32_t seqStatus = sequencer->initialize(init.c_str());
-    if (seqStatus == 11 && !quiet)
+    // Said whatever the flags: words of the lyrics will not sing.
+    if (seqStatus == 11)
         ctx.err << "vimo: sing: cannot read the dictionary " << dict
                 << "; only bracketed phonetic lyrics will sing\n";
     else if (seqStatus != 1)
@@ -201,7 +181,11 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         sdk::HDMIDIEvent(sdk::kController, 1, 0.0f, 0),
         sdk::HDMIDIEvent(sdk::kPitchBend, 0, 0.5f, 0),
     };
-    std::vector<float> audio;
+    // The song goes to the file block by block: memory does not grow with its length.
+    const std::string outPath = parsed.text("--out", "sing.wav");
+    WavWriter wav;
+    if (!wav.open(outPath, rate, 1, error))
+        return ctx.fail("sing: " + error);
     std::vector<float> out(static_cast<size_t>(blockFrames));
     sdk::SyncInfo sync;
     const long ringOutEnd = endFrame + std::lround(kMaxRingOut * static_cast<double>(rate));
@@ -229,7 +213,8 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         events.clear();
         if (!router.renderBlock(sequencer->output(), blockFrames, out.data(), error))
             return ctx.fail("sing: " + error);
-        audio.insert(audio.end(), out.begin(), out.end());
+        if (!wav.write(out.data(), out.size()))
+            break; // finish says why
 
         const auto now = std::chrono::steady_clock::now();
         if (!quiet && now - lastReport > std::chrono::seconds(1)) {
@@ -238,23 +223,19 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
                     << "% rendered\n";
         }
     }
-    // Nothing is clipped without a word: a mix above full scale is scaled down to fit.
-    float peak = 0.0f;
-    for (float v : audio)
-        peak = std::max(peak, std::fabs(v));
-    if (peak > 1.0f) {
-        for (float& v : audio)
-            v /= peak;
-        if (!quiet)
-            ctx.err << "sing: the mix peaked at " << peak << "; scaled down to full scale\n";
-    }
-    const std::string outPath = parsed.text("--out", "sing.wav");
-    if (!writeWav(outPath, audio, rate, error))
+    if (!wav.finish(error))
         return ctx.fail("sing: " + error);
     if (!quiet)
-        ctx.out << "sang " << static_cast<double>(audio.size()) / static_cast<double>(rate)
+        ctx.out << "sang " << static_cast<double>(wav.frames()) / static_cast<double>(rate)
                 << " s with up to " << router.peakVoices() << " voice"
                 << (router.peakVoices() == 1 ? "" : "s") << " into " << outPath << '\n';
+    // What the file holds differs from what was asked for: said whatever the flags.
+    if (!wav.clipReport().empty())
+        ctx.err << "sing: the mix passed full scale: " << wav.clipReport() << '\n';
+    if (sequencer->droppedEvents() > 0)
+        ctx.err << "sing: " << sequencer->droppedEvents()
+                << " events did not fit their block (it holds " << sdk::HDMIDIEvents::kCapacity
+                << ") and were dropped\n";
     if (router.droppedNotes() > 0)
         ctx.err << "sing: " << router.droppedNotes() << " notes found every voice busy\n";
     return 0;

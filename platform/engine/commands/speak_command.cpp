@@ -2,7 +2,6 @@
 // plays one note per line and streams what it says to a WAV file with libsndfile. With the MIDI
 // talker (any voice keyword but Gravel and Amber) the Talker's note and controller stream drives
 // a singer module, whose voice is what the file holds.
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +21,7 @@
 #include "platform/engine/commands/command_files.h"
 #include "platform/engine/commands/options.h"
 #include "platform/engine/commands/speech_lines.h"
+#include "platform/engine/commands/wav_writer.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
@@ -62,9 +62,6 @@ constexpr long kMinRate = 1000;
 constexpr long kMaxRate = 768000;
 // The most text read from --file: about a day of speech. More is said to be cut, not read.
 constexpr size_t kMaxInputBytes = 1 << 20;
-// A line the voice speaks whole: the Atari ST voice stops a line after 2,000 frames (about 20 s,
-// some 280 characters of prose at its usual rate); lines are kept to about two thirds of that.
-constexpr size_t kLineBudget = 200;
 // The MIDI talker holds a line's last syllable once it has said it: a position that stands this
 // long ends the line.
 constexpr double kPositionStill = 0.5;
@@ -92,7 +89,7 @@ const OptionSpec kOptions[] = {
 // The voices the Talker knows, for the message when one does not start.
 constexpr const char* kVoices =
     "the voices built here are Gravel (the Atari ST voice) and the MIDI talker (any other word; "
-    "status 11: its dictionary --voice-path does not open); Amber (MacinTalk) is not built yet";
+    "status 11: its dictionary --voice-path does not open) and Amber (the MacinTalk voice)";
 
 bool isMidiTalker(const std::string& voice) {
     return voice != "Gravel" && voice != "Amber";
@@ -178,8 +175,8 @@ std::vector<std::string> lineBatches(const std::vector<std::string>& lines) {
 }
 
 // Streams the output to a WAV file block by block, holding back silence so that long pauses
-// shrink to kKeptSilence. It writes beside the target under a name of its own and renames at the
-// end, so a failed run leaves any earlier file at the target as it was.
+// shrink to kKeptSilence. The writer works on a file of its own beside the target and renames it
+// at the end, so a failed or interrupted run leaves any earlier file at the target as it was.
 class WavStream {
 public:
     WavStream(long rate, int block)
@@ -187,37 +184,9 @@ public:
           zeros_(keep_ > 4096 ? 4096 : (keep_ > 0 ? keep_ : 1), 0.0f) {
         pending_.reserve(static_cast<size_t>(block));
     }
-    ~WavStream() {
-        if (file_ != nullptr)
-            sf_close(file_);
-        if (!temporary_.empty())
-            ::unlink(temporary_.c_str());
-    }
-    WavStream(const WavStream&) = delete;
-    WavStream& operator=(const WavStream&) = delete;
 
     bool open(const std::string& path, long rate, std::string& error) {
-        path_ = path;
-        const int fd = createFileBeside(path, temporary_);
-        if (fd < 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        SF_INFO info{};
-        info.samplerate = static_cast<int>(rate);
-        info.channels = 1;
-        // RF64 that turns itself into a plain WAVE file when it stays under the 4 GB a WAVE header
-        // can count, as every text but hours of it does.
-        info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
-        file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-        if (file_ == nullptr) {
-            error = "cannot write " + path + ": " + sf_strerror(nullptr);
-            return false;
-        }
-        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-        // Full scale is not clipped in the 16-bit file.
-        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        return true;
+        return writer_.open(path, rate, 1, error);
     }
 
     // Adds a block; true when it held sound.
@@ -246,23 +215,14 @@ public:
     // The end of a line: its silence is kept up to the limit.
     void endLine() { flushZeros(); }
 
-    bool finish(std::string& error) {
-        const int closed = sf_close(file_);
-        file_ = nullptr;
-        if (failed_ || closed != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-            error = "writing " + path_ + " failed";
-            return false;
-        }
-        temporary_.clear();
-        return true;
-    }
+    bool finish(std::string& error) { return writer_.finish(error); }
+    bool ok() const { return writer_.ok(); }
+    std::string clipReport() const { return writer_.clipReport(); }
     size_t frames() const { return frames_; }
 
 private:
     void put(const float* s, size_t n) {
-        const sf_count_t count = static_cast<sf_count_t>(n);
-        if (!failed_ && sf_writef_float(file_, s, count) != count)
-            failed_ = true;
+        writer_.write(s, n);
         frames_ += n;
     }
     void flushZeros() {
@@ -280,9 +240,7 @@ private:
     std::vector<float> pending_;
     size_t zeroRun_ = 0;
     size_t frames_ = 0;
-    bool failed_ = false;
-    SNDFILE* file_ = nullptr;
-    std::string path_, temporary_;
+    WavWriter writer_;
 };
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
@@ -307,7 +265,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     if (text.find('\0') != std::string::npos)
         return ctx.fail("a line to speak holds a NUL byte");
     std::vector<std::string> notes;
-    const std::vector<std::string> lines = speechLines(text, kLineBudget, notes);
+    const std::vector<std::string> lines = speechLines(text, kSpeechLineBudget, notes);
     for (const std::string& note : notes)
         ctx.err << "vimo: warning: " << note << '\n';
     if (lines.empty())
@@ -379,12 +337,14 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     // The MIDI talker's lyric position in the last block, and whether the block moved it.
     float position = -1.0f;
     bool moved = false;
+    // A write that failed ends the run; finish says why.
+    auto wavStillFits = [&] { return wav.ok() || (wav.finish(error), false); };
     auto play = [&](const sdk::HDMIDIEvent* e, size_t n) {
         if (!talker->process(o.block, e, n, sync))
             return false;
         if (!router) {
             sound = wav.add(talker->audioChannel(0), o.block);
-            return true;
+            return wavStillFits();
         }
         const sdk::HDMIDIEvents& stream = talker->output();
         moved = false;
@@ -399,7 +359,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         if (!router->renderBlock(stream, o.block, sung.data(), error))
             return false;
         sound = wav.add(sung.data(), o.block);
-        return true;
+        return wavStillFits();
     };
     // Progress for a person watching: one line on the terminal, rewritten.
     const bool showProgress = &ctx.err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
@@ -450,6 +410,8 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 
     if (!wav.finish(error))
         return ctx.fail(error);
+    if (!wav.clipReport().empty())
+        ctx.err << "vimo: warning: " << wav.clipReport() << '\n';
     const size_t spoken = lines.size();
     const double seconds = static_cast<double>(wav.frames()) / rate;
     ctx.out << "wrote " << o.out << ": " << spoken << (spoken == 1 ? " line, " : " lines, ")

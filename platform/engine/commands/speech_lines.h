@@ -10,6 +10,10 @@ namespace zelvar::engine {
 // What a line costs a voice, in characters of plain prose: a digit is read out as a word or more
 // ("1999" is "one thousand nine hundred ninety nine"), so it counts as kDigitWeight.
 constexpr size_t kDigitWeight = 6;
+// A line the Talker's voices speak whole: the Atari ST voice stops a line after 2,000 frames
+// (about 20 s, some 280 characters of prose at its usual rate) and the MacinTalk voice takes 240
+// characters; lines are kept to about two thirds of the first.
+constexpr size_t kSpeechLineBudget = 200;
 size_t speechWeight(std::string_view text);
 
 // The text's lines, ended as the Talker ends them (LF, CR or CR LF), without the empty ones

@@ -1,0 +1,56 @@
+// Streams what a command renders to a 16-bit WAV file with libsndfile, a buffer at a time, so
+// a command's memory does not grow with the length of what it writes.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zelvar::engine {
+
+class WavWriter {
+public:
+    // Frames gathered before they are handed to libsndfile: about 64 KB of samples.
+    static constexpr size_t kBufferSamples = 16384;
+
+    WavWriter() = default;
+    // A writer not finished removes its temporary file.
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    // Opens a temporary file beside path for a plain PCM WAV (format 1, as every common reader
+    // takes) of 16-bit samples. The temporary is also removed when the program is interrupted
+    // (SIGINT, SIGTERM, SIGHUP) while it is open.
+    bool open(const std::string& path, long rate, int channels, std::string& error);
+    // Interleaved frames. Samples beyond full scale are clipped and counted. False once writing
+    // failed or the file would pass the 4 GB a WAV header can count; finish then says why.
+    bool write(const float* samples, size_t frames);
+    // Writes what is buffered, closes and renames the file over path.
+    bool finish(std::string& error);
+
+    // False once a write failed.
+    bool ok() const { return !failed_; }
+    size_t frames() const { return frames_; }
+    size_t clippedSamples() const { return clipped_; }
+    float peak() const { return peak_; }
+    // "N samples above full scale (peak P) were clipped", or "" when none were.
+    std::string clipReport() const;
+
+private:
+    bool flush();
+    void discard();
+
+    SNDFILE* file_ = nullptr;
+    std::string path_, temporary_;
+    int channels_ = 1;
+    int slot_ = -1; // the interrupt handler's record of the temporary
+    std::vector<float> buffer_;
+    size_t frames_ = 0, maxFrames_ = 0, clipped_ = 0;
+    float peak_ = 0.0f;
+    bool failed_ = false, tooLong_ = false;
+};
+
+} // namespace zelvar::engine
