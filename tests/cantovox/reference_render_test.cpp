@@ -143,12 +143,6 @@ Rendering runBoth(const Scenario& sc, acme::Veltrane& singer, const blocks::Lyre
                 pointers[c] = &values[c];
             if (sc.controls)
                 sc.controls(t, pointers);
-            if (const char* m = getenv("MASK")) {
-                const long mask = strtol(m, nullptr, 0);
-                for (const auto& d : sdk::kNeutralSessionControls)
-                    if (mask & (1L << d.control))
-                        values[d.control] = d.value;
-            }
             values[sdk::kCtlLyricPosition] = positionAt(t);
             for (int c = 0; c < sdk::kSessionControlSlots; ++c)
                 streams[static_cast<size_t>(c)][static_cast<size_t>(i)] = values[c];
@@ -204,23 +198,19 @@ Rendering runBoth(const Scenario& sc, acme::Veltrane& singer, const blocks::Lyre
 void expectSame(const Rendering& run, const char* name) {
     ASSERT_EQ(run.production.size(), run.reference.size());
     double peak = 0.0, worst = 0.0;
-    size_t worstAt = 0, firstAt = 0;
+    size_t worstAt = 0;
     for (size_t i = 0; i < run.production.size(); ++i) {
         peak = std::max(peak, std::fabs(double(run.reference[i])));
         const double d = std::fabs(double(run.production[i]) - run.reference[i]);
-        if (d > 1e-5 * 0.01 && firstAt == 0)
-            firstAt = i;
         if (d > worst) {
             worst = d;
             worstAt = i;
         }
     }
     EXPECT_GT(peak, 1e-3) << name << ": the scenario sings";
-    std::printf("peak %g worst %g first %zu\n", peak, worst, firstAt);
-    if (getenv("DUMP"))
-        for (size_t i = firstAt > 3 ? firstAt - 3 : 0; i < firstAt + 70 && i < run.production.size(); ++i)
-            std::printf("%zu %.9g %.9g %.3g\n", i, run.production[i], run.reference[i], run.production[i] - run.reference[i]);
-    EXPECT_LE(worst, 1e-5 * peak) << name << ": first worst difference at sample " << worstAt
+    // Both work in single precision; they differ only by the rounding of a few operations
+    // written in another order.
+    EXPECT_LE(worst, 1e-6 * peak) << name << ": first worst difference at sample " << worstAt
                                   << " (" << run.production[worstAt] << " against "
                                   << run.reference[worstAt] << "), peak " << peak;
 }
@@ -280,7 +270,14 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
              set(at, sdk::kCtlGlottalSource, 5.0f);
              set(at, sdk::kCtlSourcePitchFollowing, 1.0f);
          }},
+        {"no breathiness: tone-only noise shaping, cubic frames",
+         {0, 0, false, 1, 2}, 48000.0, 200.0, 0, 0.0f, 128, 2.0,
+         [](double, float* const* at) {
+             set(at, sdk::kCtlGlottalSource, 1.0f);
+             set(at, sdk::kCtlFormantCorrection, 0.1f);
+         }},
     };
+    Events all;
     for (const Scenario& sc : scenarios) {
         SCOPED_TRACE(sc.name);
         zelvar::engine::EngineHost host;
@@ -290,10 +287,27 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
         const Rendering run = runBoth(sc, singer, table.get(), 1234);
         expectSame(run, sc.name);
         const Events& e = run.events;
-        std::printf("%s: changes %d periods %d seams %d seamBridges %d changeBridges %d xfade %d "
-                    "zone %d exitEq %d fadeOut %d random %d capped %d reversals %d\n",
-                    sc.name, e.segmentChanges, e.periods, e.seamsCrossed, e.seamBridges,
-                    e.changeBridges, e.crossfadedPeriods, e.zonePeriods, e.exitEqPeriods,
-                    e.fadeOutPeriods, e.randomOffsets, e.cappedLengths, e.reversals);
+        EXPECT_GE(e.segmentChanges, 5);
+        EXPECT_GT(e.crossfadedPeriods, 0);
+        all.segmentChanges += e.segmentChanges;
+        all.seamsCrossed += e.seamsCrossed;
+        all.seamBridges += e.seamBridges;
+        all.changeBridges += e.changeBridges;
+        all.zonePeriods += e.zonePeriods;
+        all.exitEqPeriods += e.exitEqPeriods;
+        all.fadeOutPeriods += e.fadeOutPeriods;
+        all.randomOffsets += e.randomOffsets;
+        all.cappedLengths += e.cappedLengths;
+        all.reversals += e.reversals;
     }
+    // Between them the scenarios reach every path of the player.
+    EXPECT_GT(all.seamsCrossed, 0);
+    EXPECT_GT(all.seamBridges, 0);
+    EXPECT_GT(all.changeBridges, 0);
+    EXPECT_GT(all.zonePeriods, 0);
+    EXPECT_GT(all.exitEqPeriods, 0);
+    EXPECT_GT(all.fadeOutPeriods, 0);
+    EXPECT_GT(all.randomOffsets, 1);
+    EXPECT_GT(all.cappedLengths, 0);
+    EXPECT_GT(all.reversals, 0);
 }
