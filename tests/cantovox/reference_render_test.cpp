@@ -55,6 +55,17 @@ std::string voiceFile(const VoiceSettings& v) {
     voice.startFade = 0.03;
     voice.startMargin = 0.01;
     voice.eqFade = 0.1;
+    // Formants close together, so that the correction's limits (F1 <= F2 <= F3 <= F4) bite; "m"
+    // and the pause have none, so that a segment can take the previous segment's.
+    const auto formants = [&](const char* symbol, std::initializer_list<float> f) {
+        acme::PhonemeInfo& info =
+            voice.segmenter.phonemes.at(acme::PhonemeKey{zelvar::makePhonemeCode(symbol), 0});
+        std::copy(f.begin(), f.end(), info.formants.formants);
+        info.formants.given = f.size() == 4 ? 1 : 0;
+    };
+    formants("s", {0.7f, 1.1f, 1.3f, 1.5f});
+    formants("A", {0.75f, 1.2f, 1.35f, 2.9f});
+    formants("m", {});
     // Gentle, stable filters whose noise is heard beside the voiced part.
     for (size_t j = 0; j < voice.lpcData.size(); ++j) {
         voice.lpcData[j].gain = std::ldexp(0.002f, -31) * static_cast<float>(1 + j % 7);
@@ -67,8 +78,9 @@ std::string voiceFile(const VoiceSettings& v) {
     return path;
 }
 
-// "sA mA# sA smA": every diphone of the voice, loop-only phonemes, the pause (which fades out)
-// between two vowels, accented vowels (longer than the length mode's cap).
+// "sA mA# A smA# sA": every diphone of the voice, loop-only phonemes (the vowel after the pause
+// starts at a random place in its loop), the pause (which fades out) between vowels, accented
+// consonants and vowels (longer than the length mode's cap).
 void fillTable(blocks::LyrebindPData& t) {
     std::memset(static_cast<void*>(&t), 0, sizeof t);
     t.header.type = blocks::kPhonemeTableBlock;
@@ -76,8 +88,9 @@ void fillTable(blocks::LyrebindPData& t) {
         const char* p;
         uint8_t syllable;
         int8_t accent;
-    } records[] = {{"s", 0, 0}, {"A", 0, 64}, {"m", 1, 0}, {"A", 1, 0},  {"#", 1, 0},
-                   {"s", 2, 0}, {"A", 2, 96}, {"s", 3, 0}, {"m", 3, 0}, {"A", 3, 32}, {"#", 3, 0}};
+    } records[] = {{"s", 0, 127}, {"A", 0, 64}, {"m", 1, 127}, {"A", 1, 0},  {"#", 1, 0},
+                   {"A", 2, 96},  {"s", 3, 127}, {"m", 3, 127}, {"A", 3, 32}, {"#", 3, 0},
+                   {"s", 4, 0},   {"A", 4, 0}};
     uint16_t n = 0;
     for (const auto& r : records)
         t.records[n++] = blocks::Phoneme{zelvar::makePhonemeCode(r.p), 0, r.accent, r.syllable, 0};
@@ -95,7 +108,7 @@ struct Scenario {
     uint32_t keyState = 0;
     float oddHarmonicFlip = 0.0f;
     int block = 256;
-    double seconds = 2.0;
+    double seconds = 2.5;
     // Control values at a time (the lyric position is the schedule's).
     std::function<void(double t, float* const* at)> controls;
 };
@@ -106,8 +119,8 @@ float positionAt(double t) {
     static const struct {
         double from;
         float position;
-    } schedule[] = {{0.0, 0.0f}, {0.3, 0.3f},  {0.45, 1.0f}, {0.8, 1.6f},
-                    {0.95, 2.0f}, {1.2, 2.3f}, {1.35, 3.0f}, {1.8, 3.7f}};
+    } schedule[] = {{0.0, 0.0f},  {0.3, 0.3f}, {0.45, 1.0f}, {0.8, 1.6f}, {0.95, 2.0f},
+                    {1.2, 2.3f},  {1.35, 3.0f}, {1.8, 3.7f}, {2.0, 4.0f}, {2.3, 4.6f}};
     float p = 0.0f;
     for (const auto& s : schedule)
         if (t >= s.from)
@@ -226,7 +239,7 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
     fillTable(*table);
     const Scenario scenarios[] = {
         {"phase-aligned splices, LPC noise, noise mode 0, held key",
-         {0, 0, true, 1, 1}, 48000.0, 220.0, 0, 0.0f, 256, 2.0,
+         {0, 0, true, 1, 1}, 48000.0, 220.0, 0, 0.0f, 256, 2.5,
          [](double t, float* const* at) {
              set(at, sdk::kCtlNoiseSlope, 0.15f);
              set(at, sdk::kCtlFormantCorrection, 0.25f + 0.1f * static_cast<float>(t));
@@ -239,7 +252,7 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
              set(at, sdk::kCtlNoiseLevel, 2.0f);
          }},
         {"splice equalisation, noise mode 1, released key, harmonic spin",
-         {1, 1, false, 1, 2}, 48000.0, 180.0, 2, 1.0f, 100, 2.0,
+         {1, 1, false, 1, 2}, 48000.0, 180.0, 2, 1.0f, 100, 2.5,
          [](double t, float* const* at) {
              set(at, sdk::kCtlNoiseSlope, 0.3f);
              set(at, sdk::kCtlFormantScale, 2.2f);
@@ -251,17 +264,17 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
              set(at, sdk::kCtlPhonemeRate, t < 1.0 ? 2.0f : 2.3f);
          }},
         {"phase-aligned splices, LPC noise at another rate, noise mode 2, spin below its threshold",
-         {0, 2, true, 1, 2}, 44100.0, 260.0, 2, 0.99f, 512, 2.2,
+         {0, 2, true, 1, 2}, 44100.0, 260.0, 2, 0.99f, 512, 2.5,
          [](double, float* const* at) {
              set(at, sdk::kCtlNoiseSlope, 0.05f);
              set(at, sdk::kCtlSpectralScale, 1.25f);
              set(at, sdk::kCtlTimbreShift, 50.0f);
-             set(at, sdk::kCtlFormantCorrection, 0.5f);
+             set(at, sdk::kCtlFormantCorrection, 1.0f);
              set(at, sdk::kCtlGlottalSource, -1.0f);
              set(at, sdk::kCtlNoiseLevel, 0.7f);
          }},
         {"splice equalisation, LPC noise, noise mode 3, faster segments, no length mode",
-         {1, 3, true, 0, 0}, 48000.0, 150.0, 0, 0.0f, 64, 2.0,
+         {1, 3, true, 0, 0}, 48000.0, 150.0, 0, 0.0f, 64, 2.5,
          [](double, float* const* at) {
              set(at, sdk::kCtlNoiseSlope, 0.2f);
              set(at, sdk::kCtlSegmentRate, 3.0f);
@@ -269,9 +282,10 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
              set(at, sdk::kCtlEnsembleDrift, 0.7f);
              set(at, sdk::kCtlGlottalSource, 5.0f);
              set(at, sdk::kCtlSourcePitchFollowing, 1.0f);
+             set(at, sdk::kCtlNoiseLevel, 0.6f);
          }},
         {"no breathiness: tone-only noise shaping, cubic frames",
-         {0, 0, false, 1, 2}, 48000.0, 200.0, 0, 0.0f, 128, 2.0,
+         {0, 0, false, 1, 2}, 48000.0, 200.0, 0, 0.0f, 128, 2.5,
          [](double, float* const* at) {
              set(at, sdk::kCtlGlottalSource, 1.0f);
              set(at, sdk::kCtlFormantCorrection, 0.1f);
@@ -297,6 +311,7 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
         all.exitEqPeriods += e.exitEqPeriods;
         all.fadeOutPeriods += e.fadeOutPeriods;
         all.randomOffsets += e.randomOffsets;
+        all.randomLoopOnlyStarts += e.randomLoopOnlyStarts;
         all.cappedLengths += e.cappedLengths;
         all.reversals += e.reversals;
     }
@@ -308,6 +323,7 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
     EXPECT_GT(all.exitEqPeriods, 0);
     EXPECT_GT(all.fadeOutPeriods, 0);
     EXPECT_GT(all.randomOffsets, 1);
+    EXPECT_GT(all.randomLoopOnlyStarts, 0);
     EXPECT_GT(all.cappedLengths, 0);
     EXPECT_GT(all.reversals, 0);
 }

@@ -92,6 +92,8 @@ void Segment::start(const acme::ContextKey& context, const acme::SpectralAnalysi
     if (!playable_.isDiphone) {
         position_ = randomOffset_;
         inLoop_ = true;
+        if (randomOffset_ > 0)
+            ++events.randomLoopOnlyStarts;
     }
     startMargin_ = db_ ? db_->startMargin : 0;
     startFade_ = db_ ? db_->startFade : 0;

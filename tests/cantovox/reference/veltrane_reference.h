@@ -31,6 +31,7 @@ struct Events {
     int exitEqPeriods = 0;   // periods with the vowel-exit equalisation
     int fadeOutPeriods = 0;  // periods of a fading-out phoneme with a fade below 1
     int randomOffsets = 0;   // segments started with a random loop offset
+    int randomLoopOnlyStarts = 0; // of which loop-only segments, starting at the offset
     int cappedLengths = 0;   // timer lengths shortened by the length mode
     int reversals = 0;       // ping-pong direction changes
 };
