@@ -327,3 +327,139 @@ TEST(VeltraneReference, RenderingMatchesThePlainReading) {
     EXPECT_GT(all.cappedLengths, 0);
     EXPECT_GT(all.reversals, 0);
 }
+
+// The segment player alone, against the reference's: every kind of segment of the voice (a
+// diphone, its alias, loop-only phonemes with a random start and a ping-pong loop, a phoneme
+// without loop fades, the vowel's exit with the previous loop's equalisation), started as a
+// voice's first segment or a later one, played period by period for longer than its loop, with
+// changing target formants and fade-out amounts.
+TEST(VeltraneReference, SegmentPlayerMatchesThePlainReading) {
+    const auto key = [](const char* s) { return acme::PhonemeKey{zelvar::makePhonemeCode(s), 0}; };
+    const struct {
+        const char *before, *previous, *current, *next;
+    } contexts[] = {{"A", "#", "s", "A"}, {"#", "s", "m", "A"}, {"#", "m", "A", "#"},
+                    {"s", "m", "A", "#"}, {"m", "A", "#", "s"}, {"#", "s", "A", "#"},
+                    {"A", "#", "A", "s"}, {"s", "A", "m", "A"}, {"m", "#", "s", "#"}};
+    const VoiceSettings voices[] = {{0, 0, true, 1, 1}, {1, 2, true, 1, 2}, {0, 3, false, 0, 0},
+                                    {1, 1, false, 1, 1}};
+    Events all;
+    for (const VoiceSettings& v : voices) {
+        zelvar::engine::EngineHost host;
+        acme::Veltrane singer;
+        singer.setHost(host.host());
+        ASSERT_EQ(singer.initEx(voiceFile(v).c_str(), nullptr), 1);
+        const acme::SpectralAnalysis& db = singer.voice();
+        // The loop equalisation a previous segment hands on: the first diphone's.
+        const float* previousLoopEq =
+            db.eqSlices.empty() ? nullptr : db.eqSlices.front().loopEq.data();
+        for (const auto& c : contexts) {
+            for (bool first : {false, true}) {
+                SCOPED_TRACE(std::string(c.previous) + "-" + c.current + " splice " +
+                             std::to_string(v.spliceMode) + " noise " +
+                             std::to_string(v.noiseCalcMode) + (first ? " first" : ""));
+                acme::ContextKey context;
+                context.keys[acme::ContextKey::kBeforePrevious] = key(c.before);
+                context.keys[acme::ContextKey::kPrevious] = key(c.previous);
+                context.keys[acme::ContextKey::kCurrent] = key(c.current);
+                context.keys[acme::ContextKey::kNext] = key(c.next);
+
+                const int periods = 300; // 1.36 s at 220 Hz
+                const double dt = 1.0 / 220.0;
+                const auto targetAt = [](int i) {
+                    cantovox_reference::Formants F;
+                    F.f[0] = 0.5f + 0.002f * static_cast<float>(i % 50);
+                    F.f[1] = 1.4f;
+                    F.f[2] = 2.5f - 0.003f * static_cast<float>(i % 70);
+                    F.f[3] = 3.6f;
+                    F.noisiness = i % 3 == 0 ? 0.7f : 0.2f;
+                    F.valid = true;
+                    return F;
+                };
+                const float pitch = 220.0f, breathiness = 0.4f, noiseGain = 0.8f;
+
+                std::vector<float> production, productionValues;
+                zelvar::Psrand(99);
+                {
+                    auto seg = std::make_unique<acme::SpectralSegment>();
+                    seg->start(context, &db, first);
+                    seg->previousLoopEq = previousLoopEq;
+                    std::vector<float> scratch(512), work(512), out(512), lattice(33);
+                    for (int i = 0; i < periods; ++i) {
+                        seg->incrementTime(dt);
+                        seg->setFadeOutAmount(0.25 * (i % 5));
+                        const cantovox_reference::Formants F = targetAt(i);
+                        acme::SFormants T;
+                        std::copy(F.f, F.f + 4, T.formants);
+                        T.noise = F.noisiness;
+                        T.given = 1;
+                        seg->mixSpectrumOut(T, 512, scratch.data(), work.data(), out.data(),
+                                            pitch, breathiness, noiseGain, 0.0f, lattice.data());
+                        production.insert(production.end(), out.begin(), out.end());
+                        const acme::SFormants o = seg->getFormantOut();
+                        productionValues.insert(
+                            productionValues.end(),
+                            {static_cast<float>(seg->getSourcePitch()),
+                             static_cast<float>(seg->getFader()),
+                             static_cast<float>(seg->getFormantFade()),
+                             static_cast<float>(seg->getDiphoneLength()), o.formants[0],
+                             o.formants[3], o.noise, float(o.given)});
+                        if (db.lpcNoise != 0)
+                            productionValues.insert(productionValues.end(), lattice.begin(),
+                                                    lattice.end());
+                    }
+                }
+                std::vector<float> reference, referenceValues;
+                Events events;
+                zelvar::Psrand(99);
+                {
+                    auto seg = std::make_unique<cantovox_reference::Segment>();
+                    seg->start(context, &db, first, events);
+                    seg->setPreviousLoopEq(previousLoopEq);
+                    std::vector<float> scratch(512), work(512), out(512), lattice(33);
+                    for (int i = 0; i < periods; ++i) {
+                        seg->incrementTime(dt, events);
+                        seg->setFadeOutAmount(0.25 * (i % 5));
+                        seg->mixSpectrumOut(targetAt(i), scratch.data(), work.data(), out.data(),
+                                            pitch, breathiness, noiseGain, lattice.data(), events);
+                        reference.insert(reference.end(), out.begin(), out.end());
+                        const cantovox_reference::Formants o = seg->formantOut();
+                        referenceValues.insert(
+                            referenceValues.end(),
+                            {static_cast<float>(seg->sourcePitch()),
+                             static_cast<float>(seg->fader()),
+                             static_cast<float>(seg->formantFade()),
+                             static_cast<float>(seg->diphoneLength()), o.f[0], o.f[3],
+                             o.noisiness, float(o.valid)});
+                        if (db.lpcNoise != 0)
+                            referenceValues.insert(referenceValues.end(), lattice.begin(),
+                                                   lattice.end());
+                    }
+                }
+                EXPECT_GT(events.seamsCrossed + events.reversals, 0) << "the segment loops";
+                all.exitEqPeriods += events.exitEqPeriods;
+                all.randomLoopOnlyStarts += events.randomLoopOnlyStarts;
+                all.reversals += events.reversals;
+                all.seamBridges += events.seamBridges;
+                all.fadeOutPeriods += events.fadeOutPeriods;
+                ASSERT_EQ(productionValues.size(), referenceValues.size());
+                for (size_t i = 0; i < productionValues.size(); ++i)
+                    ASSERT_NEAR(productionValues[i], referenceValues[i],
+                                1e-6 * (1.0 + std::fabs(referenceValues[i])))
+                        << "value " << i % (db.lpcNoise != 0 ? 41 : 8) << " of period "
+                        << i / (db.lpcNoise != 0 ? 41 : 8);
+                double peak = 0.0;
+                for (float x : reference)
+                    peak = std::max(peak, std::fabs(double(x)));
+                ASSERT_GT(peak, 0.0);
+                for (size_t i = 0; i < production.size(); ++i)
+                    ASSERT_NEAR(production[i], reference[i], 1e-5 * peak)
+                        << "value " << i % 512 << " of period " << i / 512;
+            }
+        }
+    }
+    EXPECT_GT(all.exitEqPeriods, 0);
+    EXPECT_GT(all.randomLoopOnlyStarts, 0);
+    EXPECT_GT(all.reversals, 0);
+    EXPECT_GT(all.seamBridges, 0);
+    EXPECT_GT(all.fadeOutPeriods, 0);
+}
