@@ -59,8 +59,9 @@ int harmonicCount(float value) {
 }
 
 // True when no bin takes a random part: m is 0 for every bin below the count and no bin lies at
-// or above it with a random part. The draws would then only be multiplied by 0, so they are not
-// made (the spectrum comes out the same; only the shared generator is spared them).
+// or above it with a random part. The draws would then only be multiplied by 0, so the bins are
+// not worked through; the draws are still taken, two per bin, because the shared generator's
+// sequence decides what every later draw (a random loop start, another voice's noise) gives.
 bool toneOnly(float c, float d, int count, bool randomAbove) {
     const int below = std::min(count, SpectralSegment::kHarmonics + 1);
     const float steepest = below > 0 ? std::max(c, d * static_cast<float>(below - 1) + c) : 0.0f;
@@ -282,6 +283,8 @@ void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int
 }
 
 void SpectralSegment::smoothToward(float a, float b, float w, int count) {
+    for (int i = 0; i < 2 * (kHarmonics + 1); ++i)
+        zelvar::PBrandf();
     for (int i = 0; i <= kHarmonics; ++i) {
         const float rate = i < count ? std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f) : 1.0f;
         noise[i] += (w - noise[i]) * rate;
