@@ -177,7 +177,7 @@ void Cpu::addressError(uint32_t addr, bool write, bool program, bool instruction
     } else if (fault_.pcAhead) {
         stackedPc += 2;
     } else if (!instruction) {
-        if (fault_.displaced)
+        if (fault_.displaced || fault_.pcBehind)
             stackedPc -= 2;
         if (fault_.predecrement)
             stackedPc += 2;

@@ -220,6 +220,7 @@ private:
         bool predecrement = false; // a word or byte pre-decrement operand was used
         bool displaced = false;    // the latest operand address came from a displacement
         bool pcAhead = false;      // a fault stacks the PC one word past the words fetched
+        bool pcBehind = false;     // a fault stacks the PC one word short of the words fetched
         int8_t postincReg = -1;    // register of the latest long post-increment operand
         uint8_t internal = 0;      // cycles of address arithmetic spent on the operands
     };

@@ -343,6 +343,10 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     }
     const Ea dst = decodeEa<S>(dmode, dreg);
     fault_.displaced = false;
+    // After a memory source, a long absolute destination is written before the last prefetch
+    // (a register or immediate source writes after it): a faulting write stacks the PC one word
+    // short.
+    fault_.pcBehind = dmode == 7 && dreg == 1 && smode >= 2 && !(smode == 7 && sreg == 4);
     if constexpr (S == 4) {
         if (dst.kind == 2 && (dst.addr & 1)) {
             f_.n = (v >> 31) & 1;

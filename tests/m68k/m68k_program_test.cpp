@@ -349,6 +349,120 @@ TEST(M68kCore, DivisionOverflowKeepsTheDividend) {
     }
 }
 
+// Trace: with T set when an instruction starts, the next step takes vector 9 with the SR of
+// that moment (T still set) and the address of the following instruction stacked, in supervisor
+// mode with T clear; the handler itself runs untraced and RTE brings T back.
+TEST(M68kCore, TraceTakesVectorNineAfterEachInstruction) {
+    TestBus bus;
+    // 0x1000: moveq #1,d0; moveq #2,d1; move.w #0x2700,sr (clears T: still traced); moveq #3,d2
+    const std::vector<uint8_t> code = {0x70, 0x01, 0x72, 0x02, 0x46, 0xFC, 0x27, 0x00, 0x74, 0x03};
+    bus.load(code);
+    bus.write32(9 * 4, 0x2000);
+    bus.write16(0x2000, 0x4E73); // the handler: rte
+    m68k::Cpu cpu(bus);
+    cpu.setSr(0xA700);
+    cpu.setSsp(0x8000);
+    cpu.setPc(kLoad);
+
+    EXPECT_EQ(cpu.step(), 4); // moveq #1,d0
+    EXPECT_EQ(cpu.d(0), 1u);
+    EXPECT_EQ(cpu.pc(), 0x1002u);
+    EXPECT_EQ(cpu.step(), 34); // the trace exception
+    EXPECT_EQ(cpu.lastException(), m68k::kVecTrace);
+    EXPECT_EQ(cpu.pc(), 0x2000u);
+    EXPECT_EQ(cpu.sr(), 0x2700);
+    EXPECT_EQ(cpu.a(7), 0x8000u - 6);
+    EXPECT_EQ(bus.peek16(0x7FFA), 0xA700); // SR with T
+    EXPECT_EQ(bus.peek32(0x7FFC), 0x1002u);
+    cpu.step(); // rte: not traced, T back
+    EXPECT_EQ(cpu.pc(), 0x1002u);
+    EXPECT_EQ(cpu.sr(), 0xA700);
+    cpu.step(); // moveq #2,d1
+    EXPECT_EQ(cpu.d(1), 2u);
+    EXPECT_EQ(cpu.step(), 34);
+    EXPECT_EQ(bus.peek32(0x7FFC), 0x1004u);
+    cpu.step(); // rte
+    cpu.step(); // move.w #0x2700,sr: T was set as it began, so it is traced
+    EXPECT_EQ(cpu.sr(), 0x2700);
+    EXPECT_EQ(cpu.step(), 34);
+    EXPECT_EQ(bus.peek16(0x7FFA), 0x2700); // the SR it left
+    EXPECT_EQ(bus.peek32(0x7FFC), 0x1008u);
+    cpu.step(); // rte, without T now
+    cpu.step(); // moveq #3,d2
+    EXPECT_EQ(cpu.d(2), 3u);
+    EXPECT_EQ(cpu.pc(), 0x100Au);
+    EXPECT_EQ(cpu.lastException(), 0);
+
+    // A run under a cycle budget takes the same exceptions: three traced moveq, each followed by
+    // a handler that counts it.
+    TestBus run;
+    const std::vector<uint8_t> three = {0x70, 0x01, 0x72, 0x02, 0x74, 0x03, 0x60, 0xFE};
+    run.load(three);
+    run.write32(9 * 4, 0x2000);
+    const std::vector<uint8_t> handler = {
+        0x52, 0x39, 0x00, 0x00, 0x30, 0x00, // addq.b #1,0x3000
+        0x0C, 0x6F, 0x10, 0x06, 0x00, 0x04, // cmpi.w #0x1006,4(sp)
+        0x66, 0x04,                         // bne.s +4
+        0x08, 0x97, 0x00, 0x07,             // bclr #7,(sp)
+        0x4E, 0x73};                        // rte
+    std::copy(handler.begin(), handler.end(), run.mem.begin() + 0x2000);
+    m68k::Cpu traced(run);
+    traced.setSr(0xA700);
+    traced.setSsp(0x8000);
+    traced.setPc(kLoad);
+    traced.adjustIcount(2000);
+    traced.executeRun();
+    EXPECT_EQ(run.mem[0x3000], 3); // the third handler clears T in the stacked SR
+    EXPECT_EQ(traced.d(2), 3u);
+    EXPECT_EQ(traced.sr() & 0x8000, 0);
+}
+
+// A MOVE whose write to a long absolute address is odd: the fourteen-byte frame holds the access
+// (write, supervisor data), the address, the opcode, the SR and a PC that depends on the source.
+// A register source writes after every word of the instruction has been fetched (the PC stacked
+// is the instruction's end, as the recorded vectors show for MOVE.l A4,(xxx).l); a memory source
+// writes before the last prefetch, so the PC stacked is one word short of the end.
+TEST(M68kCore, MoveToAnOddLongAddressStacksTheFrameOfItsSource) {
+    struct Row {
+        const char* what;
+        std::vector<uint16_t> words; // the instruction
+        uint32_t stackedPc;
+    };
+    const Row rows[] = {
+        {"move.l a4,(0x3001).l", {0x23CC, 0x0000, 0x3001}, 0x1006},
+        {"move.w d0,(0x3001).l", {0x33C0, 0x0000, 0x3001}, 0x1006},
+        {"move.w (a0),(0x3001).l", {0x33D0, 0x0000, 0x3001}, 0x1004},
+        {"move.l (a0)+,(0x3001).l", {0x23D8, 0x0000, 0x3001}, 0x1004},
+        {"move.w -(a0),(0x3001).l", {0x33E0, 0x0000, 0x3001}, 0x1004},
+        {"move.l (16,a6),(0x3001).l", {0x23EE, 0x0010, 0x0000, 0x3001}, 0x1006},
+        {"move.w (4,a1,d0.w),(0x3001).l", {0x33F1, 0x0004, 0x0000, 0x3001}, 0x1006},
+        {"move.l (0x4000).w,(0x3001).l", {0x23F8, 0x4000, 0x0000, 0x3001}, 0x1006},
+        {"move.w (0x4000).l,(0x3001).l", {0x33F9, 0x0000, 0x4000, 0x0000, 0x3001}, 0x1008},
+        {"move.w (0x100,pc),(0x3001).l", {0x33FA, 0x0100, 0x0000, 0x3001}, 0x1006},
+    };
+    for (const Row& r : rows) {
+        TestBus bus;
+        for (size_t i = 0; i < r.words.size(); ++i)
+            bus.write16(kLoad + 2 * static_cast<uint32_t>(i), r.words[i]);
+        bus.write32(3 * 4, 0x2000);
+        m68k::Cpu cpu(bus);
+        start(cpu);
+        cpu.setA(0, 0x4002);
+        cpu.setA(1, 0x4000);
+        cpu.setA(4, 0x12345678);
+        cpu.setA(6, 0x4000);
+        cpu.step();
+        EXPECT_EQ(cpu.lastException(), m68k::kVecAddressError) << r.what;
+        EXPECT_EQ(cpu.pc(), 0x2000u) << r.what;
+        EXPECT_EQ(cpu.a(7), 0x8000u - 14) << r.what;
+        EXPECT_EQ(bus.peek16(0x7FF2), (r.words[0] & 0xFFE0) | 0x05) << r.what; // write, data
+        EXPECT_EQ(bus.peek32(0x7FF4), 0x3001u) << r.what;
+        EXPECT_EQ(bus.peek16(0x7FF8), r.words[0]) << r.what;
+        EXPECT_EQ(bus.peek16(0x7FFA) & 0xFF00, 0x2700) << r.what;
+        EXPECT_EQ(bus.peek32(0x7FFC), r.stackedPc) << r.what;
+    }
+}
+
 // An address error while entering an exception halts the processor; only reset leaves it.
 TEST(M68kCore, DoubleFaultHalts) {
     TestBus bus;

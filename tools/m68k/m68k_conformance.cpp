@@ -88,9 +88,16 @@ Outcome runCase(const m68k::vectors::Case& k, FlatBus& bus) {
     Outcome out;
     out.cycles = cycles;
     out.cyclesMatch = static_cast<uint32_t>(cycles) == k.cycles;
-    out.addressError = cpu.lastException() == m68k::kVecAddressError || cpu.halted();
+    out.addressError = k.addressError;
     const auto& fin = k.final;
     char buf[128];
+    // The length of an instruction is part of the result wherever the vectors time it, that is
+    // everywhere but in an address error's exception.
+    if (!out.cyclesMatch && !out.addressError) {
+        std::snprintf(buf, sizeof buf, " cycles=%d(want %u)", cycles, k.cycles);
+        out.why += buf;
+        out.pass = false;
+    }
     auto check = [&](const char* what, uint32_t got, uint32_t want) {
         if (got != want) {
             std::snprintf(buf, sizeof buf, " %s=%08X(want %08X)", what, got, want);
@@ -125,11 +132,14 @@ Outcome runCase(const m68k::vectors::Case& k, FlatBus& bus) {
 void usage(FILE* to) {
     std::fprintf(to, "usage: m68k_conformance [--show N] FOLDER\n"
                      "Runs every 68000 single-instruction vector file (*.json.bin or *.bin) in\n"
-                     "FOLDER on our core, checking registers, status and memory after each\n"
-                     "instruction, and prints the pass rate per file and in total, with the share\n"
-                     "of cases whose cycle count matches the recorded one.\n"
+                     "FOLDER on our core, checking registers, status, memory and, unless the\n"
+                     "case takes an address error, the cycle count after each instruction, and\n"
+                     "prints the pass rate per file and in total, with the share of cases whose\n"
+                     "cycle count matches the recorded one. Exits 0 when every case passes, 1\n"
+                     "when one fails, 2 when a file cannot be read.\n"
                      "  --show N   print the first N failing cases of each file\n"
-                     "  --show-cycles  with --show, also print cases whose cycle count differs\n");
+                     "  --show-cycles  with --show, also print address-error cases whose cycle\n"
+                     "             count differs\n");
 }
 
 } // namespace
@@ -193,7 +203,7 @@ int main(int argc, char** argv) {
                 ++plain;
                 plainCyc += o.cyclesMatch;
             }
-            if (showCycles && !o.cyclesMatch && !o.addressError && shown < show) {
+            if (showCycles && !o.cyclesMatch && o.addressError && shown < show) {
                 ++shown;
                 std::printf("  CYCLES %s: %d (want %u)\n", k.name.c_str(), o.cycles, k.cycles);
             }

@@ -92,6 +92,26 @@ bool readState(Cursor& c, State& s) {
     return true;
 }
 
+// The bus transactions after the cycle count: u32 count, then per transaction u8 kind and u32
+// cycles, and for every kind but 0 (idle) five u32 more (function code, address, data, UDS, LDS).
+bool readTransactions(Cursor& c, bool& addressError) {
+    constexpr uint8_t kReadAddressError = 4, kWriteAddressError = 5;
+    uint32_t count = 0;
+    if (!c.u32(count) || count > c.left() / 5)
+        return false;
+    addressError = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t kind = 0;
+        uint32_t cycles = 0;
+        if (!c.u8(kind) || kind > kWriteAddressError || !c.u32(cycles))
+            return false;
+        if (kind != 0 && !c.skip(20))
+            return false;
+        addressError = addressError || kind == kReadAddressError || kind == kWriteAddressError;
+    }
+    return true;
+}
+
 } // namespace
 
 bool parse(const uint8_t* data, size_t size, std::vector<Case>& cases, std::string& error) {
@@ -120,6 +140,10 @@ bool parse(const uint8_t* data, size_t size, std::vector<Case>& cases, std::stri
         if (!readState(body, k.initial) || !readState(body, k.final) ||
             !body.block(kTransactionsMagic, trans) || !trans.u32(k.cycles)) {
             error = "damaged case " + std::to_string(i) + " (" + k.name + ")";
+            return false;
+        }
+        if (!readTransactions(trans, k.addressError)) {
+            error = "damaged transactions in case " + std::to_string(i) + " (" + k.name + ")";
             return false;
         }
         cases.push_back(std::move(k));

@@ -25,6 +25,9 @@ struct Case {
     std::string name;
     State initial, final;
     uint32_t cycles = 0;
+    // The recorded bus activity holds an address error (an odd word or long access): the
+    // exception's own timing is not part of what the vectors check.
+    bool addressError = false;
 };
 
 // Reads a whole vector file. Returns false with a message in `error` when the file cannot be

@@ -42,6 +42,9 @@ public:
     std::vector<float> pitchPoints; // cents, point i at i / 32 s
 
 private:
+    // Closes the current phrase with a phrase end of the given kind, times it and builds its
+    // contour.
+    void endPhrase(int kind);
     void timePhrase(int kind);
 
     // The current phrase's syllables: accent codes (-1 for the phrase end) and vowel kinds.

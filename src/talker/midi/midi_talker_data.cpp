@@ -14,6 +14,7 @@ using zelvar::makePhonemeCode;
 constexpr int32_t kPause = makePhonemeCode("#");
 // A pause with a subtype of 8 or more ends a phrase; bits 3 to 5 give its kind.
 constexpr uint8_t kPhraseEndSubtype = 8;
+constexpr int kEndOfLine = 7;
 
 // Contour values c1 to c4 by phrase kind (c0 is always 100 cents); kind 0 is an end of line.
 constexpr float kContours[8][4] = {
@@ -83,22 +84,33 @@ void MidiTalkerData::convertEx(const std::string& text,
     if (first < 0 || count <= 0)
         return;
     const size_t end = static_cast<size_t>(first) + static_cast<size_t>(count);
+    bool phraseEnded = false;
     for (size_t s = static_cast<size_t>(first); s < end && s < syllables.size(); ++s) {
         const std::vector<zelvar::phoneme_t>& syllable = syllables[s];
         if (syllable.empty())
             continue;
         const zelvar::phoneme_t& head = syllable[0];
         if (head.code == kPause && head.subtype >= kPhraseEndSubtype) {
-            accents_.push_back(-1);
-            vowelKinds_.push_back(1);
-            timePhrase((head.subtype >> 3) & 7);
-            accents_.clear();
-            vowelKinds_.clear();
+            endPhrase((head.subtype >> 3) & 7);
+            phraseEnded = true;
         } else {
             accents_.push_back(head.subtype >> 6);
             vowelKinds_.push_back(vowelKind(syllable));
         }
     }
+    // The French and Japanese readers mark no phrase ends: a line without any is spoken as one
+    // phrase that ends with the line (its closing pause in the phoneme table), rather than not
+    // at all.
+    if (!phraseEnded && !accents_.empty())
+        endPhrase(kEndOfLine);
+}
+
+void MidiTalkerData::endPhrase(int kind) {
+    accents_.push_back(-1);
+    vowelKinds_.push_back(1);
+    timePhrase(kind);
+    accents_.clear();
+    vowelKinds_.clear();
 }
 
 void MidiTalkerData::timePhrase(int kind) {

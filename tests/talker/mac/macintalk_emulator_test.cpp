@@ -194,6 +194,135 @@ TEST(MacintalkReader, FailedLoadLeavesNothingOfAnEarlierImage) {
     }
 }
 
+// An image of two programs: `first` in snapshot A (pass 1), `second` in snapshot B (pass 2),
+// both started at 0x23C00 with A4 at kPhonetic, inside the first window; `fill` edits the
+// payload further.
+constexpr uint32_t kPhonetic = 0x2E000;
+
+template <typename Fill>
+std::vector<uint8_t> twoPassImage(const std::vector<uint8_t>& first,
+                                  const std::vector<uint8_t>& second, Fill fill) {
+    std::vector<uint8_t> payload(149760, 0);
+    std::memcpy(payload.data(), first.data(), first.size());
+    std::memcpy(payload.data() + 74752, second.data(), second.size());
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            payload[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    for (size_t s = 0; s < 2; ++s) {
+        const size_t r = 149504 + 128 * s;
+        put(r + 32 + 8, 0x30000);    // A2
+        put(r + 32 + 16, kPhonetic); // A4
+        put(r + 32 + 20, 0x30800);   // A5
+        put(r + 32 + 28, 0x3F0000);
+        put(r + 64, 0x23C00);
+        put(r + 72, 0x3F0000);
+        put(r + 76, 0x3F0000);
+    }
+    fill(payload);
+    std::system(("mkdir -p " + kDir).c_str());
+    const std::string p = kDir + "/two_pass.m68";
+    zelvar::QTKF_Header header{};
+    std::strcpy(header.type, "m68");
+    EXPECT_TRUE(zelvar::WriteCryptFileFromMemory(p, payload.data(),
+                                                 static_cast<uint32_t>(payload.size()), &header));
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Where an address of the first window lies in snapshot A (or, `second`, in snapshot B).
+size_t inSnapshot(uint32_t address, bool second) {
+    return (second ? 74752 : 0) + (address - MacintalkEmulator::kWindow1Start);
+}
+
+// move.w (0x2D16A).l,d0; move.w (0x2D16C).l,d1; move.w (0x2DD2E).l,d2 (ends the pass); bra.s *
+const std::vector<uint8_t> kReadSettings = {0x30, 0x39, 0x00, 0x02, 0xD1, 0x6A, 0x32,
+                                            0x39, 0x00, 0x02, 0xD1, 0x6C, 0x34, 0x39,
+                                            0x00, 0x02, 0xDD, 0x2E, 0x60, 0xFE};
+// move.w (0x2DD2E).l,d2; bra.s *
+const std::vector<uint8_t> kStopAtOnce = {0x34, 0x39, 0x00, 0x02, 0xDD, 0x2E, 0x60, 0xFE};
+
+// The two setting words reach the program of each pass: written after the snapshot (which holds
+// other values there), setting2 (128) at 0x2D16A and setting1 (144) at 0x2D16C. Pass 1 writes
+// what it read, plus 0x41 a byte, as its phonetic text; pass 2 keeps them in D0 and D1.
+TEST(MacintalkReader, BothPassesReadTheSettingWords) {
+    // move.l (0x2D16A).l,d0; addi.l #0x41414141,d0; move.l d0,(a4); clr.b 4(a4); then stop
+    std::vector<uint8_t> first = {0x20, 0x39, 0x00, 0x02, 0xD1, 0x6A, 0x06, 0x80, 0x41,
+                                  0x41, 0x41, 0x41, 0x28, 0x80, 0x42, 0x2C, 0x00, 0x04};
+    first.insert(first.end(), kStopAtOnce.begin(), kStopAtOnce.end());
+    const auto image = twoPassImage(first, kReadSettings, [](std::vector<uint8_t>& payload) {
+        for (bool second : {false, true})
+            for (uint32_t a = MacintalkEmulator::kSetting2Address; a < 0x2D16E; ++a)
+                payload[inSnapshot(a, second)] = 0xFF;
+    });
+    for (const char* text : {"Hello", "[AA]"}) {
+        MacintalkEmulator emulator;
+        ASSERT_TRUE(emulator.initializeFrom(image.data(), image.size()));
+        MacintalkTalkerData line;
+        emulator.reader(text, 144, 128, 0, line);
+        EXPECT_EQ(emulator.lastState().d[0] & 0xFFFF, 128u) << text;
+        EXPECT_EQ(emulator.lastState().d[1] & 0xFFFF, 144u) << text;
+        const uint8_t* m = emulator.memoryBytes();
+        EXPECT_EQ(MacintalkEmulator::read68k16(m, MacintalkEmulator::kSetting2Address), 128)
+            << text;
+        EXPECT_EQ(MacintalkEmulator::read68k16(m, MacintalkEmulator::kSetting1Address), 144)
+            << text;
+        if (text[0] != '[') { // pass 1 ran and saw 0x0080, 0x0090
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(m + kPhonetic), 5),
+                      std::string("\x41\xC1\x41\xD1#"));
+        }
+    }
+}
+
+// The phonetic text pass 2 receives: pass 1's output read up to 391 bytes (here left in
+// snapshot A by a pass 1 that stops at once), a bracketed text's content limited to 391 bytes,
+// either cut at its last blank when it fills all 391; then "#" and nothing more (snapshot B's
+// bytes follow).
+TEST(MacintalkReader, PhoneticTextIsLimitedTo391BytesThenCut) {
+    std::string words;
+    while (words.size() < 1000)
+        words += "ABCDEFGHI "; // blanks at 9, 19, ..., 389, 399, ...
+    const std::string solid(1000, 'Q');
+    auto cat = [](std::string a, const std::string& b, const std::string& c = "") {
+        a.append(b);
+        a.append(c);
+        return a;
+    };
+    struct Row {
+        const char* what;
+        std::string left;    // pass 1's output in snapshot A ("" for a bracketed text)
+        std::string text;    // the line converted
+        std::string arrives; // what pass 2 finds at A4, up to the first byte of snapshot B
+    };
+    const Row rows[] = {
+        {"400 characters from pass 1", words.substr(0, 400), "hello",
+         cat(words.substr(0, 389), "#Z")},
+        {"400 characters, no blank", solid.substr(0, 400), "hello",
+         cat(solid.substr(0, 391), "#Z")},
+        {"390 characters and a NUL", words.substr(0, 390), "hello",
+         cat(words.substr(0, 390), "#Z")},
+        {"bracketed, 1,000 characters", "", cat("[", words, "]"), cat(words.substr(0, 389), "#Z")},
+        {"bracketed, 1,000 without a blank", "", cat("[", solid, "]"),
+         cat(solid.substr(0, 391), "#Z")},
+        {"bracketed, 391 with a blank", "", cat("[", words.substr(0, 391), "]"),
+         cat(words.substr(0, 389), "#Z")},
+    };
+    for (const Row& r : rows) {
+        const auto image =
+            twoPassImage(kStopAtOnce, kStopAtOnce, [&](std::vector<uint8_t>& payload) {
+                std::memcpy(&payload[inSnapshot(kPhonetic, false)], r.left.data(), r.left.size());
+                std::memset(&payload[inSnapshot(kPhonetic, true)], 'Z', 1200);
+            });
+        MacintalkEmulator emulator;
+        ASSERT_TRUE(emulator.initializeFrom(image.data(), image.size()));
+        MacintalkTalkerData line;
+        emulator.reader(r.text, 144, 128, 0, line);
+        EXPECT_EQ(emulator.passesRun(), r.left.empty() ? 1u : 2u) << r.what;
+        const char* at = reinterpret_cast<const char*>(emulator.memoryBytes() + kPhonetic);
+        EXPECT_EQ(std::string(at, r.arrives.size()), r.arrives) << r.what;
+    }
+}
+
 TEST(MacintalkReader, PassThatNeverEndsGivesTheNeutralLine) {
     const std::vector<uint8_t> loop = {0x60, 0xFE};
     const auto image = imageWith(loop);

@@ -62,6 +62,37 @@ TEST(MacintalkTalker, ReleaseFadesToExactSilenceWithin256Samples) {
     EXPECT_EQ(t.renderLoop().frameTicksLeft(), before);
 }
 
+// The fade itself: beside an engine that keeps sounding, the released one gives the same samples
+// scaled by 1, 255/256, 254/256, ... 1/256, then exact zeros.
+TEST(MacintalkTalker, ReleaseFadeFallsBy1Over256EachSample) {
+    MacintalkTalkerData line;
+    fillLongLine(line);
+    MacintalkTalker held, released;
+    for (MacintalkTalker* t : {&held, &released}) {
+        ASSERT_TRUE(t->initEx());
+        t->setLine(&line);
+        t->key(true);
+    }
+    std::vector<float> a(300), b(300);
+    float* ra[1] = {a.data()};
+    float* rb[1] = {b.data()};
+    held.SubRender(ra, 100, 0);
+    released.SubRender(rb, 100, 0);
+    released.key(false);
+    held.SubRender(ra, 300, 0);
+    released.SubRender(rb, 300, 0);
+    int sounding = 0;
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_NEAR(b[i], a[i] * (1.0f - i / 256.0f), 1e-6f) << i;
+        sounding += a[i] != 0.0f;
+    }
+    EXPECT_GT(sounding, 200);
+    EXPECT_NE(a[255], 0.0f);
+    EXPECT_NE(b[255], 0.0f); // the last step of the fade still sounds
+    for (int i = 256; i < 300; ++i)
+        EXPECT_EQ(b[i], 0.0f) << i;
+}
+
 TEST(MacintalkTalker, TextChangeSilencesAtOnce) {
     MacintalkTalker t;
     ASSERT_TRUE(t.initEx());

@@ -84,8 +84,11 @@ TEST(MidiTalkerTiming, SyllableTimesFollowStressVowelsAndNeighbours) {
         {"empty and trailing syllables",
          {{}, syl(1, {"h", "@"}), {}, end(1), syl(2, {"o"})},
          {{0, 0.084375}, {0.1125, 0.26385}}},
-        // Without any phrase end nothing is timed.
-        {"no phrase end", {syl(2, {"o"}), syl(1, {"l", "@"})}, {}},
+        // A line without any phrase end (the French and Japanese readers mark none) ends as if
+        // closed by an end of line: the same times as a full stop would give.
+        {"no phrase end",
+         {syl(2, {"o"}), syl(1, {"l", "@"})},
+         {{0, 0.202875}, {0.2705, 0.42185}, {0.4723, 0.626125}}},
     };
     for (const Row& r : rows) {
         auto line = converted(r.what, r.syllables);

@@ -95,6 +95,30 @@ TEST(ProsodyPattern, FitReplacesTheSyllableWithTheNearestPatternReading) {
         EXPECT_NEAR(points[k], before[k], 0.01) << k;
 }
 
+TEST(ProsodyPattern, TiesGoToTheEarlierPatternAndTheLowerReference) {
+    // Points so far above every reading that all 164 errors round to one number: the first
+    // candidate compared, the first pattern at 70 Hz, keeps the place. Infinite points make
+    // every error infinite, none below the starting best: the first pattern at 100 Hz stays.
+    const double* first = cProsodyPatterns[0].pulses;
+    const int n = MidiTalkerProsodyPattern::pulseCount(first);
+    struct Row {
+        float point;
+        double reference;
+    };
+    for (const Row& r : {Row{1e30f, 70.0}, Row{INFINITY, 100.0}}) {
+        for (int count : {1, 3}) {
+            std::vector<float> points(static_cast<size_t>(count), r.point);
+            MidiTalkerProsodyPattern::matchToRecIntonation(points, 0, count);
+            for (int k = 0; k < count; ++k)
+                EXPECT_NEAR(points[static_cast<size_t>(k)],
+                            MidiTalkerProsodyPattern::getPointSequencePitch(
+                                first, n, r.reference, static_cast<double>(k) / count),
+                            1e-3)
+                    << r.point << " x" << count << " #" << k;
+        }
+    }
+}
+
 TEST(ProsodyPattern, EmptyOrOutOfRangeSpansChangeNothing) {
     const std::vector<float> original = {1.0f, 2.0f, 3.0f};
     for (auto [start, count] : {std::pair{0, 0}, {1, -2}, {2, 2}, {-1, 1}}) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <thread>
 
-#include "talker/mac/note_monitor.h"
-#include "talker/mac/sdk_mutex.h"
+#include "talker/plugin/note_monitor.h"
+#include "talker/plugin/sdk_mutex.h"
 
 namespace {
 

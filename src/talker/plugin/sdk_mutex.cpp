@@ -1,4 +1,4 @@
-#include "talker/mac/sdk_mutex.h"
+#include "talker/plugin/sdk_mutex.h"
 
 namespace zelvar::VIMOPluginSDK {
 

@@ -1,4 +1,4 @@
-#include "talker/mac/note_monitor.h"
+#include "talker/plugin/note_monitor.h"
 
 #include <cmath>
 
