@@ -59,10 +59,34 @@ struct _undef_info {
     int32_t hinsi = 0;
 };
 
+// A whole file mapped read-only (shared with every other reader of it, read from disk only
+// where touched); an empty file maps to an empty image.
+class MappedImage {
+public:
+    MappedImage() = default;
+    ~MappedImage();
+    MappedImage(MappedImage&& other) noexcept;
+    MappedImage& operator=(MappedImage&& other) noexcept;
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+    // False when the path is not a regular file that can be read and mapped.
+    bool map(const std::string& path);
+    const char* data() const { return bytes; }
+    char operator[](size_t at) const { return bytes[at]; }
+    size_t size() const { return length; }
+    bool empty() const { return length == 0; }
+
+private:
+    void release();
+    const char* bytes = nullptr;
+    size_t length = 0;
+};
+
 // One compiled dictionary: the trie works in place over its file image.
 struct darts_t {
     std::unique_ptr<Darts::DoubleArray> da; // null for an empty trie file
-    std::vector<char> da_image, lex, dat;
+    MappedImage da_image, lex, dat;
 };
 
 // Compiled record layouts (little-endian, as read from the .lex and .dat images).
@@ -195,6 +219,8 @@ public:
     // The kana pronunciation of a Japanese word: the analysed morphemes' pronunciations with
     // their conjugation endings, unknown words by their own text.
     std::wstring reading(const std::wstring& word);
+    // The same, with the character index in the result where each further morpheme begins.
+    std::wstring reading(const std::wstring& word, std::vector<size_t>& wordStarts);
     bool get_mrph_data(const mrph_t& m, mrph_data_t& data) const;
     // The stem and reading lengths and the pronunciation text of a dictionary morpheme, read in
     // place; false for a morpheme without dictionary.
@@ -202,8 +228,10 @@ public:
     static void extract_yomi1(std::string& dst, const char* src);
 
     // Kana and romaji to syllables.
+    // With wordStarts (ascending character indices), a kana that begins a word never lengthens
+    // the vowel before it.
     int procKana(const std::wstring& text, Syllables& syllables, std::vector<int>& separators,
-                 bool katakanaRules);
+                 bool katakanaRules, const std::vector<size_t>* wordStarts = nullptr);
     void getHiragana(int kana, Syllables& syllables, bool geminate, bool longVowels);
     int procRomaji(const std::wstring& word, Syllables& syllables, std::vector<int>& separators);
     void splitSyllableForVowel(Syllables& syllables);
@@ -232,6 +260,10 @@ private:
     void mergeWordSyllablesSeparators(Syllables& word, Syllables& line, int wordLength,
                                       JpDictMergeState& s, const std::vector<int>* separators);
     static void trimWordNbSyllables(std::vector<int>* counts, size_t from);
+    // A counter after a number: its first consonant and the number's last mora as spoken
+    // (3分 さんぷん, 1本 いっぽん).
+    static void applyCounterChange(const std::wstring& digits, int counter, Syllables& line,
+                                   size_t lineStart, JpDictMergeState& state, Syllables& word);
 
     // Loading.
     bool fail(const std::string& why);
@@ -296,6 +328,7 @@ private:
     std::vector<Candidate> candidateInfo; // the lattice's candidates, with their state and cost
     std::vector<const mrph_t*> best;
     std::string sjisScratch, kanaScratch, pronScratch;
+    std::vector<size_t> startScratch;
     std::vector<int16_t> rowState, rowColumn; // the table's two columns the analysis reads
     std::vector<uint32_t> groupStamp;         // per connection state
     std::vector<int32_t> groupOfState;
