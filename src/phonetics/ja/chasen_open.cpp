@@ -85,8 +85,8 @@ bool readLine(FILE* f, char* buffer, bool& tooLong) {
 } // namespace
 
 chaSenCpp::chaSenCpp()
-    : lat(std::make_unique<_cha_lat_t>()), Form(std::make_unique<_kform[]>(kMaxTypes * kMaxForms)),
-      lits(std::make_unique<chaLiterals>()), seg(std::make_unique<_cha_seg_t>()) {
+    : lat(std::make_unique<_cha_lat_t>()), lits(std::make_unique<chaLiterals>()),
+      seg(std::make_unique<_cha_seg_t>()) {
     Type.resize(1);
     mrphs.reserve(1024);
     paths.reserve(2048);
@@ -267,8 +267,7 @@ void chaSenCpp::cha_fake_read_rcfile() {
 
 bool chaSenCpp::read_type_form(FILE* f) {
     Type.assign(1, _ktype{});
-    for (int i = 0; i < kMaxTypes * kMaxForms; ++i)
-        Form[i] = _kform{};
+    Form.assign(1, {}); // the forms of each type read, as many as it has
     std::string baseFormName;
     bool haveBaseFormName = false;
     int i = 1;
@@ -291,6 +290,7 @@ bool chaSenCpp::read_type_form(FILE* f) {
         if (i >= kMaxTypes)
             return false;
         Type.resize(i + 1);
+        Form.emplace_back();
         Type[i].name = name;
         Type[i].basic = 0;
         int j = 1;
@@ -300,7 +300,8 @@ bool chaSenCpp::read_type_form(FILE* f) {
             if (j >= kMaxForms || grammar.isAtom(entry) || !grammar.isAtom(grammar.nth(entry, 0)) ||
                 !grammar.isAtom(grammar.nth(entry, 1)))
                 return false;
-            _kform& k = Form[i * kMaxForms + j];
+            Form[static_cast<size_t>(i)].resize(static_cast<size_t>(j) + 1);
+            _kform& k = Form[static_cast<size_t>(i)][static_cast<size_t>(j)];
             k.name = grammar.atom(grammar.nth(entry, 0));
             const bool base = haveBaseFormName
                                   ? k.name == baseFormName
@@ -431,11 +432,11 @@ bool chaSenCpp::cha_read_dadic(const std::string& path) {
         return true;
     darts_t d;
     const std::string stem = stripFileExtension(path);
-    if (!d.da_image.map(path))
+    if (!d.da_image.map(path, true))
         return fail("cannot read " + path);
-    if (!d.lex.map(stem + ".lex"))
+    if (!d.lex.map(stem + ".lex", true))
         return fail("cannot read " + stem + ".lex");
-    if (!d.dat.map(stem + ".dat"))
+    if (!d.dat.map(stem + ".dat", false))
         return fail("cannot read " + stem + ".dat");
     if (!validateDictionary(d))
         return false;
@@ -598,7 +599,7 @@ void MappedImage::release() {
     length = 0;
 }
 
-bool MappedImage::map(const std::string& path) {
+bool MappedImage::map(const std::string& path, bool populate) {
     release();
     std::string why;
     const int fd = openInputFile(path, why);
@@ -607,8 +608,8 @@ bool MappedImage::map(const std::string& path) {
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
     if (ok && st.st_size > 0) {
-        void* base =
-            ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* base = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                            MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
         ok = base != MAP_FAILED;
         if (ok) {
             bytes = static_cast<const char*>(base);

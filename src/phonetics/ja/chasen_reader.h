@@ -1,7 +1,7 @@
 // The Japanese dictionary reader: a morphological analyser over a compiled ChaSen-format
 // dictionary (part-of-speech tree, conjugation forms, connection table and matrix, a double-array
 // trie with its record and text images, all in Shift-JIS), followed by kana and romaji to
-// phonemes. It is large (the conjugation-form table alone is 32,768 entries): create it on the
+// phonemes. Its dictionary images are mapped read-only; its lattice is large: create it on the
 // heap.
 #pragma once
 
@@ -70,8 +70,9 @@ public:
     MappedImage(const MappedImage&) = delete;
     MappedImage& operator=(const MappedImage&) = delete;
 
-    // False when the path is not a regular file that can be read and mapped.
-    bool map(const std::string& path);
+    // False when the path is not a regular file that can be read and mapped. populate: the
+    // whole file is about to be read (its pages are mapped at once instead of fault by fault).
+    bool map(const std::string& path, bool populate);
     const char* data() const { return bytes; }
     char operator[](size_t at) const { return bytes[at]; }
     size_t size() const { return length; }
@@ -197,7 +198,13 @@ public:
     // Tables, read-only after open.
     const std::vector<_hinsi_t>& hinsi() const { return Hinsi; }
     const std::vector<_ktype>& types() const { return Type; }
-    const _kform& form(int type, int form) const { return Form[type * 128 + form]; }
+    const _kform& form(int type, int form) const {
+        static const _kform none;
+        if (type < 0 || static_cast<size_t>(type) >= Form.size() || form < 0 ||
+            static_cast<size_t>(form) >= Form[static_cast<size_t>(type)].size())
+            return none;
+        return Form[static_cast<size_t>(type)][static_cast<size_t>(form)];
+    }
     const std::vector<_rensetu_pair>& table() const { return Rensetu; }
     const std::vector<_connect_rule_t>& matrix() const { return Matrix; }
     int matrixColumns() const { return matrixCols; }
@@ -311,7 +318,7 @@ private:
     std::vector<_hinsi_t> Hinsi;
     std::vector<_undef_info> Undef;
     std::vector<_ktype> Type;
-    std::unique_ptr<_kform[]> Form;
+    std::vector<std::vector<_kform>> Form; // per type, its forms from 1
     chaCppGrammarReader grammar;
     std::unique_ptr<chaLiterals> lits;
 
