@@ -2,10 +2,20 @@
 // line by line, side by side with MeCab (same IPADIC data) over the same text in the same run.
 // The text is the Japanese prose of MeCab's own manual (package mecab), tags removed, repeated
 // to at least 200,000 characters.
+// Then whole processes, each started afresh: the syllables tool over the converted ipadic and
+// mecab, over empty input (start-up) and over the first 4,000 Japanese lines of Debian's
+// manpages-ja (roff markup removed); skipped when mecab or manpages-ja is missing.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -117,7 +127,6 @@ void BM_OpenDictionary(benchmark::State& state) {
     // entries), the tables, and the 32,768-entry form table.
     state.counters["heap_held_bytes"] = heapHeld;
 }
-BENCHMARK(BM_OpenDictionary)->Unit(benchmark::kMillisecond);
 
 void BM_ReadText(benchmark::State& state) {
     auto reader = std::make_unique<zelvar::chaSenCpp>();
@@ -141,7 +150,6 @@ void BM_ReadText(benchmark::State& state) {
     state.counters["chars"] = static_cast<double>(text.chars);
 }
 // Rates per CPU second on both sides: the machine may be shared with other work.
-BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // MeCab over the same lines, with its full output (which carries the pronunciations): the CPU
 // time of the mecab process, minus what it spends starting and loading its dictionary over an
@@ -177,6 +185,171 @@ void BM_MecabSameText(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate);
     state.counters["startup_cpu_ms"] = startup * 1000;
 }
+
+// The first 4,000 lines holding Japanese of the manual pages in /usr/share/man/ja (files in
+// name order), roff requests and escapes removed; empty when the package is missing.
+std::string stripRoff(const std::string& line) {
+    std::string text = line;
+    if (!text.empty() && (text[0] == '.' || text[0] == '\'')) {
+        if (text.compare(0, 3, ".\\\"") == 0)
+            return "";
+        const size_t blank = text.find(' ');
+        text = blank == std::string::npos ? "" : text.substr(blank + 1);
+    }
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            if (text[i] != '"')
+                out += text[i];
+            continue;
+        }
+        const char e = text[++i];
+        if (e == 'f' || e == 's' || e == '*')
+            ++i; // a font, size or string name of one character
+        else if (e == '(')
+            i += 2;
+        else if (e == '-' || e == 'e')
+            out += e == '-' ? '-' : '\\';
+    }
+    return out;
+}
+
+const std::string& manpageText() {
+    static const std::string file = [] {
+        std::vector<fs::path> pages;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator("/usr/share/man/ja", ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file() && it->path().extension() == ".gz")
+                pages.push_back(it->path());
+        std::sort(pages.begin(), pages.end());
+        std::string text;
+        size_t lines = 0;
+        char buffer[8192];
+        for (const fs::path& page : pages) {
+            gzFile gz = gzopen(page.c_str(), "rb");
+            if (gz == nullptr)
+                continue;
+            while (lines < 4000 && gzgets(gz, buffer, sizeof buffer) != nullptr) {
+                std::string line(buffer);
+                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                    line.pop_back();
+                line = stripRoff(line);
+                if (hasJapanese(line)) {
+                    text += line + "\n";
+                    ++lines;
+                }
+            }
+            gzclose(gz);
+            if (lines == 4000)
+                break;
+        }
+        if (lines < 4000)
+            return std::string();
+        const std::string path =
+            (fs::temp_directory_path() / ("ja_manpages_" + std::to_string(::getpid()) + ".txt"))
+                .string();
+        std::ofstream(path) << text;
+        return path;
+    }();
+    return file;
+}
+
+#ifdef ZV_SYLLABLES_BIN
+const std::string kSyllables = ZV_SYLLABLES_BIN;
+#else
+const std::string kSyllables;
+#endif
+
+struct ProcessCost {
+    double cpu = 0, wall = 0, maxRssKb = 0;
+    bool ok = false;
+};
+
+// One process run to its end with stdin from a file and stdout to /dev/null: its own CPU time
+// (user and system), wall time and peak resident memory.
+ProcessCost runProcess(const std::vector<std::string>& args, const std::string& input) {
+    ProcessCost cost;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return cost;
+    int status = 0;
+    struct rusage u {};
+    if (wait4(pid, &status, 0, &u) != pid)
+        return cost;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    cost.maxRssKb = static_cast<double>(u.ru_maxrss);
+    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return cost;
+}
+
+// Whole runs, reported in CPU time (the machine may be shared) with wall time and peak memory
+// beside it; the least of the iterations counts, as for start-up above.
+void wholeRun(benchmark::State& state, const std::vector<std::string>& args, bool empty) {
+    const std::string input = empty ? "/dev/null" : manpageText();
+    if (input.empty()) {
+        state.SkipWithError("manpages-ja is not installed");
+        return;
+    }
+    ProcessCost best;
+    best.cpu = 1e9;
+    for (auto _ : state) {
+        const ProcessCost c = runProcess(args, input);
+        if (!c.ok) {
+            state.SkipWithError(("cannot run " + args[0]).c_str());
+            return;
+        }
+        state.SetIterationTime(c.cpu);
+        if (c.cpu < best.cpu)
+            best = c;
+    }
+    state.counters["best_cpu_ms"] = best.cpu * 1000;
+    state.counters["best_wall_ms"] = best.wall * 1000;
+    state.counters["max_rss_mb"] = best.maxRssKb / 1024;
+}
+
+bool haveMecab() {
+    return std::system("mecab --version > /dev/null 2>&1") == 0;
+}
+
+void BM_StartupReader(benchmark::State& state) {
+    wholeRun(state, {kSyllables, kDictionary}, true);
+}
+void BM_StartupMecab(benchmark::State& state) {
+    if (!haveMecab())
+        return state.SkipWithError("mecab is not installed");
+    wholeRun(state, {"mecab"}, true);
+}
+void BM_ManpagesReader(benchmark::State& state) {
+    wholeRun(state, {kSyllables, kDictionary}, false);
+}
+void BM_ManpagesMecab(benchmark::State& state) {
+    if (!haveMecab())
+        return state.SkipWithError("mecab is not installed");
+    wholeRun(state, {"mecab"}, false);
+}
+BENCHMARK(BM_StartupReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_StartupMecab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_ManpagesReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ManpagesMecab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// In-process figures after the whole runs, so that the runs' peak memory is theirs alone (a
+// started process is charged with its parent's peak so far).
+BENCHMARK(BM_OpenDictionary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MecabSameText)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
@@ -188,5 +361,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!longText().file.empty())
         fs::remove(longText().file, ec);
+    if (!manpageText().empty())
+        fs::remove(manpageText(), ec);
     return 0;
 }

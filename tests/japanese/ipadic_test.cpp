@@ -152,6 +152,25 @@ TEST_F(Ipadic, LinesToSyllables) {
         {"さくら さくら", "s a | k M | 4 a | s a | k M | 4 a"},
         {"私は学生です", "w a | t a | S i | w a | g a | k M | s e e | d e | s M"},
         {"ラーメン", "4 a a | m e n"},
+        // A vowel lengthens inside one word only: across words each kana keeps its syllable.
+        {"している", "S i | t e | i | 4 M"},
+        {"学校へ行きます", "g a k | k o o | e | i | k i | m a | s M"},
+        {"歌を歌おう", "M | t a | o | M | t a | o | M"},
+        {"とても美しい", "t o | t e | m o | M | t s M | k M | S i | i"},
+        {"先生", "s e n | s e e"},
+        {"行って", "i t | t e"}, // a doubled consonant still reaches the next word
+        // Counters after a number, as spoken.
+        {"1分", "i p | p M n"},
+        {"3分", "s a n | p M n"},
+        {"2分", "n i | f M n"},
+        {"10分", "d Z M p | p M n"},
+        {"6本", "4 o p | p o n"},
+        {"3本", "s a n | b o n"},
+        {"100本", "h j a p | p o n"},
+        {"1個", "i k | k o"},
+        {"8才", "h a s | s a | i"},
+        {"3匹", "s a n | b i | k i"},
+        {"3杯", "s a n | s a | k a | z M | k i"}, // 杯 read as さかずき keeps its own sound
     };
     for (const Row& x : rows) {
         zelvar::PhonemeSyllables s;

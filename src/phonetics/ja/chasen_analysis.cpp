@@ -349,7 +349,7 @@ bool chaSenCpp::get_mrph_data(const mrph_t& m, mrph_data_t& data) const {
     data = mrph_data_t{};
     if (m.darts == nullptr)
         return false;
-    const std::vector<char>& dat = m.darts->dat;
+    const MappedImage& dat = m.darts->dat;
     if (m.dat_index < 0 || static_cast<size_t>(m.dat_index) + kDatHeaderSize > dat.size())
         return false;
     const char* h = dat.data() + m.dat_index;
@@ -374,7 +374,7 @@ bool chaSenCpp::get_mrph_data(const mrph_t& m, mrph_data_t& data) const {
 bool chaSenCpp::mrph_pron(const mrph_t& m, int& stemLen, int& yomiLen, const char*& pron) const {
     if (m.darts == nullptr)
         return false;
-    const std::vector<char>& dat = m.darts->dat;
+    const MappedImage& dat = m.darts->dat;
     if (m.dat_index < 0 || static_cast<size_t>(m.dat_index) + kDatHeaderSize > dat.size())
         return false;
     const char* h = dat.data() + m.dat_index;

@@ -36,6 +36,51 @@ const char* symbolWord(int c) {
     }
 }
 
+// Counters whose first consonant or the number before them changes: per counter, its plain
+// first consonant and, for a number ending in 1, 3, 4, 6, 8, 10, 100 and 1000, the change ("" none;
+// "Q" the number's last mora becomes a doubled consonant; a consonant replaces the counter's own).
+struct CounterChange {
+    int kanji;
+    const char* plain;
+    const char* byEnding[8];
+};
+const CounterChange counterChanges[] = {
+    {0x5206, "f", {"Qp", "p", "p", "Qp", "Qp", "Qp", "Qp", "p"}}, // 分 ふん: いっぷん, さんぷん
+    {0x672C, "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 本 ほん: いっぽん, さんぼん
+    {0x5339, "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 匹 ひき
+    {0x676F, "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 杯 はい
+    {0x500B, "k", {"Q", "", "", "Q", "Q", "Q", "Q", ""}},        // 個 こ: いっこ, ろっこ
+    {0x56DE, "k", {"Q", "", "", "Q", "Q", "Q", "Q", ""}},        // 回 かい
+    {0x968E, "k", {"Q", "g", "", "Q", "Q", "Q", "Q", "g"}},      // 階 かい: さんがい
+    {0x6B73, "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 歳 さい: いっさい
+    {0x624D, "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 才 さい
+    {0x518A, "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 冊 さつ
+};
+
+// Which of the counter table's endings a number read with procDigits ends with: its last
+// non-zero place (units 1, 3, 4, 6, 8; tens; hundreds; thousands); -1 for any other.
+int numberEnding(const std::wstring& digits) {
+    const size_t n = digits.size();
+    auto digit = [&](size_t fromEnd) {
+        if (fromEnd >= n)
+            return 0;
+        const int c = static_cast<int>(digits[n - 1 - fromEnd]);
+        return c >= 0xFF10 ? c - 0xFF10 : c - '0';
+    };
+    const int u = digit(0);
+    if (u != 0) {
+        static const int units[10] = {-1, 0, -1, 1, 2, -1, 3, -1, 4, -1};
+        return units[u];
+    }
+    if (digit(1) != 0)
+        return 5;
+    if (digit(2) != 0)
+        return 6;
+    if (digit(3) != 0)
+        return 7;
+    return -1;
+}
+
 bool isDigitChar(int c) {
     return (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19);
 }
@@ -158,6 +203,14 @@ void chaSenCpp::procXSampa(const std::wstring& word, unsigned long start, unsign
 }
 
 std::wstring chaSenCpp::reading(const std::wstring& word) {
+    std::vector<size_t> starts;
+    return reading(word, starts);
+}
+
+std::wstring chaSenCpp::reading(const std::wstring& word, std::vector<size_t>& wordStarts) {
+    wordStarts.clear();
+    std::vector<size_t>& byteStarts = startScratch;
+    byteStarts.clear();
     std::string& sjis = sjisScratch;
     std::string& kana = kanaScratch;
     std::string& pron = pronScratch;
@@ -178,6 +231,7 @@ std::wstring chaSenCpp::reading(const std::wstring& word) {
             to += n;
         }
         for (const mrph_t* m : analyse(sjis.data() + from, to - from)) {
+            byteStarts.push_back(kana.size());
             int stemLen = -1, yomiLen = -1;
             const char* text = nullptr;
             if (!mrph_pron(*m, stemLen, yomiLen, text) || yomiLen < 0) {
@@ -193,13 +247,33 @@ std::wstring chaSenCpp::reading(const std::wstring& word) {
     }
     std::wstring text;
     lits->convert_sjis_to_unicode(kana, text);
+    // Where each morpheme after the first begins, in characters of the text (the lead bytes of
+    // two-byte characters as the conversion reads them).
+    const auto* k = reinterpret_cast<const unsigned char*>(kana.data());
+    size_t chars = 0, next = 0;
+    for (size_t i = 0; i <= kana.size(); ++i) {
+        while (next < byteStarts.size() && byteStarts[next] <= i) {
+            if (byteStarts[next] == i && chars > 0 &&
+                (wordStarts.empty() || wordStarts.back() != chars))
+                wordStarts.push_back(chars);
+            ++next;
+        }
+        if (i == kana.size())
+            break;
+        if (((k[i] >= 0x80 && k[i] <= 0x9F) || k[i] >= 0xE0) && i + 1 < kana.size())
+            ++i;
+        ++chars;
+    }
     return text;
 }
 
 void chaSenCpp::procChasen(const std::wstring& word, Syllables& syllables, std::vector<int>& list) {
     list.clear();
     std::vector<int> separators;
-    procKana(reading(word), syllables, separators, true);
+    std::vector<size_t> starts;
+    const std::wstring kana = reading(word, starts);
+    // Vowels lengthen within one morpheme's pronunciation only (して+いる, も+うつくしい).
+    procKana(kana, syllables, separators, true, &starts);
 }
 
 void chaSenCpp::procDigits(const std::wstring& digits, Syllables& syllables, bool asNumber) {
@@ -211,10 +285,27 @@ void chaSenCpp::procDigits(const std::wstring& digits, Syllables& syllables, boo
         const int place = asNumber ? n - 1 - i : 0;
         const int m = place % 4;
         allZero = allZero && d == 0;
-        if ((d == 0 && allZero && asNumber) || (d == 1 && m == 0) || d >= 2)
-            AppendPhonemeString(digitWords[d], syllables);
+        // Hundreds and thousands change their sound after some digits (さんびゃく, ろっぴゃく,
+        // はっぴゃく, さんぜん, はっせん, いっせんまん).
+        const char* digitWord = digitWords[d];
+        const char* placeWord = m == 1 ? "dZMM" : (m == 2 ? "hja kM" : "sen");
+        if (m == 2 && d == 3) {
+            placeWord = "bja kM";
+        } else if (m == 2 && (d == 6 || d == 8)) {
+            digitWord = d == 6 ? "4op" : "hap";
+            placeWord = "pja kM";
+        } else if (m == 3 && d == 3) {
+            placeWord = "zen";
+        } else if (m == 3 && d == 8) {
+            digitWord = "has";
+        } else if (m == 3 && d == 1 && place > 3) {
+            digitWord = "is";
+        }
+        if ((d == 0 && allZero && asNumber) || (d == 1 && m == 0) || d >= 2 ||
+            (m == 3 && d == 1 && place > 3))
+            AppendPhonemeString(digitWord, syllables);
         if (d != 0 && m != 0)
-            AppendPhonemeString(m == 1 ? "dZMM" : (m == 2 ? "hja kM" : "sen"), syllables);
+            AppendPhonemeString(placeWord, syllables);
         if (m == 0 && place > 0 && (d != 0 || groupNonZero))
             AppendPhonemeString(powerWords[place / 4 < 6 ? place / 4 : 6], syllables);
         if (m != 0)
@@ -228,6 +319,46 @@ void chaSenCpp::procPunctuation(const std::wstring& word, Syllables& syllables) 
     for (wchar_t c : word)
         if (const char* text = symbolWord(static_cast<int>(c)))
             AppendPhonemeString(text, syllables);
+}
+
+void chaSenCpp::applyCounterChange(const std::wstring& digits, int counter, Syllables& line,
+                                   size_t lineStart, JpDictMergeState& state, Syllables& word) {
+    const CounterChange* rule = nullptr;
+    for (const CounterChange& c : counterChanges)
+        if (c.kanji == counter)
+            rule = &c;
+    if (rule == nullptr || word.empty() || word[0].empty())
+        return;
+    // Only a reading of the counter's own row changes (分 as ふん or ぶん, not as わけ).
+    static const std::pair<const char*, int> rows[] = {{"h", 0}, {"f", 0}, {"b", 0}, {"p", 0},
+                                                       {"k", 1}, {"g", 1}, {"s", 2}, {"z", 2}};
+    int row = -1, plainRow = -1;
+    for (const auto& [consonant, r] : rows) {
+        if (word[0][0].code == makePhonemeCode(consonant))
+            row = r;
+        if (std::strcmp(rule->plain, consonant) == 0)
+            plainRow = r;
+    }
+    if (row < 0 || row != plainRow)
+        return;
+    const int ending = numberEnding(digits);
+    const std::string change = ending >= 0 ? rule->byEnding[ending] : "";
+    const bool geminate = !change.empty() && change[0] == 'Q';
+    const std::string consonant = geminate ? change.substr(1) : change;
+    word[0][0].code = makePhonemeCode(consonant.empty() ? rule->plain : consonant.c_str());
+    if (!geminate || line.size() <= lineStart)
+        return;
+    // いち, ろく, はち, ひゃく lose their last mora; じゅう its long vowel.
+    if (ending == 5) {
+        if (line.back().size() >= 2)
+            line.back().pop_back();
+    } else if (line.size() >= lineStart + 2) {
+        line.pop_back();
+        state.ranges.pop_back();
+    } else {
+        return;
+    }
+    line.back().push_back(word[0][0]);
 }
 
 void chaSenCpp::mergeWordSyllablesSeparators(Syllables& word, Syllables& line, int wordLength,
@@ -304,6 +435,9 @@ bool chaSenCpp::parseLine(const char* line, PhonemeSyllables& syllables, std::ve
         } else if (isJapaneseChar(f)) {
             std::vector<int> list;
             procChasen(w, ws, list);
+            if (k > 0 && isDigitChar(firstOf(k - 1)) &&
+                !(k > 1 && (firstOf(k - 2) == '.' || firstOf(k - 2) == 0x3002)))
+                applyCounterChange(words[k - 1], f, syllables, base, state, ws);
             mergeWordSyllables(ws, syllables, length, state);
         } else if (isRomaji(f)) {
             std::vector<int> separators;

@@ -2,9 +2,15 @@
 // compiled dictionary (.da trie, .lex records, .dat texts of the same stem). Every index that
 // the analysis follows later (trie units, record and text offsets, table rows, matrix cells and
 // the states they lead to) is checked here, so a truncated or corrupt file is refused at open.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/path_utils.h"
 #include "base/whole_file.h"
@@ -31,34 +37,14 @@ File openText(const std::string& path) {
     return File(std::fopen(path.c_str(), "rb"));
 }
 
-// A whole file into bytes; false when it cannot be opened or read to its end.
-bool readImage(const std::string& path, std::vector<char>& out) {
-    out.clear();
-    File f = openText(path);
-    if (!f)
-        return false;
-    // Sized to the file first, so that the image holds no spare capacity.
-    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(f.get());
-        if (size > 0)
-            out.reserve(static_cast<size_t>(size));
-        std::rewind(f.get());
-    }
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    return std::ferror(f.get()) == 0;
+int16_t rd16(const MappedImage& v, size_t at) {
+    return static_cast<int16_t>(static_cast<uint8_t>(v.data()[at]) |
+                                (static_cast<uint8_t>(v.data()[at + 1]) << 8));
 }
-
-int16_t rd16(const std::vector<char>& v, size_t at) {
-    return static_cast<int16_t>(static_cast<uint8_t>(v[at]) |
-                                (static_cast<uint8_t>(v[at + 1]) << 8));
-}
-int32_t rd32(const std::vector<char>& v, size_t at) {
+int32_t rd32(const MappedImage& v, size_t at) {
     uint32_t x = 0;
     for (int i = 3; i >= 0; --i)
-        x = (x << 8) | static_cast<uint8_t>(v[at + i]);
+        x = (x << 8) | static_cast<uint8_t>(v.data()[at + i]);
     return static_cast<int32_t>(x);
 }
 
@@ -99,8 +85,8 @@ bool readLine(FILE* f, char* buffer, bool& tooLong) {
 } // namespace
 
 chaSenCpp::chaSenCpp()
-    : lat(std::make_unique<_cha_lat_t>()), Form(std::make_unique<_kform[]>(kMaxTypes * kMaxForms)),
-      lits(std::make_unique<chaLiterals>()), seg(std::make_unique<_cha_seg_t>()) {
+    : lat(std::make_unique<_cha_lat_t>()), lits(std::make_unique<chaLiterals>()),
+      seg(std::make_unique<_cha_seg_t>()) {
     Type.resize(1);
     mrphs.reserve(1024);
     paths.reserve(2048);
@@ -281,8 +267,7 @@ void chaSenCpp::cha_fake_read_rcfile() {
 
 bool chaSenCpp::read_type_form(FILE* f) {
     Type.assign(1, _ktype{});
-    for (int i = 0; i < kMaxTypes * kMaxForms; ++i)
-        Form[i] = _kform{};
+    Form.assign(1, {}); // the forms of each type read, as many as it has
     std::string baseFormName;
     bool haveBaseFormName = false;
     int i = 1;
@@ -305,6 +290,7 @@ bool chaSenCpp::read_type_form(FILE* f) {
         if (i >= kMaxTypes)
             return false;
         Type.resize(i + 1);
+        Form.emplace_back();
         Type[i].name = name;
         Type[i].basic = 0;
         int j = 1;
@@ -314,7 +300,8 @@ bool chaSenCpp::read_type_form(FILE* f) {
             if (j >= kMaxForms || grammar.isAtom(entry) || !grammar.isAtom(grammar.nth(entry, 0)) ||
                 !grammar.isAtom(grammar.nth(entry, 1)))
                 return false;
-            _kform& k = Form[i * kMaxForms + j];
+            Form[static_cast<size_t>(i)].resize(static_cast<size_t>(j) + 1);
+            _kform& k = Form[static_cast<size_t>(i)][static_cast<size_t>(j)];
             k.name = grammar.atom(grammar.nth(entry, 0));
             const bool base = haveBaseFormName
                                   ? k.name == baseFormName
@@ -445,17 +432,18 @@ bool chaSenCpp::cha_read_dadic(const std::string& path) {
         return true;
     darts_t d;
     const std::string stem = stripFileExtension(path);
-    if (!readImage(path, d.da_image))
+    if (!d.da_image.map(path, true))
         return fail("cannot read " + path);
-    if (!readImage(stem + ".lex", d.lex))
+    if (!d.lex.map(stem + ".lex", true))
         return fail("cannot read " + stem + ".lex");
-    if (!readImage(stem + ".dat", d.dat))
+    if (!d.dat.map(stem + ".dat", false))
         return fail("cannot read " + stem + ".dat");
     if (!validateDictionary(d))
         return false;
     if (!d.da_image.empty()) {
         d.da = std::make_unique<Darts::DoubleArray>();
-        d.da->set_array(d.da_image.data(), d.da_image.size() / d.da->unit_size());
+        d.da->set_array(const_cast<char*>(d.da_image.data()),
+                        d.da_image.size() / d.da->unit_size());
     }
     dics.push_back(std::move(d));
     return true;
@@ -474,6 +462,18 @@ bool chaSenCpp::validateDictionary(const darts_t& d) {
     static_assert(sizeof(Unit) == sizeof(int32_t) * 2);
     const size_t lexSize = d.lex.size(), datSize = d.dat.size();
 
+    // A record's four texts end inside the image exactly when they start at or before the
+    // fourth NUL from the image's end: found once, so that open never reads the text image.
+    size_t lastTextStart = 0;
+    bool anyTextStart = false;
+    for (size_t p = datSize, nuls = 0; p-- > 0;) {
+        if (d.dat[p] == 0 && ++nuls == 4) {
+            lastTextStart = p;
+            anyTextStart = true;
+            break;
+        }
+    }
+
     std::vector<bool> blockStart(lexSize, false);
     size_t at = 0;
     while (at < lexSize) {
@@ -490,13 +490,8 @@ bool chaSenCpp::validateDictionary(const darts_t& d) {
             const int32_t datOffset = rd32(d.lex, rec + 8);
             if (datOffset < 0 || static_cast<size_t>(datOffset) + kDatHeaderSize > datSize)
                 return fail("a record of the .lex file points past the .dat file");
-            size_t p = static_cast<size_t>(datOffset) + kDatHeaderSize;
-            for (int text = 0; text < 4; ++text) {
-                const void* nul = std::memchr(d.dat.data() + p, 0, datSize - p);
-                if (nul == nullptr)
-                    return fail("the .dat file is truncated");
-                p = static_cast<size_t>(static_cast<const char*>(nul) - d.dat.data()) + 1;
-            }
+            if (!anyTextStart || static_cast<size_t>(datOffset) + kDatHeaderSize > lastTextStart)
+                return fail("the .dat file is truncated");
         }
         at += kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize;
     }
@@ -537,15 +532,21 @@ bool chaSenCpp::validateTables() {
     if (Rensetu.empty() || rows < 1 || Rensetu[0].column < 0)
         return fail("table.cha or matrix.cha is empty");
     const size_t tableRows = Rensetu.size();
+    // The farthest step each matrix column leads to, over all its rows.
+    std::vector<size_t> farthest(static_cast<size_t>(std::max(matrixCols, 0)), 0);
+    for (int s = 0; s < rows; ++s)
+        for (int c = 0; c < matrixCols; ++c)
+            farthest[static_cast<size_t>(c)] =
+                std::max(farthest[static_cast<size_t>(c)],
+                         static_cast<size_t>(Matrix[static_cast<size_t>(s) * matrixCols + c].next));
     for (size_t r = 0; r < tableRows; ++r) {
         const _rensetu_pair& p = Rensetu[r];
         if (p.column >= matrixCols || p.state >= rows ||
             static_cast<size_t>(p.hinsi) >= Hinsi.size() || p.type >= Type.size() ||
             p.form >= kMaxForms)
             return fail("table.cha refers to a missing matrix row, column or part of speech");
-        for (int s = 0; s < rows && p.column >= 0; ++s)
-            if (r + Matrix[static_cast<size_t>(s) * matrixCols + p.column].next >= tableRows)
-                return fail("matrix.cha leads past the last row of table.cha");
+        if (p.column >= 0 && r + farthest[static_cast<size_t>(p.column)] >= tableRows)
+            return fail("matrix.cha leads past the last row of table.cha");
     }
     for (const darts_t& d : dics) {
         size_t at = 0;
@@ -573,6 +574,50 @@ int chaSenCpp::cha_check_table_for_undef(int pos) const {
         if (Rensetu[i].hinsi == pos && Rensetu[i].goi.empty())
             return static_cast<int>(i);
     return -1;
+}
+
+MappedImage::~MappedImage() {
+    release();
+}
+
+MappedImage::MappedImage(MappedImage&& other) noexcept
+    : bytes(std::exchange(other.bytes, nullptr)), length(std::exchange(other.length, 0)) {}
+
+MappedImage& MappedImage::operator=(MappedImage&& other) noexcept {
+    if (this != &other) {
+        release();
+        bytes = std::exchange(other.bytes, nullptr);
+        length = std::exchange(other.length, 0);
+    }
+    return *this;
+}
+
+void MappedImage::release() {
+    if (bytes != nullptr)
+        ::munmap(const_cast<char*>(bytes), length);
+    bytes = nullptr;
+    length = 0;
+}
+
+bool MappedImage::map(const std::string& path, bool populate) {
+    release();
+    std::string why;
+    const int fd = openInputFile(path, why);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+    if (ok && st.st_size > 0) {
+        void* base = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                            MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
+        ok = base != MAP_FAILED;
+        if (ok) {
+            bytes = static_cast<const char*>(base);
+            length = static_cast<size_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace zelvar

@@ -1,7 +1,7 @@
 // The Japanese dictionary reader: a morphological analyser over a compiled ChaSen-format
 // dictionary (part-of-speech tree, conjugation forms, connection table and matrix, a double-array
 // trie with its record and text images, all in Shift-JIS), followed by kana and romaji to
-// phonemes. It is large (the conjugation-form table alone is 32,768 entries): create it on the
+// phonemes. Its dictionary images are mapped read-only; its lattice is large: create it on the
 // heap.
 #pragma once
 
@@ -59,10 +59,35 @@ struct _undef_info {
     int32_t hinsi = 0;
 };
 
+// A whole file mapped read-only (shared with every other reader of it, read from disk only
+// where touched); an empty file maps to an empty image.
+class MappedImage {
+public:
+    MappedImage() = default;
+    ~MappedImage();
+    MappedImage(MappedImage&& other) noexcept;
+    MappedImage& operator=(MappedImage&& other) noexcept;
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+    // False when the path is not a regular file that can be read and mapped. populate: the
+    // whole file is about to be read (its pages are mapped at once instead of fault by fault).
+    bool map(const std::string& path, bool populate);
+    const char* data() const { return bytes; }
+    char operator[](size_t at) const { return bytes[at]; }
+    size_t size() const { return length; }
+    bool empty() const { return length == 0; }
+
+private:
+    void release();
+    const char* bytes = nullptr;
+    size_t length = 0;
+};
+
 // One compiled dictionary: the trie works in place over its file image.
 struct darts_t {
     std::unique_ptr<Darts::DoubleArray> da; // null for an empty trie file
-    std::vector<char> da_image, lex, dat;
+    MappedImage da_image, lex, dat;
 };
 
 // Compiled record layouts (little-endian, as read from the .lex and .dat images).
@@ -173,7 +198,13 @@ public:
     // Tables, read-only after open.
     const std::vector<_hinsi_t>& hinsi() const { return Hinsi; }
     const std::vector<_ktype>& types() const { return Type; }
-    const _kform& form(int type, int form) const { return Form[type * 128 + form]; }
+    const _kform& form(int type, int form) const {
+        static const _kform none;
+        if (type < 0 || static_cast<size_t>(type) >= Form.size() || form < 0 ||
+            static_cast<size_t>(form) >= Form[static_cast<size_t>(type)].size())
+            return none;
+        return Form[static_cast<size_t>(type)][static_cast<size_t>(form)];
+    }
     const std::vector<_rensetu_pair>& table() const { return Rensetu; }
     const std::vector<_connect_rule_t>& matrix() const { return Matrix; }
     int matrixColumns() const { return matrixCols; }
@@ -195,6 +226,8 @@ public:
     // The kana pronunciation of a Japanese word: the analysed morphemes' pronunciations with
     // their conjugation endings, unknown words by their own text.
     std::wstring reading(const std::wstring& word);
+    // The same, with the character index in the result where each further morpheme begins.
+    std::wstring reading(const std::wstring& word, std::vector<size_t>& wordStarts);
     bool get_mrph_data(const mrph_t& m, mrph_data_t& data) const;
     // The stem and reading lengths and the pronunciation text of a dictionary morpheme, read in
     // place; false for a morpheme without dictionary.
@@ -202,8 +235,10 @@ public:
     static void extract_yomi1(std::string& dst, const char* src);
 
     // Kana and romaji to syllables.
+    // With wordStarts (ascending character indices), a kana that begins a word never lengthens
+    // the vowel before it.
     int procKana(const std::wstring& text, Syllables& syllables, std::vector<int>& separators,
-                 bool katakanaRules);
+                 bool katakanaRules, const std::vector<size_t>* wordStarts = nullptr);
     void getHiragana(int kana, Syllables& syllables, bool geminate, bool longVowels);
     int procRomaji(const std::wstring& word, Syllables& syllables, std::vector<int>& separators);
     void splitSyllableForVowel(Syllables& syllables);
@@ -232,6 +267,10 @@ private:
     void mergeWordSyllablesSeparators(Syllables& word, Syllables& line, int wordLength,
                                       JpDictMergeState& s, const std::vector<int>* separators);
     static void trimWordNbSyllables(std::vector<int>* counts, size_t from);
+    // A counter after a number: its first consonant and the number's last mora as spoken
+    // (3分 さんぷん, 1本 いっぽん).
+    static void applyCounterChange(const std::wstring& digits, int counter, Syllables& line,
+                                   size_t lineStart, JpDictMergeState& state, Syllables& word);
 
     // Loading.
     bool fail(const std::string& why);
@@ -279,7 +318,7 @@ private:
     std::vector<_hinsi_t> Hinsi;
     std::vector<_undef_info> Undef;
     std::vector<_ktype> Type;
-    std::unique_ptr<_kform[]> Form;
+    std::vector<std::vector<_kform>> Form; // per type, its forms from 1
     chaCppGrammarReader grammar;
     std::unique_ptr<chaLiterals> lits;
 
@@ -296,6 +335,7 @@ private:
     std::vector<Candidate> candidateInfo; // the lattice's candidates, with their state and cost
     std::vector<const mrph_t*> best;
     std::string sjisScratch, kanaScratch, pronScratch;
+    std::vector<size_t> startScratch;
     std::vector<int16_t> rowState, rowColumn; // the table's two columns the analysis reads
     std::vector<uint32_t> groupStamp;         // per connection state
     std::vector<int32_t> groupOfState;

@@ -146,20 +146,26 @@ void chaSenCpp::getHiragana(int c, Syllables& syllables, bool geminate, bool lon
 }
 
 int chaSenCpp::procKana(const std::wstring& text, Syllables& syllables,
-                        std::vector<int>& separators, bool katakanaRules) {
+                        std::vector<int>& separators, bool katakanaRules,
+                        const std::vector<size_t>* wordStarts) {
     separators.clear();
     bool geminate = false;
+    size_t nextStart = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         int c = static_cast<int>(text[i]);
-        bool longVowels = true;
+        bool wordStart = false;
+        while (wordStarts != nullptr && nextStart < wordStarts->size() &&
+               (*wordStarts)[nextStart] <= i)
+            wordStart = (*wordStarts)[nextStart++] == i || wordStart;
+        bool longVowels = !wordStart;
         if (c >= 0x30A1 && c <= 0x30F6) {
             c -= 0x60;
-            longVowels = katakanaRules;
+            longVowels = longVowels && katakanaRules;
         } else if (c == 0xFF70) {
             c = 0x30FC;
         } else if (c >= 0xFF66 && c <= 0xFF9D) {
             c = 0x3040 + halfwidth_map[c - 0xFF66];
-            longVowels = katakanaRules;
+            longVowels = longVowels && katakanaRules;
         }
 
         if (c == 0x3063 || c == 0xFF6F) {
