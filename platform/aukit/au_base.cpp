@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 // --- AUOutputElement ---
@@ -102,7 +103,9 @@ OSStatus AUBase::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement eleme
     AUOutputElement* e = Output(element);
     if (!e)
         return kAudioUnitErr_InvalidElement;
-    if (!(next.mSampleRate > 0) || next.mChannelsPerFrame == 0)
+    // Buffers are sized from the channels, and the rate reaches the engine as an int32.
+    if (!(next.mSampleRate > 0 && next.mSampleRate <= kMaxSampleRate) ||
+        next.mChannelsPerFrame == 0 || next.mChannelsPerFrame > kMaxChannelsPerFrame)
         return kAudioUnitErr_FormatNotSupported;
     e->SetStreamFormat(next);
     return noErr;
@@ -224,8 +227,17 @@ OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
 OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                              void* data) {
     switch (id) {
-    case kAudioUnitProperty_ClassInfo:
-        return SaveState(*static_cast<zelvar::cf::PlistValue*>(data));
+    case kAudioUnitProperty_ClassInfo: {
+        // Like every other property the value is what GetPropertyInfo sized: a pointer, here to
+        // a new state the host owns (and deletes), as SetProperty takes one.
+        auto state = std::make_unique<zelvar::cf::PlistValue>();
+        const OSStatus s = SaveState(*state);
+        if (s == noErr) {
+            zelvar::cf::PlistValue* out = state.release();
+            std::memcpy(data, &out, sizeof out);
+        }
+        return s;
+    }
     case kAudioUnitProperty_SampleRate:
     case kAudioUnitProperty_StreamFormat: {
         AUOutputElement* e = scope == kAudioUnitScope_Output ? Output(element) : nullptr;
@@ -323,7 +335,8 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
             return kAudioUnitErr_InvalidPropertyValue;
         uint32_t n = 0;
         std::memcpy(&n, data, sizeof n);
-        if (n == 0)
+        // Initialize allocates for this many frames and the engine takes it as an int32.
+        if (n == 0 || n > kMaxFramesPerSliceLimit)
             return kAudioUnitErr_InvalidPropertyValue;
         if (mInitialized)
             return kAudioUnitErr_PropertyNotWritable;

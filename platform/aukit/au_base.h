@@ -37,6 +37,10 @@ class AUBase {
 public:
     // Maximum frames per slice until the host sets it.
     static constexpr uint32_t kDefaultMaxFramesPerSlice = 1156;
+    // Bounds on what a host may set: buffers are allocated from them before any rendering.
+    static constexpr uint32_t kMaxFramesPerSliceLimit = 65536;
+    static constexpr uint32_t kMaxChannelsPerFrame = 256;
+    static constexpr double kMaxSampleRate = 4.0e6;
 
     AUBase(AudioUnit instance, uint32_t numInputs, uint32_t numOutputs, uint32_t numGroups = 0);
     virtual ~AUBase();

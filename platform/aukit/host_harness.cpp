@@ -252,8 +252,14 @@ OSStatus HostedUnit::setProperty(AudioUnitPropertyID id, AudioUnitScope scope,
 }
 
 OSStatus HostedUnit::saveState(zelvar::cf::PlistValue& state) {
-    uint32_t size = sizeof(zelvar::cf::PlistValue*);
-    return getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, size);
+    zelvar::cf::PlistValue* saved = nullptr;
+    uint32_t size = sizeof saved;
+    const OSStatus s =
+        getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &saved, size);
+    if (s == noErr && saved)
+        state = std::move(*saved);
+    delete saved; // the host owns the state it was given
+    return s;
 }
 
 OSStatus HostedUnit::restoreState(const zelvar::cf::PlistValue& state) {

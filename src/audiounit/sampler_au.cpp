@@ -80,7 +80,9 @@ void SamplerAU::PostConstructor() {
     MusicDeviceBase::PostConstructor();
     mUserPath = setUserPath();
     mHostName = zelvar::PGetCurrentApplicationPath(nullptr);
-    if (gInstances++ == 0 && !mHostName.empty()) {
+    // Without an Application Support folder there is no place for the log: none is written,
+    // rather than one at the file system's root.
+    if (gInstances++ == 0 && !mHostName.empty() && !mUserPath.empty()) {
         std::string stem = mHostName.substr(mHostName.rfind('/') + 1);
         if (const size_t dot = stem.rfind('.'); dot != std::string::npos)
             stem.resize(dot);

@@ -125,11 +125,13 @@ private:
     bool mCompatMode = false;
     zelvar::MIDIEvent mMidiRing[kRingSize] = {};
     // One producer (the host's MIDI thread) writes mRingWrite, one consumer (the render
-    // thread) writes mRingRead. Reset and Initialize do not touch them: they note the write
-    // index and raise mRingFlush, and the render thread drops what came before it.
-    std::atomic<int32_t> mRingRead{0}, mRingWrite{0};
-    std::atomic<bool> mRingFlush{false};
-    std::atomic<int32_t> mRingFlushTo{0}; // the write index when the flush was asked for
+    // thread) writes mRingRead; both count events from the start and never wrap, the slot
+    // being the count modulo kRingSize. Reset and Initialize do not touch them: they raise
+    // mRingFlushTo to the write count in one atomic step, and the render thread drops what
+    // came before it and is still unread. Counts only grow, so a flush point the render thread
+    // has already read past never moves the read point back.
+    std::atomic<uint64_t> mRingRead{0}, mRingWrite{0};
+    std::atomic<uint64_t> mRingFlushTo{0}; // 0: no flush asked for
     // Reset's controllers, delivered by the render thread ahead of the next block's events.
     std::atomic<bool> mResetControllersPending{false};
     int32_t mChannelInfoCount = 0;

@@ -256,7 +256,7 @@ OSStatus SamplerAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
                                 AudioUnitElement element, const void* data, uint32_t size) {
     if (scope == kAudioUnitScope_Global) {
         if (id == kAudioUnitProperty_OfflineRender) {
-            if (size < sizeof(uint32_t))
+            if (size != sizeof(uint32_t))
                 return kAudioUnitErr_InvalidPropertyValue;
             uint32_t v = 0;
             std::memcpy(&v, data, sizeof v);

@@ -26,19 +26,18 @@ int zelvar::midiMessageLength(uint8_t status) {
 
 OSStatus SamplerAU::HandleMidiEvent(uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2,
                                     uint32_t startFrame) {
-    const int32_t write = mRingWrite.load(std::memory_order_relaxed);
-    const int32_t next = (write + 1) % kRingSize;
-    if (next == mRingRead.load(std::memory_order_acquire)) {
+    const uint64_t write = mRingWrite.load(std::memory_order_relaxed);
+    if (write - mRingRead.load(std::memory_order_acquire) >= kRingSize - 1) {
         zelvar::logError("MIDI QUEUE ERROR");
         return noErr;
     }
-    zelvar::MIDIEvent& e = mMidiRing[write];
+    zelvar::MIDIEvent& e = mMidiRing[write % kRingSize];
     e = zelvar::MIDIEvent{};
     e.status = mCompatMode ? status : static_cast<uint8_t>(status | (channel & 0x0F));
     e.data1 = data1;
     e.data2 = data2;
     e.deltaFrames = static_cast<int32_t>(startFrame);
-    mRingWrite.store(next, std::memory_order_release);
+    mRingWrite.store(write + 1, std::memory_order_release);
     return noErr;
 }
 
@@ -56,8 +55,13 @@ OSStatus SamplerAU::Reset(AudioUnitScope, AudioUnitElement) {
 }
 
 void SamplerAU::flushRing() {
-    mRingFlushTo.store(mRingWrite.load(std::memory_order_acquire), std::memory_order_relaxed);
-    mRingFlush.store(true, std::memory_order_release);
+    // One step: a later flush point replaces an earlier one, never the other way round.
+    const uint64_t to = mRingWrite.load(std::memory_order_acquire);
+    uint64_t pending = mRingFlushTo.load(std::memory_order_relaxed);
+    while (pending < to &&
+           !mRingFlushTo.compare_exchange_weak(pending, to, std::memory_order_release,
+                                               std::memory_order_relaxed)) {
+    }
 }
 
 void SamplerAU::queueResetControllers() {
@@ -156,16 +160,15 @@ void SamplerAU::fillTransport() {
 }
 
 void SamplerAU::collectEvents() {
-    if (mRingFlush.exchange(false, std::memory_order_acq_rel))
-        mRingRead.store(mRingFlushTo.load(std::memory_order_relaxed), std::memory_order_release);
+    uint64_t read = mRingRead.load(std::memory_order_relaxed);
+    const uint64_t flushTo = mRingFlushTo.exchange(0, std::memory_order_acq_rel);
+    if (flushTo > read)
+        read = flushTo;
     if (mResetControllersPending.exchange(false, std::memory_order_acq_rel))
         queueResetControllers();
-    int32_t read = mRingRead.load(std::memory_order_relaxed);
-    const int32_t write = mRingWrite.load(std::memory_order_acquire);
-    while (read != write) {
-        mPendingEvents.push_back(mMidiRing[read]);
-        read = (read + 1) % kRingSize;
-    }
+    const uint64_t write = mRingWrite.load(std::memory_order_acquire);
+    for (; read != write; ++read)
+        mPendingEvents.push_back(mMidiRing[read % kRingSize]);
     mRingRead.store(read, std::memory_order_release);
     std::stable_sort(mPendingEvents.begin(), mPendingEvents.end(), zelvar::midiSort);
     size_t count = mPendingEvents.size();

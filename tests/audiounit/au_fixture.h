@@ -1,6 +1,6 @@
 // The host's side of every bridge test: a temporary home whose preferences point the bridge
 // at the recording engine, the bridge bundle opened as a host opens it, and the engine's
-// control functions. Each test runs in a process of its own (bundles are never unloaded).
+// control functions. Bundles are never unloaded, so each test resets the engine's state.
 #pragma once
 
 #include "audiounit/engine_protocol.h"
@@ -44,6 +44,10 @@ protected:
         zelvar::cf::setSystemRootOverride(root + "/system");
         engine = dlopen(ZV_TEST_ENGINE_EXE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(engine, nullptr) << dlerror();
+        // The engine (and the bridge) stay loaded from one test to the next: each test starts
+        // from an engine without calls or settings, and no unit left open.
+        te<void (*)()>("te_restart")();
+        ASSERT_EQ(te<int (*)()>("te_instances")(), 0);
     }
 
     void TearDown() override {

@@ -210,6 +210,25 @@ TE_EXPORT void te_reset() {
     gCalls.clear();
 }
 
+// Everything a test may have set or left behind, back as a fresh process has it: the engine
+// stays loaded for the whole test program, so each test starts from here.
+TE_EXPORT void te_restart() {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    gCalls.clear();
+    gVersion = "1056";
+    gDescriptors.clear();
+    gState = "engine-state";
+    gRestored.clear();
+    gVendorAnswer = 0;
+    gOverrideOutput = false;
+    gOutput.clear();
+    gLastInput.clear();
+    gLastChannels = 0;
+    gLastSync = zelvar::SyncInfo{};
+    gViewObject = ViewObject{0, 0, 400, 300};
+    gChannels = 2;
+}
+
 TE_EXPORT int te_call_count() {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     return static_cast<int>(gCalls.size());

@@ -107,6 +107,48 @@ TEST_F(RenderTest, ABlockKeepsTheFirst1024EventsAfterSortingAndSaysHowManyCame) 
     EXPECT_EQ(in[1023].deltaFrames, 960); // frames 961 to 1023 did not fit
 }
 
+// A host may reset from its own thread while its render thread runs and its MIDI thread
+// queues notes: no note may reach the engine twice.
+TEST_F(RenderTest, ResetRacingRenderNeverDeliversANoteTwice) {
+    installPreferences();
+    auto u = openInitialized();
+    ASSERT_TRUE(u);
+    constexpr int kNotes = 16384; // numbered in the two data bytes
+    // The window is narrow: a few rounds make a fault show nearly every run.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> done{false};
+        std::thread midi([&] {
+            for (int n = 0; n < kNotes; ++n) {
+                u->midi(0x90, static_cast<uint8_t>(n & 0x7F), static_cast<uint8_t>(n >> 7), 0);
+                if (n % 16 == 0)
+                    std::this_thread::yield();
+            }
+            done = true;
+        });
+        std::thread resets([&] {
+            while (!done) {
+                u->reset();
+                std::this_thread::yield();
+            }
+        });
+        std::vector<int> seen(kNotes, 0);
+        int renders = 0;
+        while (!done || renders < 3) {
+            EXPECT_EQ(u->render(64), noErr);
+            ++renders;
+            for (const zelvar::MIDIEvent& e : lastInput())
+                if (e.status == 0x90)
+                    ++seen[static_cast<size_t>(e.data1 | (e.data2 << 7))];
+        }
+        midi.join();
+        resets.join();
+        ASSERT_EQ(u->render(64), noErr); // the last reset's flush
+        for (int n = 0; n < kNotes; ++n)
+            ASSERT_LE(seen[static_cast<size_t>(n)], 1) << "note " << n << " delivered twice";
+    }
+}
+
 TEST_F(RenderTest, ChannelPointersAreFilledByTheEngine) {
     installPreferences();
     auto u = openInitialized();

@@ -173,6 +173,23 @@ TEST_F(BridgeTest, OneLogForTheProcessReopenedAfterTheLastUnitCloses) {
     EXPECT_EQ(logs, 1u);
 }
 
+TEST_F(BridgeTest, WithoutAnApplicationSupportFolderNoLogIsWritten) {
+    // A file where the folder should be: the folder cannot be had or made.
+    std::filesystem::create_directories(home + "/Library");
+    std::ofstream(home + "/Library/Application Support") << "not a folder";
+    installPreferences();
+    const std::string atRoot = std::string("/BrassoonAU_") + program_invocation_short_name + ".log";
+    std::error_code ec;
+    std::filesystem::remove(atRoot, ec);
+    {
+        auto u = openInitialized();
+        ASSERT_TRUE(u);
+        EXPECT_EQ(u->render(64), noErr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(atRoot));
+    EXPECT_FALSE(std::filesystem::exists("/" + std::string(program_invocation_short_name) + ".log"));
+}
+
 TEST_F(BridgeTest, EngineCallingBackWhileTheLastUnitClosesNeverWritesAClosedLog) {
     installPreferences();
     auto u = openInitialized();

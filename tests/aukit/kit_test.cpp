@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -120,10 +123,16 @@ TEST(AUKit, StateRoundTripsTheGlobalParametersThroughAPropertyList) {
         Opened o;
         o.probe().SetParameter(1, kAudioUnitScope_Global, 0, 0.5f, 0);
         o.probe().SetParameter(9, kAudioUnitScope_Global, 0, -2.0f, 0);
-        uint32_t size = sizeof(void*);
+        // The value is a pointer to a state the host then owns.
+        zelvar::cf::PlistValue* saved = nullptr;
+        uint32_t size = sizeof saved;
         ASSERT_EQ(AudioUnitGetProperty(o.unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global,
-                                       0, &state, &size),
+                                       0, &saved, &size),
                   noErr);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(size, sizeof saved);
+        state = *saved;
+        delete saved;
     }
     std::string xml;
     ASSERT_TRUE(zelvar::cf::serializePlist(state, zelvar::cf::PlistFormat::Binary, xml));
@@ -203,6 +212,105 @@ TEST(AUKit, PropertyBuffersTooSmallAreRefusedNotOverrun) {
     EXPECT_EQ(size, sizeof(AudioStreamBasicDescription));
     EXPECT_EQ(AudioUnitGetProperty(o.unit, 9999, kAudioUnitScope_Global, 0, &f, &size),
               kAudioUnitErr_InvalidProperty);
+}
+
+// Each property's value is written into a buffer of exactly the size GetPropertyInfo gave,
+// followed by guard bytes that must stay untouched.
+TEST(AUKit, EveryPropertyWritesNoMoreThanItsReportedSize) {
+    Opened o;
+    ASSERT_EQ(o.call<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(o.unit), noErr);
+    o.probe().SetParameter(2, kAudioUnitScope_Global, 0, 0.5f, 0);
+    auto info = o.call<AudioUnitGetPropertyInfoProc>(kAudioUnitGetPropertyInfoSelect);
+    struct Case {
+        AudioUnitPropertyID id;
+        AudioUnitScope scope;
+    };
+    // Value strings are left out: their value is a string list object, not bytes.
+    const Case cases[] = {
+        {kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global},
+        {kAudioUnitProperty_SampleRate, kAudioUnitScope_Output},
+        {kAudioUnitProperty_ParameterList, kAudioUnitScope_Global},
+        {kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output},
+        {kAudioUnitProperty_ElementCount, kAudioUnitScope_Output},
+        {kAudioUnitProperty_Latency, kAudioUnitScope_Global},
+        {kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global},
+        {kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global},
+        {kAudioUnitProperty_HostCallbacks, kAudioUnitScope_Global},
+    };
+    constexpr size_t kGuard = 256;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        uint32_t size = 0;
+        uint8_t writable = 0;
+        ASSERT_EQ(info(o.unit, c.id, c.scope, 0, &size, &writable), noErr);
+        ASSERT_GT(size, 0u);
+        std::vector<unsigned char> buffer(size + kGuard, 0xA5);
+        uint32_t given = size;
+        ASSERT_EQ(AudioUnitGetProperty(o.unit, c.id, c.scope, 0, buffer.data(), &given), noErr);
+        EXPECT_EQ(given, size);
+        for (size_t i = size; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], 0xA5) << "written at byte " << i << " of " << size;
+        if (c.id == kAudioUnitProperty_ClassInfo) {
+            zelvar::cf::PlistValue* state = nullptr;
+            std::memcpy(&state, buffer.data(), sizeof state);
+            ASSERT_NE(state, nullptr);
+            EXPECT_TRUE(state->isDictionary());
+            delete state;
+        }
+        // What the unit reports as writable takes a value of that same size back.
+        if (writable && c.id != kAudioUnitProperty_ClassInfo) {
+            auto set = o.call<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+            EXPECT_NE(set(o.unit, c.id, c.scope, 0, buffer.data(), size),
+                      kAudioUnitErr_InvalidPropertyValue);
+            EXPECT_NE(set(o.unit, c.id, c.scope, 0, buffer.data(), size + 1), noErr);
+        }
+    }
+}
+
+TEST(AUKit, SlicesAndFormatsBeyondTheirBoundsAreRefusedBeforeAnythingIsAllocated) {
+    Opened o;
+    auto set = o.call<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+    const uint32_t slices[] = {0, AUBase::kMaxFramesPerSliceLimit + 1, 0x4C4C4F01u,
+                               uint32_t{INT32_MAX} + 1, UINT32_MAX};
+    for (uint32_t n : slices)
+        EXPECT_EQ(set(o.unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
+                      &n, sizeof n),
+                  kAudioUnitErr_InvalidPropertyValue)
+            << n;
+    uint32_t largest = AUBase::kMaxFramesPerSliceLimit;
+    EXPECT_EQ(set(o.unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
+                  &largest, sizeof largest),
+              noErr);
+    EXPECT_EQ(o.probe().GetMaxFramesPerSlice(), largest);
+
+    AudioStreamBasicDescription f{};
+    uint32_t size = sizeof f;
+    ASSERT_EQ(AudioUnitGetProperty(o.unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output,
+                                   0, &f, &size),
+              noErr);
+    struct Format {
+        double rate;
+        uint32_t channels;
+        OSStatus status;
+    };
+    const Format formats[] = {
+        {48000, 2, noErr},
+        {48000, AUBase::kMaxChannelsPerFrame, noErr},
+        {48000, AUBase::kMaxChannelsPerFrame + 1, kAudioUnitErr_FormatNotSupported},
+        {48000, UINT32_MAX, kAudioUnitErr_FormatNotSupported},
+        {1e300, 2, kAudioUnitErr_FormatNotSupported},
+        {3e9, 2, kAudioUnitErr_FormatNotSupported},
+        {-48000, 2, kAudioUnitErr_FormatNotSupported},
+    };
+    for (const Format& c : formats) {
+        AudioStreamBasicDescription next = f;
+        next.mSampleRate = c.rate;
+        next.mChannelsPerFrame = c.channels;
+        EXPECT_EQ(set(o.unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &next,
+                      sizeof next),
+                  c.status)
+            << c.rate << " Hz, " << c.channels << " channels";
+    }
 }
 
 struct Notice {

@@ -89,7 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         LabelCase{" a", {}, {}, 0, 0}, LabelCase{" a /f 200", {}, {}, 0, 1},
         LabelCase{"x.ab", {}, {SegmentKey(key("a"), key("b"))}, 1, 0},
-        LabelCase{"aa", {}, {}, 1, 0}));
+        LabelCase{"aa", {}, {}, 1, 0},
+        // Longer than a string's inline buffer, so that a read past the end of the label is
+        // seen by the sanitizers.
+        LabelCase{"ab /f 220 /dcd ef",
+                  {},
+                  {SegmentKey(key("a"), key("b")), SegmentKey(key("c"), key("d")),
+                   SegmentKey(key("e"), key("f"))},
+                  1,
+                  1},
+        LabelCase{"a~*2 /f 220 /u ab /", {key("a", 10)}, {}, 0, 1}));
 
 TEST(XsampaLabelDetails, FormantsContextsAndAliasSources) {
     Scan s;

@@ -30,9 +30,12 @@ bool isLetter(char c) {
 bool parseXsampaPhoneme(const char*& text, PhonemeKey& key) {
     const char* s = text;
     const char c = s[0];
+    // strchr finds a set's own terminator too: the end of the label is no symbol.
+    if (c == '\0')
+        return false;
     const bool plain = isLetter(c) || (c >= '1' && c <= '9') || std::strchr("{}?@#&", c) != nullptr;
     const bool withBackslash = std::strchr("|<=>!", c) != nullptr && s[1] == '\\';
-    if (c == '\0' || !(plain || withBackslash))
+    if (!(plain || withBackslash))
         return false;
     std::string symbol(1, c);
     ++s;

@@ -1,8 +1,12 @@
 #include "tools/ledgerhand/simple_options.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 char CSimpleOptions::next() {
     current_ = nullptr;
@@ -40,6 +44,19 @@ const char* CSimpleOptions::chararg() const {
 
 int CSimpleOptions::intarg(const char* format) const {
     const char* text = chararg();
+    // sscanf's behaviour on a number that does not fit is undefined (glibc wraps it): such a
+    // number is refused here instead of being taken for another one.
+    const char* digits = text;
+    while (std::isspace(static_cast<unsigned char>(*digits)))
+        ++digits;
+    if (*digits == '+' || *digits == '-')
+        ++digits;
+    if (std::isdigit(static_cast<unsigned char>(*digits))) {
+        errno = 0;
+        const long long wide = std::strtoll(text, nullptr, 10);
+        if (errno == ERANGE || wide < INT_MIN || wide > INT_MAX)
+            throw std::invalid_argument(std::string(text) + " (number out of range)");
+    }
     int value = 0;
     if (std::sscanf(text, format, &value) != 1)
         value = 0;

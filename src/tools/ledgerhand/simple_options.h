@@ -17,7 +17,8 @@ public:
     char next();
     // The value of the option next() returned; throws (empty text) for an option without one.
     const char* chararg() const;
-    // The value read with sscanf and the format; 0 when nothing could be read.
+    // The value read with sscanf and the format; 0 when nothing could be read. Throws, with
+    // the text, for a number that does not fit an int.
     int intarg(const char* format) const;
 
 private:
