@@ -1,13 +1,14 @@
 # Front door: `make demo` and `make test` set up the machine, build and run.
 BUILD    ?= build
 ASAN     ?= build-asan
+FUZZ     ?= build-fuzz
 JOBS     ?= $(shell nproc)
 # make test and make demo build optimised as a release is, so a warning only -O3 raises stops
 # them too; CMAKE_FLAGS comes after and may choose another type.
 CMAKE_BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build demo test test-asan bench clean
+.PHONY: all setup configure build demo test test-asan test-fuzz fuzz fuzz-build bench clean
 
 all: build
 
@@ -43,6 +44,7 @@ demo: build
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --timeout 900 --output-on-failure
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-fuzz
 
 # File and outside-input parsers once more under AddressSanitizer and UBSan.
 test-asan: setup
@@ -51,8 +53,23 @@ test-asan: setup
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) -L parser --timeout 900 --output-on-failure
 
+# The fuzz targets of the outside-input parsers (fuzz/), built with clang under AddressSanitizer
+# and UBSan. test-fuzz runs each for a few seconds; fuzz runs each for FUZZ_RUNS executions,
+# three at a time.
+FUZZ_RUNS ?= 1000000
+fuzz-build: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DZV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+
+test-fuzz: fuzz-build
+	@cd $(FUZZ) && ctest -j $(JOBS) -L fuzz --output-on-failure
+
+fuzz: fuzz-build
+	@fuzz/run_all.sh $(FUZZ) -runs=$(FUZZ_RUNS)
+
 bench: build
 	@cmake --build $(BUILD) --target bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

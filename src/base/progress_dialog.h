@@ -59,7 +59,7 @@ private:
     bool session_ = false;
     std::string title_;
     void* context_;
-    unsigned long maxValue_;
+    [[maybe_unused]] unsigned long maxValue_; // kept as given; the bar counts steps only
     unsigned long counter_ = 0;
     unsigned long refresh_ = 1;
     bool canceled_ = false;

@@ -26,7 +26,6 @@ namespace {
 constexpr int kMarkerAny = 36;    // "?": stands for the template's marker phoneme
 constexpr int kMarkerReplay = 37; // "*": replays the template with this region's phoneme
 constexpr int kMarkerStart = 38;  // ":": starts a template
-constexpr double kDefaultTagValue = 100.0;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
