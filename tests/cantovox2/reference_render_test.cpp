@@ -86,6 +86,7 @@ struct Case {
     int every = 20;
     bool table = false;
     uint32_t keyState = 0;
+    double bendTo = 0.0; // when above 0, the note frequency from block `every` on
 };
 
 // Both renders of one case, production first; the random generator starts alike for both.
@@ -99,9 +100,11 @@ void compare(const Case& c) {
         buffer.setStreamFrom(control, 0, value);
     buffer.setKeyState(c.keyState);
     const long total = std::lround(c.seconds * c.rate);
+    const auto hzAt = [&](long index) { return c.bendTo > 0.0 && index >= c.every ? c.bendTo : c.hz; };
     const auto setBlock = [&](long index) {
         const size_t p = std::min(c.positions.size() - 1, static_cast<size_t>(index / c.every));
         buffer.setStreamFrom(kCtlLyricPosition, 0, c.positions[p]);
+        buffer.setFrequency(hzAt(index));
     };
 
     std::vector<float> produced, expected;
@@ -128,7 +131,7 @@ void compare(const Case& c) {
         const float* streams[kSessionControlSlots];
         for (int i = 0; i < kSessionControlSlots; ++i)
             streams[i] = buffer.stream(static_cast<SessionControl>(i));
-        ref.render(streams, n, c.rate, static_cast<float>(c.hz), c.oddFlip, c.keyState < 2,
+        ref.render(streams, n, c.rate, static_cast<float>(hzAt(b)), c.oddFlip, c.keyState < 2,
                    out.data());
         expected.insert(expected.end(), out.begin(), out.begin() + n);
     }
@@ -145,7 +148,7 @@ void compare(const Case& c) {
         }
     }
     EXPECT_GT(peak, 1e-3f) << "the case must sing something";
-    EXPECT_LE(worst, 1e-5f * peak) << "worst at sample " << worstAt << ": " << produced[worstAt]
+    EXPECT_LE(worst, 4e-6f * peak) << "worst at sample " << worstAt << ": " << produced[worstAt]
                                    << " instead of " << expected[worstAt];
 }
 
@@ -229,7 +232,10 @@ TEST(ReferenceRender, LpcNoise) {
 TEST(ReferenceRender, PitchGroupsAndLengthCaps) {
     VoiceVariant groups;
     groups.pitchGroups = true;
-    compare({.name = "pitch groups", .voice = groups, .hz = 220.0, .positions = {kA}});
+    // The note bends from the upper group (middle C and above) into the lower one while the
+    // vowel is held: the held loop is restarted for the new range.
+    compare({.name = "pitch groups", .voice = groups, .hz = 280.0, .positions = {kA}, .every = 40,
+             .bendTo = 220.0});
     VoiceVariant caps;
     caps.lenghtMode = 1;
     compare({.name = "length caps", .voice = caps,

@@ -99,7 +99,7 @@ void play(const PlayerRun& r) {
                            r.brightness, outRef.data(), ladderRef);
         float peak = 0.0f;
         const float worst = worstOf(outMade.data(), outRef.data(), kN, peak);
-        ASSERT_LE(worst, 1e-5f * std::max(peak, 1e-6f)) << "period spectrum";
+        ASSERT_LE(worst, 1e-6f * std::max(peak, 1e-6f)) << "period spectrum";
         ASSERT_LE(worstOf(made.rotation1, ref.rotation1, kN, peak), 1e-5f) << "rotation 1";
         ASSERT_LE(worstOf(made.rotation2, ref.rotation2, kN, peak), 1e-5f) << "rotation 2";
         ASSERT_LE(worstOf(made.noise, ref.noise, kN, peak), 1e-6f) << "noise spectrum";
