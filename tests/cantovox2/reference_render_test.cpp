@@ -221,6 +221,17 @@ TEST(ReferenceRender, TimbreControls) {
              .positions = {0.0f, 0.5f, 1.0f, 1.5f}, .every = 10, .table = true});
 }
 
+TEST(ReferenceRender, SourcePitchFollowingAndPeriodCrossfades) {
+    // The recorded pitch wobbles around 200 Hz: half of it reaches the output pitch.
+    compare({.name = "source pitch following", .streams = {{kCtlSourcePitchFollowing, 0.5f}},
+             .positions = {0.0f, 0.5f, 1.0f}, .every = 20, .table = true});
+    VoiceVariant windows;
+    windows.windowKeytrack = 0.4f;
+    windows.windowSquarify = 0.6f;
+    compare({.name = "period crossfade settings", .voice = windows, .hz = 150.0,
+             .positions = {kA}});
+}
+
 TEST(ReferenceRender, LpcNoise) {
     VoiceVariant v;
     v.lpc = true;

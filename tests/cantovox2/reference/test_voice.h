@@ -20,6 +20,7 @@ struct VoiceVariant {
     uint32_t formantMode = 0;
     uint32_t lenghtMode = 0;
     bool pitchGroups = false; // two groups: below and from middle C
+    float windowKeytrack = 1.0f, windowSquarify = 1.0f;
     // Flags r, i, p, b of the vowel "A" (the generated voice sets only b).
     uint8_t flagsA[4] = {0, 0, 0, 1};
 };
@@ -47,6 +48,8 @@ inline void buildVoice(acme::SpectralAnalysisCv2& voice, const VoiceVariant& v) 
     voice.spliceMode = v.spliceMode;
     voice.formantMode = v.formantMode;
     voice.lenghtMode = v.lenghtMode;
+    voice.windowKeytrack = v.windowKeytrack;
+    voice.windowSquarify = v.windowSquarify;
     for (auto& [key, info] : voice.segmenter.phonemes)
         if (key.id == zelvar::makePhonemeCode("A"))
             std::memcpy(info.labelFlags, v.flagsA, 4);
