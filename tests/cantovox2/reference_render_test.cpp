@@ -158,6 +158,13 @@ TEST(ReferenceRender, HeldVowel) {
     compare({.name = "held A", .positions = {kA}});
 }
 
+TEST(ReferenceRender, SoundFromTheFirstSample) {
+    // Without a silent pause to start from, the 2 ms fade-in shapes the start.
+    VoiceVariant v;
+    v.pause = false;
+    compare({.name = "no pause", .voice = v, .positions = {kA}});
+}
+
 TEST(ReferenceRender, OddBlocksAndAnotherRate) {
     compare({.name = "48 kHz, blocks of 100", .rate = 48000.0, .hz = 310.0, .block = 100,
              .positions = {kA}});
@@ -227,7 +234,7 @@ TEST(ReferenceRender, SourcePitchFollowingAndPeriodCrossfades) {
              .positions = {0.0f, 0.5f, 1.0f}, .every = 20, .table = true});
     VoiceVariant windows;
     windows.windowKeytrack = 0.4f;
-    windows.windowSquarify = 0.6f;
+    windows.windowSquarify = 3.0f; // crossfades shorter than a period
     compare({.name = "period crossfade settings", .voice = windows, .hz = 150.0,
              .positions = {kA}});
 }

@@ -21,6 +21,7 @@ struct VoiceVariant {
     uint32_t lenghtMode = 0;
     bool pitchGroups = false; // two groups: below and from middle C
     float windowKeytrack = 1.0f, windowSquarify = 1.0f;
+    bool pause = true; // without the pause "#", a voice sounds from its first sample
     // Flags r, i, p, b of the vowel "A" (the generated voice sets only b).
     uint8_t flagsA[4] = {0, 0, 0, 1};
 };
@@ -29,6 +30,8 @@ inline void buildVoice(acme::SpectralAnalysisCv2& voice, const VoiceVariant& v) 
     generated_voice::Options o;
     o.lpc = v.lpc;
     o.phonemes = {"#", "m", "l", "s", "t", "A", "i"};
+    if (!v.pause)
+        o.phonemes.erase(o.phonemes.begin());
     generated_voice::build(voice, o);
     const int h = static_cast<int>(voice.waveDataSize / 2);
     for (size_t f = 0; f < voice.frames.size(); ++f) {
