@@ -154,23 +154,23 @@ void compare(const Case& c) {
 
 const float kA = basePosition("A");
 
-TEST(ReferenceRender, HeldVowel) {
+TEST(RenderCv2, HeldVowel) {
     compare({.name = "held A", .positions = {kA}});
 }
 
-TEST(ReferenceRender, SoundFromTheFirstSample) {
+TEST(RenderCv2, SoundFromTheFirstSample) {
     // Without a silent pause to start from, the 2 ms fade-in shapes the start.
     VoiceVariant v;
     v.pause = false;
     compare({.name = "no pause", .voice = v, .positions = {kA}});
 }
 
-TEST(ReferenceRender, OddBlocksAndAnotherRate) {
+TEST(RenderCv2, OddBlocksAndAnotherRate) {
     compare({.name = "48 kHz, blocks of 100", .rate = 48000.0, .hz = 310.0, .block = 100,
              .positions = {kA}});
 }
 
-TEST(ReferenceRender, SingingAPhonemeTable) {
+TEST(RenderCv2, SingingAPhonemeTable) {
     // Syllables of line 0, then line 1: diphones, phase bridges, formant fades and loops.
     const std::vector<float> positions = {0.0f, 0.5f, 1.0f, 1.5f, 256.0f, 256.5f};
     compare({.name = "table", .positions = positions, .every = 15, .table = true});
@@ -180,7 +180,7 @@ TEST(ReferenceRender, SingingAPhonemeTable) {
              .every = 15, .table = true});
 }
 
-TEST(ReferenceRender, NoiseModes) {
+TEST(RenderCv2, NoiseModes) {
     const std::vector<float> positions = {256.0f, 256.5f, 0.0f, 0.5f};
     for (uint32_t mode : {0u, 1u, 2u, 3u}) {
         VoiceVariant v;
@@ -192,7 +192,7 @@ TEST(ReferenceRender, NoiseModes) {
     }
 }
 
-TEST(ReferenceRender, SpliceEqualisersAndOwnFormants) {
+TEST(RenderCv2, SpliceEqualisersAndOwnFormants) {
     VoiceVariant eq;
     eq.spliceMode = 1;
     compare({.name = "splice mode 1", .voice = eq, .positions = {0.0f, 0.5f, 1.0f, 256.0f},
@@ -204,7 +204,7 @@ TEST(ReferenceRender, SpliceEqualisersAndOwnFormants) {
              .positions = {0.0f, 0.5f, 1.0f, 1.5f}, .every = 12, .table = true});
 }
 
-TEST(ReferenceRender, TimbreControls) {
+TEST(RenderCv2, TimbreControls) {
     compare({.name = "glottal source, stretch, brightness, scale",
              .streams = {{kCtlGlottalSource, 4.0f},
                          {kCtlSourceStretch, 1.3f},
@@ -228,7 +228,7 @@ TEST(ReferenceRender, TimbreControls) {
              .positions = {0.0f, 0.5f, 1.0f, 1.5f}, .every = 10, .table = true});
 }
 
-TEST(ReferenceRender, SourcePitchFollowingAndPeriodCrossfades) {
+TEST(RenderCv2, SourcePitchFollowingAndPeriodCrossfades) {
     // The recorded pitch wobbles around 200 Hz: half of it reaches the output pitch.
     compare({.name = "source pitch following", .streams = {{kCtlSourcePitchFollowing, 0.5f}},
              .positions = {0.0f, 0.5f, 1.0f}, .every = 20, .table = true});
@@ -239,7 +239,7 @@ TEST(ReferenceRender, SourcePitchFollowingAndPeriodCrossfades) {
              .positions = {kA}});
 }
 
-TEST(ReferenceRender, LpcNoise) {
+TEST(RenderCv2, LpcNoise) {
     VoiceVariant v;
     v.lpc = true;
     compare({.name = "LPC noise", .voice = v,
@@ -247,7 +247,7 @@ TEST(ReferenceRender, LpcNoise) {
              .positions = {0.0f, 0.5f, 1.0f, 256.0f}, .every = 15, .table = true});
 }
 
-TEST(ReferenceRender, PitchGroupsAndLengthCaps) {
+TEST(RenderCv2, PitchGroupsAndLengthCaps) {
     VoiceVariant groups;
     groups.pitchGroups = true;
     // The note bends from the upper group (middle C and above) into the lower one while the
@@ -260,7 +260,7 @@ TEST(ReferenceRender, PitchGroupsAndLengthCaps) {
              .positions = {0.0f, 0.5f, 1.0f, 1.5f, 256.0f, 256.5f}, .every = 10, .table = true});
 }
 
-TEST(ReferenceRender, LoopFlags) {
+TEST(RenderCv2, LoopFlags) {
     struct Flags {
         const char* name;
         uint8_t f[4];

@@ -119,14 +119,14 @@ void play(const PlayerRun& r) {
     }
 }
 
-TEST(SegmentPlayer, DiphonesIntoBackAndForthLoops) {
+TEST(SegmentPlayerCv2, DiphonesIntoBackAndForthLoops) {
     play({.name = "m to A", .key = context("m", "A", "l")});
     play({.name = "first segment", .key = context("#", "m"), .first = true});
     play({.name = "pitch-group switch", .key = context("m", "A"), .forcedLoop = true});
     play({.name = "unknown phoneme: a loop alone", .key = context("A", "y")});
 }
 
-TEST(SegmentPlayer, LoopFlags) {
+TEST(SegmentPlayerCv2, LoopFlags) {
     struct Flags {
         const char* name;
         uint8_t f[4];
@@ -145,7 +145,7 @@ TEST(SegmentPlayer, LoopFlags) {
     }
 }
 
-TEST(SegmentPlayer, NoiseModesAndBrightness) {
+TEST(SegmentPlayerCv2, NoiseModesAndBrightness) {
     for (uint32_t mode : {0u, 1u, 2u, 3u}) {
         for (float noise : {0.0f, 0.4f, 1.0f}) {
             PlayerRun r{.name = "noise", .key = context("A", "s"), .noiseSlope = 0.4f, .noiseLevel = 0.7f,
@@ -159,7 +159,7 @@ TEST(SegmentPlayer, NoiseModesAndBrightness) {
         play({.name = "brightness", .key = context("l", "i"), .brightness = db, .steps = 60});
 }
 
-TEST(SegmentPlayer, SpliceEqualisersAndLpcLadder) {
+TEST(SegmentPlayerCv2, SpliceEqualisersAndLpcLadder) {
     PlayerRun eq{.name = "splice equalisers", .key = context("m", "A")};
     eq.voice.spliceMode = 1;
     play(eq);
