@@ -6,7 +6,7 @@
 // the spectral tools (stretch, bridge rotation, complex product), the glottal source bank, the
 // real FFT and the phoneme timer.
 
-#include "cantovox2/glottal_source_bank.h"
+#include "singer/glottal_source_bank.h"
 #include "platform/fft/fft_real.h"
 #include "sdk/rendering_session.h"
 #include "singer/phoneme_timer.h"
