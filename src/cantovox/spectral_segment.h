@@ -80,7 +80,7 @@ private:
     // Applies the vowel-exit equalisation to a frame (nothing when it does not apply).
     void applyExitEq(float* work) const;
     // The tone-only form of the noise rules: every bin toward w at its rate (1 from the count
-    // on), no random part.
+    // on), no random part; the shared generator still advances by the draws the bins take.
     void smoothToward(float a, float b, float w, int count);
     void noiseShaping(float lookupPitch, float noisiness, float breathiness, float noiseGain);
 };

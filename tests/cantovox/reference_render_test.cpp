@@ -66,6 +66,16 @@ std::string voiceFile(const VoiceSettings& v) {
     formants("s", {0.7f, 1.1f, 1.3f, 1.5f});
     formants("A", {0.75f, 1.2f, 1.35f, 2.9f});
     formants("m", {});
+    // "s" to "A" is a recording of its own instead of an alias, so that one diphone moves
+    // between two sets of recorded formants.
+    const acme::SegmentKey sAKey{acme::PhonemeKey{zelvar::makePhonemeCode("s"), 0},
+                                 acme::PhonemeKey{zelvar::makePhonemeCode("A"), 0}};
+    acme::SegmentInfo& sA = voice.segmenter.diphones.find(sAKey)->second;
+    sA.source = sAKey;
+    sA.start = 0.9;
+    sA.end = 1.0;
+    // Above the noise limit of the lower voices' frames, so that it is the one that counts there.
+    voice.lowestNoiseHarmonic = 7;
     // Gentle, stable filters whose noise is heard beside the voiced part.
     for (size_t j = 0; j < voice.lpcData.size(); ++j) {
         voice.lpcData[j].gain = std::ldexp(0.002f, -31) * static_cast<float>(1 + j % 7);
