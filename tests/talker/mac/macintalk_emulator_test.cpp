@@ -302,6 +302,8 @@ TEST(MacintalkReader, PhoneticTextIsLimitedTo391BytesThenCut) {
         {"390 characters and a NUL", words.substr(0, 390), "hello",
          cat(words.substr(0, 390), "#Z")},
         {"bracketed, 1,000 characters", "", cat("[", words, "]"), cat(words.substr(0, 389), "#Z")},
+        {"bracketed, 500 characters", "", cat("[", words.substr(0, 500), "]"),
+         cat(words.substr(0, 389), "#Z")},
         {"bracketed, 1,000 without a blank", "", cat("[", solid, "]"),
          cat(solid.substr(0, 391), "#Z")},
         {"bracketed, 391 with a blank", "", cat("[", words.substr(0, 391), "]"),
