@@ -190,7 +190,9 @@ TEST(Gen1Compiler, HarmonicsAbove256StayZeroInLargerFrames) {
     }
 }
 
-TEST(Gen1Compiler, WindowOfZerosGivesZeroFrames) {
+// A window type that would analyse through a window of zeros (a voice singing nothing) is
+// refused in the log; the default window is used.
+TEST(Gen1Compiler, AWindowOfZerosIsRefused) {
     constexpr double rate = 16000.0;
     Compile c;
     c.add("/v/a.zwav", rate, testing::vowel(rate, 150.0, 1.0),
@@ -199,9 +201,12 @@ TEST(Gen1Compiler, WindowOfZerosGivesZeroFrames) {
     c.run();
     ASSERT_TRUE(c.ok);
     ASSERT_FALSE(c.voice.frames.empty());
+    EXPECT_NE(c.log.str().find("Refused fftWindowType 3"), std::string::npos);
+    size_t nonZero = 0;
     for (size_t i = 0; i < c.voice.frames.size(); ++i)
         for (float v : c.frameValues(i))
-            ASSERT_EQ(v, 0.0f) << i;
+            nonZero += v != 0.0f;
+    EXPECT_GT(nonZero, 0u);
 }
 
 TEST(Gen1Compiler, LpcNoiseGivesOneFilterPerFrame) {

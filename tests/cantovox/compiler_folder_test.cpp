@@ -220,6 +220,15 @@ TEST(Gen1CompileFolder, VimoCompilePicksTheFirstGeneration) {
     EXPECT_NE(readFileBytes(dir / "voice_log.txt").find("windowSquarify=8 (default 8)"),
               std::string::npos);
 
+    // A setting the compiler refuses is said on the error stream, not only in the log.
+    std::ofstream(dir / "voice_cfg.txt") << "fftWindowType=-7\n";
+    std::ostringstream out1, err1;
+    ASSERT_EQ(zelvar::engine::runVimo({"compile", "--singer", "Cantovox", "--quiet", dir.path()},
+                                      out1, err1),
+              0);
+    EXPECT_NE(err1.str().find("warning: Refused fftWindowType -7"), std::string::npos)
+        << err1.str();
+
     // A module path names the singer too; an unknown one is refused.
     std::ostringstream out2, err2;
     EXPECT_EQ(

@@ -246,17 +246,22 @@ TEST(CompileRun, FrameSizesKeepTheHarmonicsBothSizesShare) {
     }
 }
 
-TEST(CompileRun, ZeroWindowGivesZeroFrames) {
+// A window type that would analyse through a window of zeros (a voice singing nothing) is
+// refused in the log and the default window used: the voice holds sound.
+TEST(CompileRun, AWindowOfZerosIsRefused) {
     ScratchFolder dir("zerowindow");
     writeTinyVoice(dir);
-    writeText(dir / "voice_cfg.txt", "fftWindowType=0\n");
+    writeText(dir / "voice_cfg.txt", "fftWindowType=-7\n");
     Compiled c;
     compile(dir.path(), c);
     ASSERT_EQ(c.result, 0);
     ASSERT_FALSE(c.voice.frames.empty());
-    // With the power gain every block scale is 0 too.
+    EXPECT_NE(readFileBytes(dir / "voice_log.txt").find("Refused fftWindowType"),
+              std::string::npos);
+    size_t nonZero = 0;
     for (unsigned char b : c.voice.waveData)
-        ASSERT_EQ(b, 0);
+        nonZero += b != 0;
+    EXPECT_GT(nonZero, c.voice.waveData.size() / 4);
 }
 
 TEST(CompileRun, LpcNoiseFillsOneRecordPerFrame) {

@@ -207,6 +207,9 @@ TEST(CompilerSettings, ValuesThatWouldBreakTheAnalysisAreRefusedWithALogLine) {
         {{{"harmonicAlignmentPartial", "0"}}, "Refused harmonicAlignmentPartial"},
         {{{"harmonicAlignmentPartial", "256"}}, "Refused harmonicAlignmentPartial"},
         {{{"fftWindowAdjust", "0"}}, "Refused fftWindowAdjust"},
+        {{{"fftWindowType", "-7"}}, "Refused fftWindowType"},
+        {{{"fftWindowType", "0"}}, "Refused fftWindowType"},
+        {{{"fftWindowType", "4"}}, "Refused fftWindowType"},
         {{{"lpcNoiseSepType2", "1"}, {"lpcNoiseSepFreq2", "1000"}}, "Refused lpcNoiseSep2"},
         {{{"lpcNoiseSepType1", "3"}, {"lpcNoiseSepQ1", "1"}}, "Refused lpcNoiseSep1"},
         {{{"lpcNoiseSepType3", "12"}}, "Refused lpcNoiseSepType3"},
@@ -222,6 +225,7 @@ TEST(CompilerSettings, ValuesThatWouldBreakTheAnalysisAreRefusedWithALogLine) {
         EXPECT_NE(log.find(c.line), std::string::npos) << c.line;
         EXPECT_EQ(settings.harmonicAlignmentPartial, 1);
         EXPECT_GE(settings.fftWindowAdjust, 1.0);
+        EXPECT_TRUE(settings.fftWindowType >= 1 && settings.fftWindowType <= 3) << c.line;
         EXPECT_LE(voice.waveDataSize, static_cast<uint32_t>(kMaxWaveDataSize));
         EXPECT_GT(settings.pitchTrackMinPitch, 0.0);
         EXPECT_LE(settings.pitchTrackMaxPitch, kMaxTrackedPitch);

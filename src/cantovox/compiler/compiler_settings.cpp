@@ -36,6 +36,12 @@ void readVoiceCompilerSettings(std::ostream* log, const SettingsMap& map, Spectr
     readInt(log, map, "noiseCalcMode", v.noiseCalcMode, 3);
     readInt(log, map, "lowestNoiseHarmonic", v.lowestNoiseHarmonic, 4);
     check_config(log, map, "fftWindowType", s.fftWindowType);
+    if (s.fftWindowType != 1 && s.fftWindowType != 2) {
+        // Any other type analyses through a window of zeros: a voice that sings nothing.
+        if (log != nullptr)
+            *log << "Refused fftWindowType " << s.fftWindowType << ": must be 1 or 2; using 2\n";
+        s.fftWindowType = 2;
+    }
     check_config(log, map, "useBlur", s.useBlur);
     check_config(log, map, "muteDC", s.muteDC);
     check_config(log, map, "usePowerGain", s.usePowerGain);

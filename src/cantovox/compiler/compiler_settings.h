@@ -13,7 +13,7 @@ class SpectralAnalysis;
 
 struct VoiceCompilerSettings {
     double fadeScaler = 0.18;
-    int fftWindowType = 2; // 1 Blackman-Harris, 2 looped period, other: a window of zeros
+    int fftWindowType = 2; // 1 Blackman-Harris, 2 looped period (others are refused)
     int useBlur = 0;
     int muteDC = 0;
     int usePowerGain = 1;

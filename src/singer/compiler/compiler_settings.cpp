@@ -154,6 +154,11 @@ void readCompilerSettings(std::ostream* log, const SettingsMap& map, SpectralAna
     readUnsigned(log, map, "noiseCalcMode", v.noiseCalcMode, 3);
     readUnsigned(log, map, "lowestNoiseHarmonic", v.lowestNoiseHarmonic, 4);
     check_config(log, map, "fftWindowType", s.fftWindowType);
+    if (s.fftWindowType < 1 || s.fftWindowType > 3) {
+        // Any other type analyses through a window of zeros: a voice that sings nothing.
+        refuse(log, "fftWindowType", "must be 1, 2 or 3; using 2");
+        s.fftWindowType = 2;
+    }
     check_config(log, map, "fftWindowAdjust", s.fftWindowAdjust);
     if (!(s.fftWindowAdjust >= 1.0)) {
         // Window type 3 divides by it, and below 1 its fade would be longer than the window half.
