@@ -173,6 +173,24 @@ TEST(VimoOutput, SingMemoryStaysFlatWhateverTheSongsLength) {
     EXPECT_LT(longSong - shortSong, 16 * 1024) << shortSong << " KiB, then " << longSong;
 }
 
+// The same for what comes out of the Audio Unit bridge.
+TEST(VimoOutput, AuMemoryStaysFlatWhateverTheRunsLength) {
+    ScratchDir dir;
+    int status = -1;
+    auto au = [&](const char* script) {
+        return peakMemoryKiB(
+            {"au", "--block", "4096", "--out", dir.file("au.wav"), "--script", script, "Hi."}, dir,
+            status);
+    };
+    const long shortRun = au("on 48; wait 1; off 48");
+    ASSERT_EQ(status, 0) << readAll(dir.file("stderr"));
+    const long longRun = au("on 48; wait 1; off 48; wait 300");
+    ASSERT_EQ(status, 0) << readAll(dir.file("stderr"));
+    EXPECT_EQ(pythonWave(dir.file("au.wav")).substr(0, 13), "2 2 48000 144");
+    // Five minutes of stereo at 48 kHz are 110 MiB of float samples.
+    EXPECT_LT(longRun - shortRun, 16 * 1024) << shortRun << " KiB, then " << longRun;
+}
+
 // What the file holds differs from what was asked for: said on the error stream, --quiet or not.
 TEST(VimoOutput, SingSaysWhatItCouldNotDo) {
     ScratchDir dir;
