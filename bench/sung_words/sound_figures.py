@@ -26,7 +26,6 @@ def read(path):
 
 
 def to_pcm(src, dst):
-    # vimo may write a WAVE_FORMAT_EXTENSIBLE header; sox reads either.
     subprocess.run(["sox", src, "-b", "16", "-e", "signed-integer", dst], check=True)
 
 
@@ -95,7 +94,7 @@ def main():
                 peaks = sorted(max(abs(v) for v in x[i:i + win]) for i in range(0, len(x) - win, win))
                 loud = [p for p in peaks if p > peak * 0.01]
                 typical = loud[len(loud) // 2] if loud else 1e-9
-                rescaled = " (rescaled by the host)" if "rescal" in err.lower() else ""
+                rescaled = " (passed full scale)" if "full scale" in err.lower() else ""
                 print(f"  demo song: peak {db(peak):.1f} dBFS{rescaled}, loudest 10 ms "
                       f"{db(peak / typical):.1f} dB above the typical 10 ms peak, "
                       f"below 60 Hz {100 * low_share(out, tmp):.1f} % of the energy")
