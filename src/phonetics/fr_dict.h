@@ -30,6 +30,9 @@ public:
         int32_t liaisonPhoneme = 0; // consonant offered to the next word, 0 for none
         std::string type;
         bool startsWithVowel = false; // a liaison consonant may open this word
+        // The offered consonant takes the place of the word's own last one (dix amis, neuf ans).
+        bool liaisonReplacesLast = false;
+        bool hourOrYear = false; // an, ans, heure, heures: the only words neuf gives its v to
     };
     // Carried from word to word within one line.
     struct FrDictMergeState {
@@ -37,6 +40,7 @@ public:
         int32_t position = 0;
         bool mergePending = false;
         int32_t liaisonPhoneme = 0;
+        bool liaisonReplacesLast = false;
         std::string prevType;
         std::string prevPrevType;
     };
@@ -89,6 +93,8 @@ public:
     static bool getStartsWithVowel(const std::string& text, const PhonemeSyllable& first);
     static bool isHAspire(const std::string& text);
     static int32_t getLiaisonPh(int letter);
+    // A subject pronoun (il, ils, elle, on, nous...): a tag Pp with the subject mark.
+    static bool isSubjectPronoun(const char* type);
     static bool getPossibleLiaison(const char* prevType, const char* type);
     static bool isVowel(int c);
     static bool isAccentedLetter(int c);

@@ -114,7 +114,7 @@ void FrDict::splitWordsFromUtf8(const char* text, std::vector<std::wstring>& tok
                     break;
                 }
             }
-            if (i < n && cps[i] == '\'') {
+            if (i < n && (cps[i] == '\'' || cps[i] == 0x2019)) { // the typographic one too
                 t.push_back(L'\'');
                 ++i;
             }
@@ -197,9 +197,16 @@ void FrDict::mergeWordSyllablesFlagsSeparators(const PhonemeSyllables& word, Pho
         }
         PhonemeSyllable syl = word[si];
         if (!appendedNew && adjacent && flags) {
+            // neuf gives a v to ans and heures only (neuf amis keeps its f).
+            const bool voicedF =
+                state.liaisonReplacesLast && state.liaisonPhoneme == makePhonemeCode("v");
             if (state.liaisonPhoneme != 0 && flags->startsWithVowel &&
-                getPossibleLiaison(state.prevType.c_str(), flags->type.c_str()))
+                getPossibleLiaison(state.prevType.c_str(), flags->type.c_str()) &&
+                (!voicedF || flags->hourOrYear)) {
+                if (state.liaisonReplacesLast && !line.empty() && !line.back().empty())
+                    line.back().pop_back();
                 syl.insert(syl.begin(), phoneme_t(state.liaisonPhoneme));
+            }
         }
         appendedNew = true;
         line.push_back(std::move(syl));
@@ -217,6 +224,7 @@ void FrDict::mergeWordSyllablesFlagsSeparators(const PhonemeSyllables& word, Pho
     if (flags) {
         state.prevPrevType = state.prevType;
         state.liaisonPhoneme = flags->liaisonPhoneme;
+        state.liaisonReplacesLast = flags->liaisonReplacesLast;
         state.prevType = flags->type;
         state.mergePending = flags->mergeNext;
     }

@@ -209,7 +209,7 @@ void FrDict::procPunctuation(const std::wstring& token, PhonemeSyllables& syllab
             say("pwE~", syllables);
             break;
         case 0x20AC:
-            say("2 ro", syllables);
+            say("2 Ro", syllables);
             break;
         default:
             break;

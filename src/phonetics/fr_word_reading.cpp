@@ -92,7 +92,13 @@ bool FrDict::getPossibleLiaison(const char* prevType, const char* type) {
     return (p('D') && (t('N') || t('A') || t('V'))) ||
            (p('S') && (t('D') || t('N') || t('A') || t('V'))) || (p('A') && t('N')) ||
            (p('P') && (t('P') || t('V'))) || (p('V') && t('P')) ||
-           (p('R') && (t('A') || t('R') || t('V')));
+           (p('R') && (t('A') || t('R') || t('V'))) ||
+           // A number before its noun (vingt ans, dix amis); quand before il, elle, on.
+           (p('M') && t('N')) || (matchWordType(prevType, "Cs") && isSubjectPronoun(type));
+}
+
+bool FrDict::isSubjectPronoun(const char* type) {
+    return matchWordType(type, "Pp???n");
 }
 
 bool FrDict::isHAspire(const std::string& text) {
@@ -279,9 +285,21 @@ void FrDict::procFrench(const std::wstring& token, PhonemeSyllables& syllables,
     std::string type;
     getEntry(text, syllables, type, prevType, prevPrevType);
     flags.type = type;
-    if (!text.empty() && !syllables.empty() && !syllables.back().empty() &&
-        isAVowel(syllables.back().back()))
-        flags.liaisonPhoneme = getLiaisonPh(static_cast<unsigned char>(text.back()));
+    if (!text.empty() && !syllables.empty() && !syllables.back().empty()) {
+        const int32_t liaison = getLiaisonPh(static_cast<unsigned char>(text.back()));
+        const int32_t last = syllables.back().back().code;
+        if (isAVowel(syllables.back().back())) {
+            flags.liaisonPhoneme = liaison;
+        } else if (isSubjectPronoun(type.c_str()) && text.back() == 's') {
+            flags.liaisonPhoneme = liaison; // ils, elles: the silent s after a sounded l
+        } else if (hasWordType(type.c_str(), 'M') &&
+                   ((liaison == code("z") && last == code("s")) ||
+                    (liaison == code("v") && last == code("f")))) {
+            flags.liaisonPhoneme = liaison; // dix, six, neuf voice their last consonant
+            flags.liaisonReplacesLast = true;
+        }
+    }
+    flags.hourOrYear = text == "an" || text == "ans" || text == "heure" || text == "heures";
     if (!syllables.empty())
         flags.startsWithVowel = getStartsWithVowel(text, syllables.front());
     applySyllableDoubling(text, syllables, repeats, boundaries, letterChars,

@@ -82,6 +82,10 @@ TEST(DictfrMake, HunspellAnalysesAsTypes) {
         {{"st:a po:nom is:mas is:inv", "st:avoir po:v0ait____a po:ipre po:3sg"},
          "Ncms;Ncmp;Vmip3s"},
         {{"st:abaissant po:adj is:fem is:pl"}, "Afpfp"},
+        // Noun and adjective in one analysis: both kept.
+        {{"st:beau po:nom po:adj is:mas is:sg"}, "Ncms;Afpms"},
+        {{"st:vieux po:nom po:adj is:mas is:inv"}, "Ncms;Ncmp;Afpms;Afpmp"},
+        {{"st:autre po:nom po:adj is:epi is:sg"}, "Nccs;Afpcs"},
         {{"st:à po:mg po:prep po:prepv"}, "Sp"},
         {{"st:ne po:negadv"}, "Rpn"},
         {{"st:il po:pro po:propersuj po:3pe is:mas is:sg"}, "Pp3msn"},

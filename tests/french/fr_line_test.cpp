@@ -45,7 +45,7 @@ TEST(FrLine, ElisionLiaisonAndPauses) {
         {"les haricots", "l e|a|R i|k o", {1, 3}, {{0, 3}, {4, 6}, {6, 8}, {8, 12}}},
         {"les hommes", "l e|z O m", {1, 1}, {{0, 3}, {4, 10}}},
         {"et elle", "e|E l", {1, 1}, {{0, 2}, {3, 7}}},
-        {"ils ont", "i l|O~", {1, 1}, {{0, 3}, {4, 7}}},
+        {"ils ont", "i l|z O~", {1, 1}, {{0, 3}, {4, 7}}},
         {"ont-ils", "O~|t i l", {2}, {{0, 3}, {4, 7}}},
         {"a-t-il", "a|t i l", {2}, {{0, 1}, {2, 6}}},
         {"un ami", "9~|n a|m i", {1, 2}, {{0, 2}, {3, 4}, {4, 6}}},
@@ -76,6 +76,37 @@ TEST(FrLine, ElisionLiaisonAndPauses) {
         EXPECT_EQ(got.counts, r.counts) << r.line;
         EXPECT_EQ(got.ranges, r.ranges) << r.line;
     }
+}
+
+// Liaisons a speaker never leaves out, and the typographic apostrophe eliding as the straight one.
+TEST(FrLine, ObligatoryLiaisonsAndTypographicApostrophe) {
+    FrDict d;
+    frtest::openFixture(d);
+    struct Row {
+        const char* line;
+        const char* syllables;
+    } rows[] = {
+        {"ils aiment", "i l|z E m"}, // a subject pronoun before its verb, also after a sounded l
+        {"elles ont", "E l|z O~"},
+        {"nous avons", "n u|z a|v O~"},
+        {"quand il", "k A~|t i l"}, // quand before il, elle, on
+        {"quand elle", "k A~|t E l"},
+        {"quand on", "k A~|t O~"},
+        {"mais il", "m E|i l"},      // no liaison after other conjunctions
+        {"dix amis", "d i|z a|m i"}, // a number before its noun, its s voiced
+        {"six enfants", "s i|z A~|f A~"},
+        {"deux heures", "d 2|z 9 R"},
+        {"neuf heures", "n 9|v 9 R"}, // neuf's v before heures and ans only
+        {"neuf ans", "n 9|v A~"},
+        {"neuf amis", "n 9 f|a|m i"},
+        {"vingt ans", "v E~|t A~"},
+        {"trois chat", "t R w a|S a"}, // no vowel, no liaison
+        {"l\xE2\x80\x99homme qu\xE2\x80\x99il aime", "l O m|k i l|E m"},
+        {"l'homme qu'il aime", "l O m|k i l|E m"},
+        {"\xE2\x82\xAC", "2|R o"}, // the euro's r is the uvular one
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(read(d, r.line).syllables, r.syllables) << r.line;
 }
 
 TEST(FrLine, AppendsBehindEarlierLinesAndNeverLiaisesAcrossThem) {
@@ -128,7 +159,7 @@ TEST(FrTokens, SplitByKind) {
         std::vector<std::wstring> tokens;
     } rows[] = {
         {"l'homme", {L"l'", L"homme"}},
-        {"l\xE2\x80\x99homme", {L"l", L"'", L"homme"}},
+        {"l\xE2\x80\x99homme", {L"l'", L"homme"}},
         {"lo-o-ove a-b", {L"lo-o-ove", L" ", L"a", L"-", L"b"}},
         {"3.14", {L"3", L".", L"14"}},
         {"[a [b] c]d", {L"[a [b] c]", L"d"}},

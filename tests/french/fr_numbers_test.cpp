@@ -76,7 +76,7 @@ TEST(FrNumbers, DigitByDigitAndSymbols) {
         const char* text;
     } rows[] = {
         {L"%", "puR sA~"},   {L"$", "dO lAr"}, {L"+", "plys"},  {L"-", "mwE~"}, {L".", "pwE~"},
-        {L"\u20AC", "2 ro"}, {L"=", ""},       {L"\u3002", ""}, {L"&", ""},
+        {L"\u20AC", "2 Ro"}, {L"=", ""},       {L"\u3002", ""}, {L"&", ""},
     };
     for (const Row& r : rows) {
         PhonemeSyllables p;

@@ -71,12 +71,13 @@ std::string ourReading(FrDict& d, const std::string& line) {
     std::string s;
     for (const PhonemeSyllable& syl : syllables) {
         for (const phoneme_t& p : syl) {
-            std::string sym = phonemeCodeToString(p.code);
+            const std::string sym = phonemeCodeToString(p.code);
             if (sym == "#")
                 continue;
-            if (sym == "A" && p.subtype != 8)
-                sym = "a";
-            s += sym + (p.subtype == 8 ? "~" : "");
+            // espeak-ng writes no oral [A]: compared as a.
+            s += (sym == "A" && p.subtype != 8) ? std::string("a") : sym;
+            if (p.subtype == 8)
+                s += "~";
         }
     }
     return s;
@@ -120,6 +121,18 @@ TEST(FrOutsideCheck, PhrasesAgreeWithEspeakNg) {
         {"c'est", "c'est", nullptr, ""},
         {"l'arbre", "l'arbre", nullptr, ""},
         {"l'hiver", "l'hiver", nullptr, ""},
+        {"l\xE2\x80\x99hiver", "l'hiver", nullptr, ""},
+        // liaisons a speaker always makes
+        {"ils ont", "ils ont", nullptr, ""},
+        {"nous avons", "nous avons", nullptr, ""},
+        {"quand il", "quand il", nullptr, ""},
+        {"dix amis", "dix amis", nullptr, ""},
+        {"vingt ans", "vingt ans", nullptr, ""},
+        {"neuf heures", "neuf heures", nullptr, ""},
+        {"deux heures", "deux heures", nullptr, ""},
+        {"beaux enfants", "beaux enfants", nullptr, ""},
+        {"premier \xC3\xA9tage", "premier étage", nullptr, ""},
+        {"vieux amis", "vieux amis", nullptr, ""},
         // numbers, ordinals, symbols
         {"21", "vingt et un", nullptr, ""},
         {"71", "soixante et onze", nullptr, ""},
@@ -139,8 +152,6 @@ TEST(FrOutsideCheck, PhrasesAgreeWithEspeakNg) {
         {"10 $", "dix dollars", "disdOlar",
          "the dollar sign's phonetic text ends in the trill r, not the uvular R"},
         // the reader's own liaison rules, narrower than speech
-        {"ils ont", "ils ont", "ilO~",
-         "a liaison consonant comes only from a word ending in a vowel sound (ils ends in l)"},
         {"chez eux", "chez eux", "Se2",
          "after a preposition, only a determiner, noun, adjective or verb takes one"},
         {"les yeux", "les yeux", "lej2", "a y read j is a consonant start"},

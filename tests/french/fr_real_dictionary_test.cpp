@@ -82,6 +82,64 @@ TEST(FrRealDictionary, HandMadeEntriesWin) {
     }
 }
 
+// Common adjectives keep their adjective type beside any other (hunspell tags many of them noun
+// and adjective in one analysis), so that they make their liaison before a noun.
+TEST(FrRealDictionary, CommonAdjectivesAreAdjectives) {
+    FrDict d;
+    ASSERT_TRUE(d.open(ZV_DICTFR));
+    const char* const adjectives[] = {
+        "beau",     "belle",   "beaux",    "vieux", "vieil",  "nouveau", "nouvel",    "premier",
+        "dernier",  "autre",   "seul",     "jeune", "gros",   "ancien",  "heureux",   "grand",
+        "petit",    "bon",     "mauvais",  "long",  "haut",   "bas",     "large",     "fort",
+        "gentil",   "joli",    "pauvre",   "cher",  "vrai",   "faux",    "plein",     "propre",
+        "simple",   "certain", "prochain", "blanc", "noir",   "rouge",   "vert",      "bleu",
+        "doux",     "chaud",   "froid",    "lourd", "rapide", "facile",  "important", "divers",
+        "premiers", "derniers"};
+    for (const char* word : adjectives) {
+        PhonemeSyllables s;
+        std::string type;
+        d.getEntry(word, s, type, "", "");
+        EXPECT_TRUE(FrDict::hasWordType(type.c_str(), 'A')) << word << ": " << type;
+    }
+}
+
+// Liaisons a French speaker always makes, read with the whole dictionary: the next word's first
+// syllable opens with the linking consonant.
+TEST(FrRealDictionary, ObligatoryLiaisons) {
+    FrDict d;
+    ASSERT_TRUE(d.open(ZV_DICTFR));
+    struct Row {
+        const char* first;
+        const char* line;
+        const char* consonant;
+    } rows[] = {
+        {"beaux", "beaux enfants", "z"},
+        {"premier", "premier \xC3\xA9tage", "R"},
+        {"vieux", "vieux amis", "z"},
+        {"mauvais", "mauvais \xC3\xA9l\xC3\xA8ve", "z"},
+        {"tr\xC3\xA8s", "tr\xC3\xA8s heureux", "z"},
+        {"petit", "petit ami", "t"},
+        {"ils", "ils aiment", "z"},
+        {"nous", "nous avons", "z"},
+        {"elles", "elles ont", "z"},
+        {"quand", "quand il", "t"},
+        {"quand", "quand on", "t"},
+        {"dix", "dix amis", "z"},
+        {"deux", "deux heures", "z"},
+        {"neuf", "neuf heures", "v"},
+        {"vingt", "vingt ans", "t"},
+    };
+    for (const Row& r : rows) {
+        PhonemeSyllables first, line;
+        d.parseLine(r.first, first, nullptr, nullptr);
+        d.parseLine(r.line, line, nullptr, nullptr);
+        ASSERT_GT(line.size(), first.size()) << r.line;
+        ASSERT_FALSE(line[first.size()].empty()) << r.line;
+        EXPECT_EQ(phonemeCodeToString(line[first.size()][0].code), r.consonant)
+            << r.line << ": " << frtest::show(line);
+    }
+}
+
 #endif
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(FrWord, WhatAWordGivesTheNext) {
         {L"t", "t", true, nullptr, false, "Pp3"},
         {L"les", "l e", false, "z", false, "Da-cp"},
         {L"grand", "g R A~", false, "t", false, "Afpms"},
-        {L"ils", "i l", false, nullptr, true, "Pp3mpn"},
+        {L"ils", "i l", false, "z", true, "Pp3mpn"}, // its silent s after a sounded l
         {L"hommes", "O m", false, nullptr, true, "Ncmp"},
         {L"c\u0153ur", "k o|e|y R", false, nullptr, false, "Ncms"},
         {L"AMI", "a|m i", false, nullptr, true, "Ncms"},

@@ -209,49 +209,62 @@ std::string hunspellType(const std::vector<std::string>& analyses) {
             for (const auto& [tag, code] : moods)
                 if (has(a, tag))
                     mood = code;
-            if (mood.empty())
-                continue;
-            static const std::pair<const char*, const char*> persons[] = {
-                {"po:1sg", "1s"},  {"po:2sg", "2s"}, {"po:3sg", "3s"}, {"po:1isg", "1s"},
-                {"po:1jsg", "1s"}, {"po:1pl", "1p"}, {"po:2pl", "2p"}, {"po:3pl", "3p"}};
-            bool any = false;
-            for (const auto& [tag, code] : persons) {
-                if (has(a, tag)) {
-                    add("Vm" + mood + code);
-                    any = true;
+            if (!mood.empty()) {
+                static const std::pair<const char*, const char*> persons[] = {
+                    {"po:1sg", "1s"},  {"po:2sg", "2s"}, {"po:3sg", "3s"}, {"po:1isg", "1s"},
+                    {"po:1jsg", "1s"}, {"po:1pl", "1p"}, {"po:2pl", "2p"}, {"po:3pl", "3p"}};
+                bool any = false;
+                for (const auto& [tag, code] : persons) {
+                    if (has(a, tag)) {
+                        add("Vm" + mood + code);
+                        any = true;
+                    }
                 }
+                if (!any)
+                    add("Vm" + mood + (mood == "ps" ? g + numbers(a).substr(0, 1) : ""));
             }
-            if (!any)
-                add("Vm" + mood + (mood == "ps" ? g + numbers(a).substr(0, 1) : ""));
-        } else if (has(a, "po:nom")) {
+        }
+        // One analysis may give several parts of speech (beau: po:nom po:adj); keep them all.
+        if (has(a, "po:nom")) {
             for (char n : numbers(a))
                 add("Nc" + g + n);
-        } else if (has(a, "po:adj")) {
+        }
+        if (has(a, "po:adj")) {
             for (char n : numbers(a))
                 add("Afp" + g + n);
-        } else if (has(a, "po:npr") || has(a, "po:prn") || has(a, "po:patr") || has(a, "po:titr")) {
+        }
+        if (has(a, "po:npr") || has(a, "po:prn") || has(a, "po:patr") || has(a, "po:titr")) {
             add("Np" + g + "s");
-        } else if (has(a, "po:negadv")) {
+        }
+        if (has(a, "po:negadv")) {
             add("Rpn");
-        } else if (has(a, "po:adv") || has(a, "po:advint")) {
+        }
+        if (has(a, "po:adv") || has(a, "po:advint")) {
             add("Rgp");
-        } else if (has(a, "po:prep") || has(a, "po:prepv")) {
+        }
+        if (has(a, "po:prep") || has(a, "po:prepv")) {
             add("Sp");
-        } else if (has(a, "po:cjco")) {
+        }
+        if (has(a, "po:cjco")) {
             add("Cc");
-        } else if (has(a, "po:cjsub") || has(a, "po:cj")) {
+        }
+        if (has(a, "po:cjsub") || has(a, "po:cj")) {
             add("Cs");
-        } else if (has(a, "po:det") || has(a, "po:detpos") || has(a, "po:detdem") ||
-                   has(a, "po:detind") || has(a, "po:detneg")) {
+        }
+        if (has(a, "po:det") || has(a, "po:detpos") || has(a, "po:detdem") || has(a, "po:detind") ||
+            has(a, "po:detneg")) {
             add("Da-" + g + numbers(a).substr(0, 1));
-        } else if (has(a, "po:propersuj") || has(a, "po:properobj") || has(a, "po:prodem") ||
-                   has(a, "po:proind") || has(a, "po:prorel") || has(a, "po:proint") ||
-                   has(a, "po:proneg") || has(a, "po:proadv")) {
+        }
+        if (has(a, "po:propersuj") || has(a, "po:properobj") || has(a, "po:prodem") ||
+            has(a, "po:proind") || has(a, "po:prorel") || has(a, "po:proint") ||
+            has(a, "po:proneg") || has(a, "po:proadv")) {
             const std::string person = has(a, "po:1pe") ? "1" : has(a, "po:2pe") ? "2" : "3";
             add("Pp" + person + g + numbers(a).substr(0, 1) + (has(a, "po:propersuj") ? "n" : ""));
-        } else if (has(a, "po:nb") || has(a, "po:nbro")) {
+        }
+        if (has(a, "po:nb") || has(a, "po:nbro")) {
             add("Mc");
-        } else if (has(a, "po:interj")) {
+        }
+        if (has(a, "po:interj")) {
             add("I");
         }
     }
