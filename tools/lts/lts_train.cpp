@@ -1,7 +1,7 @@
 // lts_train: aligns a pronouncing dictionary to the English phoneme classes, grows the open
 // branches of the 26 letter trees and writes the trees as C++ source.
 //
-//   lts_train --skeleton tools/lts/skeleton.txt --dict cmudict.0.7a --out src/lts/generated
+//   lts_train --skeleton tools/lts/skeleton.txt --dict cmudict.0.7a --out src/lts/generated/en
 //             [--rules tools/lts/class_rules.txt] [--no-prune] [--min-split N] [--min-leaf N]
 //             [--provenance TEXT] [--dry-run]
 //   lts_train --skeleton tools/lts/skeleton.txt --untrained --out DIR

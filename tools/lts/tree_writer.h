@@ -12,7 +12,7 @@ namespace ltstool {
 // `provenance` goes into the file's opening comment.
 void writeLetterTree(std::ostream& out, int l, const Tree& tree, const std::string& provenance);
 
-// Writes the file src/lts/generated/cmu_lts_tree_<letter>.cpp under `dir`; false when it cannot
+// Writes the file src/lts/generated/en/cmu_lts_tree_<letter>.cpp under `dir`; false when it cannot
 // be written completely.
 bool writeLetterTreeFile(const std::string& dir, int l, const Tree& tree,
                          const std::string& provenance, std::string& error);

@@ -1,8 +1,0 @@
-#include "../fr_lts.h"
-
-using namespace zelvar;
-using namespace accentLetters;
-
-int FrLts::getLtsUTR() const {
-	return 'y';
-}
