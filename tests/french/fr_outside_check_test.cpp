@@ -71,12 +71,13 @@ std::string ourReading(FrDict& d, const std::string& line) {
     std::string s;
     for (const PhonemeSyllable& syl : syllables) {
         for (const phoneme_t& p : syl) {
-            std::string sym = phonemeCodeToString(p.code);
+            const std::string sym = phonemeCodeToString(p.code);
             if (sym == "#")
                 continue;
-            if (sym == "A" && p.subtype != 8)
-                sym = "a";
-            s += sym + (p.subtype == 8 ? "~" : "");
+            // espeak-ng writes no oral [A]: compared as a.
+            s += (sym == "A" && p.subtype != 8) ? std::string("a") : sym;
+            if (p.subtype == 8)
+                s += "~";
         }
     }
     return s;

@@ -1,5 +1,6 @@
 #include "phonetics/ja/cha_literals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,7 +80,11 @@ void chaLiterals::jlit_init(int kind) {
 
 void chaLiterals::build_reverse_conv_table() {
     reverse.assign(sjis_conv_table, sjis_conv_table + kSjisConvPairs);
-    std::qsort(reverse.data(), reverse.size(), sizeof(sjis_conv_pair), sjis_conv_pair::comparator);
+    // The order of qsort with the pair comparator (code points are unique but for the two
+    // {0, 0} pairs), sorted inline.
+    std::sort(reverse.begin(), reverse.end(), [](const sjis_conv_pair& x, const sjis_conv_pair& y) {
+        return x.unicode < y.unicode;
+    });
 }
 
 bool chaLiterals::cha_litmatch(const char* text, int i, int j) const {

@@ -454,7 +454,7 @@ bool chaSenCpp::cha_read_dadic(const std::string& path) {
 // index) must hold a base that keeps the next 257 units inside the image, and every value must
 // be the start of a record block. The record blocks are walked end to end, and each record's
 // texts must end inside the text image.
-bool chaSenCpp::validateDictionary(const darts_t& d) {
+bool chaSenCpp::validateDictionary(darts_t& d) {
     struct Unit {
         int32_t base;
         uint32_t check;
@@ -474,7 +474,9 @@ bool chaSenCpp::validateDictionary(const darts_t& d) {
         }
     }
 
-    std::vector<bool> blockStart(lexSize, false);
+    // Bit k: a record block starts at .lex offset 4k (blocks are 4 + 12n bytes long, so every
+    // start is a multiple of 4).
+    std::vector<uint64_t> blockStart(lexSize / 256 + 1, 0);
     size_t at = 0;
     while (at < lexSize) {
         if (at + kLexHeaderSize > lexSize)
@@ -484,9 +486,18 @@ bool chaSenCpp::validateDictionary(const darts_t& d) {
             return fail("the .lex file is corrupt");
         if (at + kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize > lexSize)
             return fail("the .lex file is truncated");
-        blockStart[at] = true;
+        blockStart[at / 256] |= uint64_t{1} << (at / 4 % 64);
         for (int k = 0; k < count; ++k) {
             const size_t rec = at + kLexHeaderSize + static_cast<size_t>(k) * kLexRecordSize;
+            d.maxPos =
+                std::max(d.maxPos, static_cast<unsigned>(static_cast<uint16_t>(rd16(d.lex, rec))));
+            d.maxType =
+                std::max(d.maxType, static_cast<unsigned>(static_cast<uint8_t>(d.lex[rec + 2])));
+            d.maxForm =
+                std::max(d.maxForm, static_cast<unsigned>(static_cast<uint8_t>(d.lex[rec + 3])));
+            const int row = rd16(d.lex, rec + 6);
+            d.minRow = std::min(d.minRow, row);
+            d.maxRow = std::max(d.maxRow, row);
             const int32_t datOffset = rd32(d.lex, rec + 8);
             if (datOffset < 0 || static_cast<size_t>(datOffset) + kDatHeaderSize > datSize)
                 return fail("a record of the .lex file points past the .dat file");
@@ -511,18 +522,29 @@ bool chaSenCpp::validateDictionary(const darts_t& d) {
     auto baseFits = [&](int32_t b) { return b >= 0 && static_cast<size_t>(b) + 257 <= units; };
     if (!baseFits(unit(0).base))
         return fail("the .da file is corrupt");
+    // Branch-free over the units: the trie is random to the branch predictor.
+    bool badBase = false, badValue = false;
+    const char* image = d.da_image.data();
     for (size_t i = 1; i < units; ++i) {
-        const Unit u = unit(i);
-        const long long below = static_cast<long long>(i) - static_cast<long long>(u.check);
-        if (below >= 1 && below <= 256) {
-            if (!baseFits(u.base))
-                return fail("the .da file is corrupt");
-        } else if (below == 0 && u.base < 0) {
-            const long long value = -static_cast<long long>(u.base) - 1;
-            if (value >= static_cast<long long>(lexSize) || !blockStart[static_cast<size_t>(value)])
-                return fail("the .da file points outside the .lex file");
-        }
+        int32_t base;
+        uint32_t check;
+        std::memcpy(&base, image + i * sizeof(Unit), sizeof base);
+        std::memcpy(&check, image + i * sizeof(Unit) + sizeof base, sizeof check);
+        const uint64_t below = static_cast<uint64_t>(i) - check; // wraps when check > i
+        const bool transition = below - 1 < 256;
+        const bool fits = (base >= 0) & (static_cast<uint64_t>(base) + 257 <= units);
+        const bool terminal = (below == 0) & (base < 0);
+        const uint64_t value = static_cast<uint64_t>(-static_cast<int64_t>(base) - 1);
+        const bool inLex = (value < lexSize) & (value % 4 == 0);
+        const uint64_t slot = inLex ? value / 4 : 0;
+        const bool start = (blockStart[slot / 64] >> (slot % 64)) & 1;
+        badBase = badBase | (transition & !fits);
+        badValue = badValue | (terminal & !(inLex & start));
     }
+    if (badBase)
+        return fail("the .da file is corrupt");
+    if (badValue)
+        return fail("the .da file points outside the .lex file");
     return true;
 }
 
@@ -548,24 +570,14 @@ bool chaSenCpp::validateTables() {
         if (p.column >= 0 && r + farthest[static_cast<size_t>(p.column)] >= tableRows)
             return fail("matrix.cha leads past the last row of table.cha");
     }
-    for (const darts_t& d : dics) {
-        size_t at = 0;
-        while (at < d.lex.size()) {
-            const int count = rd16(d.lex, at + 2);
-            for (int k = 0; k < count; ++k) {
-                const size_t rec = at + kLexHeaderSize + static_cast<size_t>(k) * kLexRecordSize;
-                const unsigned pos = static_cast<uint16_t>(rd16(d.lex, rec));
-                const unsigned type = static_cast<uint8_t>(d.lex[rec + 2]);
-                const unsigned form = static_cast<uint8_t>(d.lex[rec + 3]);
-                const int row = rd16(d.lex, rec + 6);
-                if (pos >= Hinsi.size() || type >= Type.size() || form >= kMaxForms || row < -1 ||
-                    row >= static_cast<int>(Rensetu.size()))
-                    return fail("a dictionary record refers to a missing part of speech, "
-                                "conjugation or table row");
-            }
-            at += kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize;
-        }
-    }
+    // Every record's part of speech, conjugation and table row exist (their extremes were
+    // gathered when the records were checked).
+    for (const darts_t& d : dics)
+        if (d.maxPos >= Hinsi.size() || d.maxType >= Type.size() ||
+            d.maxForm >= static_cast<unsigned>(kMaxForms) || d.minRow < -1 ||
+            d.maxRow >= static_cast<int>(Rensetu.size()))
+            return fail("a dictionary record refers to a missing part of speech, "
+                        "conjugation or table row");
     return true;
 }
 

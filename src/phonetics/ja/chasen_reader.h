@@ -88,6 +88,10 @@ private:
 struct darts_t {
     std::unique_ptr<Darts::DoubleArray> da; // null for an empty trie file
     MappedImage da_image, lex, dat;
+    // The largest part of speech, conjugation type, form and table row its records name (and
+    // the smallest row), found while its records are checked at open.
+    unsigned maxPos = 0, maxType = 0, maxForm = 0;
+    int minRow = 0, maxRow = -1;
 };
 
 // Compiled record layouts (little-endian, as read from the .lex and .dat images).
@@ -282,7 +286,7 @@ private:
     bool cha_read_table(FILE* f);
     bool cha_read_matrix(FILE* f);
     bool cha_read_dadic(const std::string& path);
-    bool validateDictionary(const darts_t& d);
+    bool validateDictionary(darts_t& d);
     bool validateTables();
     int cha_check_table_for_undef(int pos) const;
 
