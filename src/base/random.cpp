@@ -127,17 +127,26 @@ Generator& claimSlot(uintptr_t self) {
     return t_overflow;
 }
 
-Generator& threadGenerator() {
-    const uintptr_t self = threadPointer();
+// The thread's slot away from its home place (taken when the home place was in use), or a new
+// one.
+[[gnu::noinline]] Generator& findSlot(uintptr_t self) {
     const size_t start = home(self);
-    // Only this thread writes its own pointer into a slot, and it frees the slot before it ends,
-    // so a slot holding it is this thread's.
-    for (size_t probe = 0; probe < kSlots; ++probe) {
+    for (size_t probe = 1; probe < kSlots; ++probe) {
         Slot& slot = g_slots[(start + probe) % kSlots];
         if (slot.owner.load(std::memory_order_relaxed) == self)
             return slot.generator;
     }
     return claimSlot(self);
+}
+
+inline Generator& threadGenerator() {
+    // Only this thread writes its own pointer into a slot, and it frees the slot before it ends,
+    // so a slot holding it is this thread's. Nearly always it is the one at its home place.
+    const uintptr_t self = threadPointer();
+    Slot& slot = g_slots[home(self)];
+    if (slot.owner.load(std::memory_order_relaxed) == self) [[likely]]
+        return slot.generator;
+    return findSlot(self);
 }
 
 } // namespace
