@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,102 @@ template <typename MakePlan> fftwf_plan measuredPlan(MakePlan make, bool* measur
     return make(FFTW_MEASURE);
 }
 
+// Fills the planning arrays with ordinary numbers: planning leaves anything in them, and
+// subnormal values would slow the runs being timed.
+void fillArrays(float* real, fftwf_complex* spectrum, long n) {
+    for (long i = 0; i < n; ++i)
+        real[i] = 0.25f + 0.001f * static_cast<float>(i % 97);
+    for (long k = 0; k <= n / 2; ++k) {
+        spectrum[k][0] = 0.5f - 0.002f * static_cast<float>(k % 31);
+        spectrum[k][1] = 0.125f + 0.003f * static_cast<float>(k % 13);
+    }
+}
+
+double nowSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Whether plan `a` runs faster than plan `b` (both over the planning arrays). They take turns,
+// several rounds of a batch each, and each keeps its fastest batch: a busy moment slows a batch
+// of one as much as one of the other, and the quiet batches decide.
+bool runsFaster(fftwf_plan a, fftwf_plan b, float* real, fftwf_complex* spectrum, long n) {
+    const long runs = n >= 8192 ? 4 : 65536 / n;
+    double best[2] = {1e30, 1e30};
+    for (int round = 0; round < 9; ++round) {
+        for (int which = 0; which < 2; ++which) {
+            const int k = (round + which) % 2; // alternate which goes first
+            fillArrays(real, spectrum, n);
+            const double start = nowSeconds();
+            for (long r = 0; r < runs; ++r)
+                fftwf_execute(k == 0 ? a : b);
+            const double took = nowSeconds() - start;
+            if (took < best[k])
+                best[k] = took;
+        }
+    }
+    // Within 3 %, the two are alike: no reason to prefer either.
+    return best[0] < 0.97 * best[1];
+}
+
+// Keeps the faster of a measured plan and FFTW's estimate for the same problem, destroying the
+// other; true when the measured plan was kept.
+template <typename MakePlan>
+bool keepFaster(fftwf_plan& measured, MakePlan make, float* real, fftwf_complex* spectrum, long n) {
+    fftwf_plan estimated = make(FFTW_ESTIMATE);
+    if (estimated == nullptr)
+        return true;
+    if (measured != nullptr && !runsFaster(estimated, measured, real, spectrum, n)) {
+        fftwf_destroy_plan(estimated);
+        return true;
+    }
+    if (measured != nullptr)
+        fftwf_destroy_plan(measured);
+    measured = estimated;
+    return false;
+}
+
+// Measures both plans with no wisdom at all (so the planner times every candidate again) and
+// keeps them if they beat the estimates; `wisdom` is the planner's wisdom to go back to. True
+// when the new plans replaced the ones given, whose wisdom this run then forgets.
+template <typename MakeForward, typename MakeInverse>
+bool measureAgain(fftwf_plan& forward, fftwf_plan& inverse, MakeForward makeForward,
+                  MakeInverse makeInverse, float* real, fftwf_complex* spectrum, long n,
+                  const std::string& wisdom) {
+    fftwf_forget_wisdom();
+    fftwf_plan newForward = makeForward(FFTW_MEASURE);
+    fftwf_plan newInverse = makeInverse(FFTW_MEASURE);
+    const bool better = keepFaster(newForward, makeForward, real, spectrum, n) &&
+                        keepFaster(newInverse, makeInverse, real, spectrum, n);
+    char* fresh = better ? fftwf_export_wisdom_to_string() : nullptr;
+    // An import keeps what the planner knows of a problem already: what this measurement
+    // learnt goes in first, so it stands in place of what the file held for this length.
+    fftwf_forget_wisdom();
+    if (fresh != nullptr) {
+        fftwf_import_wisdom_from_string(fresh);
+        std::free(fresh);
+    }
+    fftwf_import_wisdom_from_string(wisdom.c_str());
+    if (!better) {
+        fftwf_destroy_plan(newForward);
+        fftwf_destroy_plan(newInverse);
+        return false;
+    }
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    forward = newForward;
+    inverse = newInverse;
+    return true;
+}
+
+std::string exportedWisdom() {
+    char* text = fftwf_export_wisdom_to_string();
+    std::string copy = text != nullptr ? text : "";
+    std::free(text);
+    return copy;
+}
+
 Plans makePlans(long n, const std::string& wisdomPath) {
     const int length = static_cast<int>(n);
     Plans plans;
@@ -81,19 +178,40 @@ Plans makePlans(long n, const std::string& wisdomPath) {
         plans.inverseHalfComplex = fftwf_plan_r2r_1d(length, other, real, FFTW_HC2R, flags);
         fftwf_free(other);
     } else {
+        auto makeForward = [&](unsigned flags) {
+            return fftwf_plan_dft_r2c_1d(length, real, spectrum, flags);
+        };
+        auto makeInverse = [&](unsigned flags) {
+            return fftwf_plan_dft_c2r_1d(length, spectrum, real, flags);
+        };
+        const std::string before = exportedWisdom();
         bool measured = false;
-        plans.forward = measuredPlan(
-            [&](unsigned flags) { return fftwf_plan_dft_r2c_1d(length, real, spectrum, flags); },
-            &measured);
-        plans.inverse = measuredPlan(
-            [&](unsigned flags) { return fftwf_plan_dft_c2r_1d(length, spectrum, real, flags); },
-            &measured);
+        fftwf_plan forward = measuredPlan(makeForward, &measured);
+        fftwf_plan inverse = measuredPlan(makeInverse, &measured);
+        // A measurement is only as good as the moment it was made: on a busy machine the
+        // planner may time a slow candidate as the fastest, and the wisdom file would keep
+        // it for every later run. Each measured plan must beat FFTW's estimate, timed now.
+        const bool kept = keepFaster(forward, makeForward, real, spectrum, n) &
+                          keepFaster(inverse, makeInverse, real, spectrum, n);
+        if (measured && kept) {
+            writeWisdom(wisdomPath);
+        } else if (measured) {
+            // This run's measurement lost: the planner forgets it and the file never sees it;
+            // a later run measures again.
+            fftwf_forget_wisdom();
+            fftwf_import_wisdom_from_string(before.c_str());
+        } else if (!kept) {
+            // The remembered plans lost: measure again now, and remember the new ones if they
+            // do better.
+            if (measureAgain(forward, inverse, makeForward, makeInverse, real, spectrum, n, before))
+                writeWisdom(wisdomPath);
+        }
+        plans.forward = forward;
+        plans.inverse = inverse;
         // Callers' arrays are nearly always aligned; the rare other one gets a plain plan.
         const unsigned loose = FFTW_ESTIMATE | FFTW_UNALIGNED;
         plans.forwardUnaligned = fftwf_plan_dft_r2c_1d(length, real, spectrum, loose);
         plans.inverseUnaligned = fftwf_plan_dft_c2r_1d(length, spectrum, real, loose);
-        if (measured)
-            writeWisdom(wisdomPath);
     }
     fftwf_free(real);
     fftwf_free(spectrum);

@@ -23,7 +23,9 @@ struct Plans {
 };
 
 // The plans of length n (a power of two, 2 or more). Planning is serialised process-wide;
-// the plans live until the process ends.
+// the plans live until the process ends. A measured plan, remembered or new, is kept only when
+// it runs faster than FFTW's estimate timed beside it: a new one that loses is not remembered,
+// and a remembered one that loses is measured again.
 const Plans& plansFor(long n);
 
 // Where measured plans are remembered between runs: $ZELVAR_FFT_WISDOM when set (empty turns

@@ -1738,4 +1738,10 @@ const Cpu::Handler* Cpu::dispatchTable() {
     return Dispatch::table();
 }
 
+namespace {
+// The table is built when the program or module loads: the first processor made, perhaps on an
+// audio thread, finds it ready, and building it takes a lock and half a megabyte of heap.
+[[maybe_unused]] const auto* const kTableBuiltAtLoad = Dispatch::table();
+} // namespace
+
 } // namespace m68k

@@ -1,6 +1,9 @@
 #include "base/random.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace zelvar {
@@ -22,6 +25,8 @@ public:
         i_ = (i_ + 1) % 34;
         return static_cast<int>(v >> 1);
     }
+    // Back to a thread that has not drawn yet: the next draw seeds.
+    void forget() { seeded_ = 0; }
 
 private:
     void seed(uint64_t s) {
@@ -54,7 +59,95 @@ private:
     int i_ = 0;
 };
 
-thread_local Generator t_generator;
+// Where each thread's state lives. The singers draw on the engine's audio thread inside a
+// module the engine loaded with dlopen, and a thread_local of such a module is reached through
+// __tls_get_addr: a call on every draw, and on a thread's first draw the loader's lock and a
+// malloc. The initial-exec model avoids both but takes space in the static TLS surplus, which
+// glibc does not get back when modules are unloaded in another order than they were loaded: a
+// host that loads and unloads plugins soon fails to load one. So the states are slots in this
+// module's own static storage, found by the thread pointer (one register read); a pthread key,
+// created at load, gives a slot back when its thread ends. Its value sits in the thread's first
+// block of keys, which takes no memory from the heap either.
+struct alignas(64) Slot {
+    std::atomic<uintptr_t> owner{0}; // the thread pointer of the owning thread, 0 when free
+    Generator generator;
+};
+constexpr size_t kSlots = 64;
+Slot g_slots[kSlots];
+
+// The state of a thread that found no slot (more than kSlots threads drawing at once), and the
+// key value that marks such a thread.
+thread_local Generator t_overflow;
+char g_overflowMark;
+
+void releaseSlot(void* value) {
+    if (value != &g_overflowMark)
+        static_cast<Slot*>(value)->owner.store(0, std::memory_order_release);
+}
+
+struct ExitKey {
+    ExitKey() { made = pthread_key_create(&key, releaseSlot) == 0; }
+    ~ExitKey() {
+        if (made)
+            pthread_key_delete(key);
+        made = false;
+    }
+    pthread_key_t key{};
+    bool made = false;
+};
+ExitKey g_exitKey;
+
+uintptr_t threadPointer() {
+    return reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+}
+
+size_t home(uintptr_t self) {
+    // Thread pointers are page-aligned blocks far apart; their page numbers spread well.
+    return static_cast<size_t>(((self >> 12) * 0x9E3779B97F4A7C15ull) >> 58) % kSlots;
+}
+
+// A thread's first draw (or every draw of an overflow thread): takes a free slot.
+Generator& claimSlot(uintptr_t self) {
+    if (g_exitKey.made && pthread_getspecific(g_exitKey.key) == nullptr) {
+        const size_t start = home(self);
+        for (size_t probe = 0; probe < kSlots; ++probe) {
+            Slot& slot = g_slots[(start + probe) % kSlots];
+            uintptr_t unowned = 0;
+            if (!slot.owner.compare_exchange_strong(unowned, self, std::memory_order_acquire,
+                                                    std::memory_order_relaxed))
+                continue;
+            slot.generator.forget();
+            if (pthread_setspecific(g_exitKey.key, &slot) == 0)
+                return slot.generator;
+            slot.owner.store(0, std::memory_order_release);
+            break;
+        }
+        pthread_setspecific(g_exitKey.key, &g_overflowMark);
+    }
+    return t_overflow;
+}
+
+// The thread's slot away from its home place (taken when the home place was in use), or a new
+// one.
+[[gnu::noinline]] Generator& findSlot(uintptr_t self) {
+    const size_t start = home(self);
+    for (size_t probe = 1; probe < kSlots; ++probe) {
+        Slot& slot = g_slots[(start + probe) % kSlots];
+        if (slot.owner.load(std::memory_order_relaxed) == self)
+            return slot.generator;
+    }
+    return claimSlot(self);
+}
+
+inline Generator& threadGenerator() {
+    // Only this thread writes its own pointer into a slot, and it frees the slot before it ends,
+    // so a slot holding it is this thread's. Nearly always it is the one at its home place.
+    const uintptr_t self = threadPointer();
+    Slot& slot = g_slots[home(self)];
+    if (slot.owner.load(std::memory_order_relaxed) == self) [[likely]]
+        return slot.generator;
+    return findSlot(self);
+}
 
 } // namespace
 
@@ -69,7 +162,7 @@ void Psrand(unsigned long seed) {
 }
 
 double PUrand() {
-    return t_generator.next() * (1.0 / 2147483648.0);
+    return threadGenerator().next() * (1.0 / 2147483648.0);
 }
 
 float PUrandf() {
@@ -77,7 +170,7 @@ float PUrandf() {
 }
 
 double PBrand() {
-    return t_generator.next() * (1.0 / 1073741824.0) - 1.0;
+    return threadGenerator().next() * (1.0 / 1073741824.0) - 1.0;
 }
 
 float PBrandf() {

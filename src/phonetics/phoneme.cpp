@@ -2,6 +2,7 @@
 #include "phonetics/phoneme.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zelvar {
@@ -93,40 +94,38 @@ constexpr FoldRow kFoldRows[] = {
 };
 // clang-format on
 
-std::vector<PhonemeFold> buildFoldTable() {
-    std::vector<PhonemeFold> table;
-    table.reserve(std::size(kFoldRows));
-    for (const FoldRow& r : kFoldRows)
-        table.push_back({makePhonemeCode(r.symbol), r.id, r.subtype});
+// The rows as records, and the same ordered by code (stable, so the first row of a code still
+// wins): readers fold every phoneme they make, so the look-up is a binary search rather than a
+// walk of the rows. Both are made by the compiler: nothing is built when the first voice starts
+// on the audio thread.
+constexpr std::array<PhonemeFold, std::size(kFoldRows)> kFoldTable = [] {
+    std::array<PhonemeFold, std::size(kFoldRows)> table{};
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = {makePhonemeCode(kFoldRows[i].symbol), kFoldRows[i].id, kFoldRows[i].subtype};
     return table;
-}
+}();
+
+constexpr std::array<PhonemeFold, kFoldTable.size()> kFoldTableByCode = [] {
+    std::array<PhonemeFold, kFoldTable.size()> t = kFoldTable;
+    // Insertion sort: stable, and short enough for the compiler to run.
+    for (size_t i = 1; i < t.size(); ++i) {
+        const PhonemeFold row = t[i];
+        size_t j = i;
+        for (; j > 0 && t[j - 1].code > row.code; --j)
+            t[j] = t[j - 1];
+        t[j] = row;
+    }
+    return t;
+}();
 
 } // namespace
 
-const std::vector<PhonemeFold>& phonemeFoldTable() {
-    static const std::vector<PhonemeFold> table = buildFoldTable();
-    return table;
+std::span<const PhonemeFold> phonemeFoldTable() {
+    return kFoldTable;
 }
-
-namespace {
-
-// The fold table ordered by code (stable, so the first row of a code still wins): readers fold
-// every phoneme they make, so the look-up is a binary search rather than a walk of the rows.
-const std::vector<PhonemeFold>& foldTableByCode() {
-    static const std::vector<PhonemeFold> sorted = [] {
-        std::vector<PhonemeFold> t = phonemeFoldTable();
-        std::stable_sort(t.begin(), t.end(), [](const PhonemeFold& a, const PhonemeFold& b) {
-            return a.code < b.code;
-        });
-        return t;
-    }();
-    return sorted;
-}
-
-} // namespace
 
 unsigned xsampa2IDVAR(int32_t code, int& subtype) {
-    const std::vector<PhonemeFold>& t = foldTableByCode();
+    const auto& t = kFoldTableByCode;
     const auto it = std::lower_bound(t.begin(), t.end(), code,
                                      [](const PhonemeFold& f, int32_t c) { return f.code < c; });
     if (it != t.end() && it->code == code) {

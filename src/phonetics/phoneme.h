@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +71,7 @@ struct PhonemeFold {
     uint8_t id;
     uint8_t subtype;
 };
-const std::vector<PhonemeFold>& phonemeFoldTable();
+std::span<const PhonemeFold> phonemeFoldTable();
 
 // Character ranges of the blank-separated syllables of one text line.
 struct LineSyllableInfo {

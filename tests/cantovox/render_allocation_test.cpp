@@ -1,9 +1,12 @@
-// The first generation sings without allocating on the audio thread: every operator new of this
-// program, the loaded module's included, is counted while voices start, render, change phonemes
-// and end.
+// The first generation sings without a heap call on the audio thread: every malloc, calloc,
+// realloc and free of this program, the loaded module's included, is counted while voices start,
+// render, change phonemes and end. The compiled default voice comes first, while the module has
+// sung nothing yet.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "allocation_run.h"
 #include "cantovox_host.h"
@@ -13,7 +16,12 @@ namespace singer_test {
 namespace {
 
 TEST(CantovoxAudioThread, SingingAllocatesNothing) {
-    for (const std::string& voicePath : {generatedVoicePath(), lpcVoicePath()}) {
+    std::vector<std::string> voices = {generatedVoicePath(), lpcVoicePath()};
+    if (!compiledDefaultVoicePath().empty())
+        voices.insert(voices.begin(), compiledDefaultVoicePath());
+    else
+        std::printf("no default voice recordings (festival) in the build: generated voices only\n");
+    for (const std::string& voicePath : voices) {
         Singer singer(voicePath);
         const long beforeInit = gAllocations.load();
         cantovox_test::useFirstGeneration(singer, voicePath);

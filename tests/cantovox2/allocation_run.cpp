@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "phonetics/phoneme.h"
 #include "platform/engine/block_store.h"
+#include "platform/engine/commands/command.h"
 #include "platform/engine/voice_router.h"
 #include "tests/support/counting_allocator.h"
 
@@ -64,21 +67,43 @@ void expectSingingAllocatesNothing(Singer& singer, const std::string& voicePath)
     }));
     auto quiet = std::make_unique<sdk::HDMIDIEvents>();
 
-    const long before = gAllocations.load();
-    for (int phrase = 0; phrase < 3; ++phrase) {
-        ASSERT_TRUE(router.renderBlock(*start, 256, out.data(), error)) << error;
-        for (int b = 0; b < 40; ++b)
-            ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
-        ASSERT_TRUE(router.renderBlock(*release, 256, out.data(), error)) << error;
-        for (int b = 0; b < 20; ++b)
-            ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
-        ASSERT_TRUE(router.renderBlock(*next, 256, out.data(), error)) << error;
-        for (int b = 0; b < 40; ++b)
-            ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
-        ASSERT_TRUE(router.renderBlock(*stop, 256, out.data(), error)) << error;
-    }
-    EXPECT_EQ(gAllocations.load() - before, 0) << voicePath;
+    const long calls = heapCallsOnFreshThread([&] {
+        for (int phrase = 0; phrase < 3; ++phrase) {
+            ASSERT_TRUE(router.renderBlock(*start, 256, out.data(), error)) << error;
+            for (int b = 0; b < 40; ++b)
+                ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
+            ASSERT_TRUE(router.renderBlock(*release, 256, out.data(), error)) << error;
+            for (int b = 0; b < 20; ++b)
+                ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
+            ASSERT_TRUE(router.renderBlock(*next, 256, out.data(), error)) << error;
+            for (int b = 0; b < 40; ++b)
+                ASSERT_TRUE(router.renderBlock(*quiet, 256, out.data(), error)) << error;
+            ASSERT_TRUE(router.renderBlock(*stop, 256, out.data(), error)) << error;
+        }
+    });
+    EXPECT_EQ(calls, 0) << voicePath;
     EXPECT_EQ(router.peakVoices(), 2);
+}
+
+const std::string& compiledDefaultVoicePath() {
+    static const std::string path = []() -> std::string {
+        namespace fs = std::filesystem;
+        const fs::path recordings = fs::path(ZV_BUILD_DIR) / "data" / "voice";
+        const fs::path folder = fs::path(scratchDir()) / "default_voice";
+        fs::create_directories(folder);
+        for (const char* name : {"cv_aa.zwav", "cv_iy.zwav", "cv_uw.zwav"}) {
+            if (!fs::exists(recordings / name))
+                return {};
+            fs::copy_file(recordings / name, folder / name, fs::copy_options::overwrite_existing);
+        }
+        std::ostringstream out, err;
+        if (zelvar::engine::runVimo({"compile", "--quiet", folder.string()}, out, err) != 0) {
+            ADD_FAILURE() << "vimo compile: " << err.str();
+            return {};
+        }
+        return (folder / "voice_db.qvrfmt").string();
+    }();
+    return path;
 }
 
 } // namespace singer_test

@@ -8,8 +8,14 @@
 
 namespace singer_test {
 
-// Sings the performance through the singer's loaded module and checks, with gtest expectations,
-// that it allocated nothing and played two voices at once. voicePath names the voice in messages.
+// Sings the performance through the singer's loaded module, on a thread that is new (as an
+// engine's audio thread may be), and checks, with gtest expectations, that it made no heap call
+// and played two voices at once. voicePath names the voice in messages.
 void expectSingingAllocatesNothing(Singer& singer, const std::string& voicePath);
+
+// The default voice's recordings of the performance's vowels (A, i, u, with the consonants
+// before them), compiled by "vimo compile" in this process, as "make demo" compiles the whole
+// voice: the database path, or empty when the build made no recordings (no festival).
+const std::string& compiledDefaultVoicePath();
 
 } // namespace singer_test

@@ -1,21 +1,62 @@
 #include "tests/support/counting_allocator.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
-#include <new>
 
-std::atomic<long> gAllocations{0};
+// Constant-initialised: the C library allocates before any constructor of this program runs.
+constinit std::atomic<long> gAllocations{0};
+constinit std::atomic<long> gFrees{0};
 
-// The replacements stand for the whole program's, so the loaded modules use them as well; the
-// standard library's array forms end in them.
-void* operator new(std::size_t n) {
+// The C library's own entry points, which the replacements below hand every call to. The
+// replacements stand for the whole program's: the loaded modules, the C++ library's operator new
+// and the loader (its thread-local blocks) all call them.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+
+void* malloc(std::size_t size) noexcept {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
+    return __libc_malloc(size);
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
+
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+
+void* realloc(void* block, std::size_t size) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+
+void free(void* block) noexcept {
+    if (block != nullptr)
+        gFrees.fetch_add(1, std::memory_order_relaxed);
+    __libc_free(block);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    void* block = __libc_memalign(alignment, size);
+    if (block == nullptr)
+        return ENOMEM;
+    *out = block;
+    return 0;
+}
 }

@@ -1,5 +1,6 @@
 #include "talker/mac/macintalk_emulator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +38,12 @@ MyMacPlusState decodeState(const uint8_t* r) {
 
 MacintalkEmulator::MacintalkEmulator()
     : memory(new uint8_t[kMemorySize]()), snapshotA(new uint8_t[kSnapshotSize]()),
-      snapshotB(new uint8_t[kSnapshotSize]()) {}
+      snapshotB(new uint8_t[kSnapshotSize]()) {
+    // A mark turns into three characters, so the text may pass its longest by two before it is
+    // cut.
+    preparedText.reserve(kLongestText + 2);
+    phoneticText.reserve(kLongestPhonetic + 1);
+}
 
 MacintalkEmulator::~MacintalkEmulator() = default;
 
@@ -110,16 +116,24 @@ bool MacintalkEmulator::init_from_external_binary(const uint8_t* data, size_t si
     std::memset(memory.get(), 0, kMemorySize);
     if (data != nullptr)
         std::memcpy(memory.get(), data, size < kMemorySize ? size : kMemorySize);
-    machine = std::make_unique<MacPlusEmulator>(memory.get(), kMemorySize, this);
+    machine.emplace(memory.get(), kMemorySize, this);
     return true;
 }
 
 std::string MacintalkEmulator::prepareText(const std::string& text) {
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
-        return text;
     std::string out;
     out.reserve(text.size() + 16);
-    for (size_t i = 0; i < text.size(); ++i) {
+    prepareTextInto(text, out, std::string::npos);
+    return out;
+}
+
+void MacintalkEmulator::prepareTextInto(const std::string& text, std::string& out, size_t most) {
+    out.clear();
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        out.append(text, 0, most);
+        return;
+    }
+    for (size_t i = 0; i < text.size() && out.size() < most; ++i) {
         const char c = text[i];
         const bool mark = c == '.' || c == '?' || c == '!' || c == ':' || c == ';';
         if (mark && i + 1 < text.size())
@@ -127,7 +141,8 @@ std::string MacintalkEmulator::prepareText(const std::string& text) {
         else
             out += c;
     }
-    return out;
+    if (out.size() > most)
+        out.resize(most);
 }
 
 void MacintalkEmulator::cutPhonetic(std::string& phonetic) {
@@ -152,17 +167,21 @@ void MacintalkEmulator::setNeutral(MacintalkTalkerData& line) {
 bool MacintalkEmulator::readerCallback(void* context, const std::string& text,
                                        unsigned long setting1, unsigned long setting2,
                                        unsigned long setting3, MacintalkTalkerData& line) {
-    const std::string prepared = prepareText(text);
-    if (prepared.empty()) {
-        setNeutral(line);
-        return true;
-    }
     auto* self = static_cast<MacintalkEmulator*>(context);
-    if (self == nullptr) {
+    if (text.empty() || self == nullptr) {
         setNeutral(line);
         return true;
     }
-    return self->reader(prepared, setting1, setting2, setting3, line);
+    // Phonetic text goes to the reader as it is; other text is prepared in the emulator's own
+    // storage, only as far as pass 1 reads it (cut there, it can no longer look phonetic).
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        return self->reader(text, setting1, setting2, setting3, line);
+    prepareTextInto(text, self->preparedText, kLongestText);
+    if (!self->imageLoaded) {
+        setNeutral(line);
+        return true;
+    }
+    return self->readerText(self->preparedText, setting1, setting2, setting3, line);
 }
 
 bool MacintalkEmulator::reader(const std::string& text, unsigned long s1, unsigned long s2,
@@ -187,7 +206,7 @@ void MacintalkEmulator::loadPass(bool second, unsigned long setting1, unsigned l
 }
 
 void MacintalkEmulator::runPass() {
-    machine = std::make_unique<MacPlusEmulator>(memory.get(), kMemorySize, this);
+    machine.emplace(memory.get(), kMemorySize, this);
     machine->set_state(cpuState);
     machine->set_stop_pc(kStopAddress);
     size_t slices = 0;
@@ -212,7 +231,8 @@ bool MacintalkEmulator::readerText(const std::string& text, unsigned long s1, un
     std::memcpy(memory.get() + textAt, text.data(), n);
     std::memcpy(memory.get() + textAt + n, "##", 3);
     runPass();
-    std::string phonetic;
+    std::string& phonetic = phoneticText;
+    phonetic.clear();
     for (size_t i = 0; i < kLongestPhonetic; ++i) {
         const char c = static_cast<char>(memory[p + i]);
         if (c == '#' || c == 0)
@@ -234,9 +254,8 @@ bool MacintalkEmulator::readerArpabet(const std::string& text, unsigned long s1,
     write68k16(memory.get(), kSetting1Address, static_cast<uint16_t>(s1));
     cpuState = stateA;
     const uint32_t p = cpuState.a[4] & kMask;
-    std::string phonetic = text.substr(1, text.size() - 2);
-    if (phonetic.size() > kLongestPhonetic)
-        phonetic.resize(kLongestPhonetic);
+    std::string& phonetic = phoneticText;
+    phonetic.assign(text, 1, std::min(text.size() - 2, kLongestPhonetic));
     cutPhonetic(phonetic);
     phonetic += '#';
     if (!inside(p, kLongestPhonetic + 1)) {

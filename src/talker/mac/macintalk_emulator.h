@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "talker/mac/mac_plus_emulator.h"
@@ -40,6 +41,10 @@ public:
     static constexpr size_t kLongestPhonetic = 391;
     // More records than any line can make; a list that has not ended by then is refused.
     static constexpr size_t kMostFrames = 65536;
+    // The longest list the module's own reader program makes (its MOST_FRAMES, the end record
+    // included): every line keeps room for it, so that a conversion allocates nothing. Another
+    // image's longer list still fits, by growing the line.
+    static constexpr size_t kReaderMostFrames = 6000;
 
     MacintalkEmulator();
     ~MacintalkEmulator() override;
@@ -67,6 +72,8 @@ public:
     // The text handed to the reader: bracketed text unchanged, otherwise each of . ? ! : ;
     // but a final one becomes " - ".
     static std::string prepareText(const std::string& text);
+    // The first `most` bytes of the prepared text, into `out` (whose storage is reused).
+    static void prepareTextInto(const std::string& text, std::string& out, size_t most);
     // The cut of a 391-byte phonetic text at its last blank (positions 390 down to 1).
     static void cutPhonetic(std::string& phonetic);
     static void setNeutral(MacintalkTalkerData& line);
@@ -102,7 +109,12 @@ private:
     MyMacPlusState stateA{};
     std::unique_ptr<uint8_t[]> snapshotB;
     MyMacPlusState stateB{};
-    std::unique_ptr<MacPlusEmulator> machine;
+    // Made in place for each pass: a new harness per pass, and no allocation on the audio thread.
+    std::optional<MacPlusEmulator> machine;
+    // The prepared text and the phonetic text of the running conversion, with room for the
+    // longest of each made at construction.
+    std::string preparedText;
+    std::string phoneticText;
     bool imageLoaded = false;
     size_t passes = 0;
 };

@@ -13,6 +13,16 @@ void MacintalkTalkerData::convert(const std::string& text) {
     lastText = text;
 }
 
+bool MacintalkTalkerData::reserveRoom(size_t textBytes, size_t frames) noexcept {
+    try {
+        lastText.reserve(textBytes);
+        frameList.reserve(frames);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 MacintalkTalker::~MacintalkTalker() {
     delete repackager;
     delete provider;

@@ -22,6 +22,9 @@ public:
     // Runs the reader only when the text differs from the last one converted.
     void convert(const std::string& text) override;
     int getNbChars() override { return static_cast<int>(lastText.size()); }
+    // Takes room for a text of textBytes and a list of `frames` records before the line is first
+    // spoken: a conversion that fits allocates nothing. False when memory runs out.
+    bool reserveRoom(size_t textBytes, size_t frames) noexcept;
 
     static constexpr unsigned long kSetting1 = 144;
     static constexpr unsigned long kSetting2 = 128;

@@ -99,10 +99,10 @@ int32_t TalkerPlugin::initEx(const char* init, const char* /*second*/) {
         lines_[i] = std::move(voice.lines[i]);
     engine_ = std::move(voice.engine);
     convertOnDemand_ = voice.convertOnDemand;
-    // Room for the lines this voice reads, so that handing a line over allocates only for
-    // longer lines.
+    // Room for the longest line a text block holds: handing a line over on the audio thread
+    // allocates nothing.
     if (convertOnDemand_)
-        conversionText_.reserve(kConversionTextRoom);
+        conversionText_.reserve(TextBlock::kTextSize);
     // The rate may have come before the voice existed; the voice must never run without it.
     if (rateUsable())
         engine_->setSampleRate(sampleRate_);

@@ -42,7 +42,6 @@ public:
     static constexpr float kDefaultBendCents = 200.0f;
     static constexpr int kNoKey = 255;
     static constexpr int kHeldKeyPlaces = 8;
-    static constexpr size_t kConversionTextRoom = 512;
 
     explicit TalkerPlugin(zelvar::VIMOPluginSDK::Host* host,
                           TalkerVoiceBuilder builder = buildTalkerVoice);

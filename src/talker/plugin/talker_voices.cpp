@@ -46,6 +46,11 @@ int buildMacinTalk(TalkerVoiceParts& out) {
             return kTalkerNoMemory;
         mac->readerEntry = MacintalkEmulator::readerCallback;
         mac->readerContext = emulator;
+        // A line is converted on the audio thread when a phrase first speaks it: it holds room
+        // for the longest line a text block can hold and the longest list the reader makes.
+        if (!mac->reserveRoom(zelvar::Vimo::effect_plugin::LyrebindTData::kTextSize,
+                              MacintalkEmulator::kReaderMostFrames))
+            return kTalkerNoMemory;
     }
     auto* engine = new (std::nothrow) MacintalkTalker();
     out.engine.reset(engine);

@@ -1,7 +1,10 @@
-// The Talker on the audio thread allocates nothing once its text is converted: every operator new
-// of this program, the loaded module's included, is counted while it speaks.
+// The Talker on the audio thread makes no heap call once its text is converted (and the MacinTalk
+// voice none while converting either): every malloc, calloc, realloc and free of this program,
+// the loaded module's included, is counted while it speaks, on a thread that is new each time,
+// as the engine's audio thread may be.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,19 +64,28 @@ struct Talker {
         return ok;
     }
     // Plays the performance `rounds` times, ten quiet blocks after each block of events, one of
-    // them starting the transport.
+    // them starting the transport; adds up the magnitude of what it hears in `heard`.
     void play(int rounds) {
         const sdk::SyncInfo sync;
         sdk::SyncInfo playing;
         playing.playing = 1;
+        auto block = [&](const sdk::HDMIDIEvent* events, size_t count, const sdk::SyncInfo& s) {
+            if (!instance->process(256, events, count, s))
+                return false;
+            for (int i = 0; i < 256; ++i)
+                heard += std::fabs(instance->audioChannel(0)[i]);
+            return true;
+        };
         for (int round = 0; round < rounds; ++round) {
             for (const auto& events : blocksOfEvents) {
-                ASSERT_TRUE(instance->process(256, events.data(), events.size(), sync));
+                ASSERT_TRUE(block(events.data(), events.size(), sync));
                 for (int quiet = 0; quiet < 10; ++quiet)
-                    ASSERT_TRUE(instance->process(256, nullptr, 0, quiet == 5 ? playing : sync));
+                    ASSERT_TRUE(block(nullptr, 0, quiet == 5 ? playing : sync));
             }
         }
     }
+    // One block without events (a text change waiting is answered in it).
+    void quietBlock() { ASSERT_TRUE(instance->process(256, nullptr, 0, sdk::SyncInfo())); }
     bool start() {
         std::string error;
         const bool ok = instance->start(error);
@@ -85,6 +97,7 @@ struct Talker {
     EngineHost host;
     BlockStore store;
     std::unique_ptr<PluginInstance> instance;
+    double heard = 0.0;
     const std::vector<std::vector<sdk::HDMIDIEvent>> blocksOfEvents = performance();
 };
 
@@ -93,46 +106,57 @@ TEST(TalkerAudioThread, SpeakingAllocatesNothing) {
     ASSERT_TRUE(talker.instance);
     ASSERT_TRUE(talker.edit("Hello there.\nHow are you?\n\nFine."));
     ASSERT_TRUE(talker.start());
-    const sdk::SyncInfo sync;
-    const long beforeConversion = gAllocations.load();
-    ASSERT_TRUE(talker.instance->process(256, nullptr, 0, sync)); // converts the text
+    const long beforeConversion = heapCalls();
+    talker.quietBlock(); // converts the text
     // The conversion may allocate; that it is seen shows the module's allocations are counted.
-    ASSERT_GT(gAllocations.load(), beforeConversion);
+    ASSERT_GT(heapCalls(), beforeConversion);
 
-    const long before = gAllocations.load();
-    talker.play(20);
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(heapCallsOnFreshThread([&] { talker.play(20); }), 0);
+    EXPECT_GT(talker.heard, 0.0);
 }
 
-// The MacinTalk voice's text change only hands the lines their new texts: it allocates nothing,
-// even for a whole new text. A phrase converts its line when it is about to speak it (that runs
-// the reader and may allocate, as any conversion does); once the lines it speaks are converted,
-// speaking allocates nothing.
-TEST(TalkerAudioThread, AmberTextChangesAndSpeakingAllocateNothing) {
+// The MacinTalk voice's text change only hands the lines their new texts; a phrase converts its
+// line when it is about to speak it, running the reader program on the audio thread. Neither
+// makes a heap call: every line holds room for the longest text a block holds and the longest
+// list of frames the reader makes.
+TEST(TalkerAudioThread, AmberConvertsAndSpeaksWithoutHeapCalls) {
     Talker talker("Amber|");
     ASSERT_TRUE(talker.instance);
     ASSERT_TRUE(talker.start());
-    const sdk::SyncInfo sync;
-
-    ASSERT_TRUE(talker.edit("Hello there.\nHow are you?\n\nFine."));
-    long before = gAllocations.load();
-    ASSERT_TRUE(talker.instance->process(256, nullptr, 0, sync));
-    EXPECT_EQ(gAllocations.load() - before, 0) << "text change";
-
-    before = gAllocations.load();
-    talker.play(2); // the phrases convert the lines they speak
-    EXPECT_GT(gAllocations.load(), before) << "no line was converted";
-    before = gAllocations.load();
-    talker.play(18);
-    EXPECT_EQ(gAllocations.load() - before, 0) << "speaking converted lines";
 
     std::string whole;
     for (int line = 0; line < 128; ++line)
         whole += "Line number " + std::to_string(line) + " of a whole new text\r\n";
-    ASSERT_TRUE(talker.edit(whole));
-    before = gAllocations.load();
-    ASSERT_TRUE(talker.instance->process(256, nullptr, 0, sync));
-    EXPECT_EQ(gAllocations.load() - before, 0) << "whole text change";
+    // Lines of the most frames the reader makes (pauses of 280 ms, the phonetic text cut at its
+    // longest), and lines far longer than the reader reads. Whichever lines the performance
+    // picks, it speaks such a line.
+    std::string pauses, longest;
+    for (int line = 0; line < 40; ++line)
+        pauses += "[" + std::string(400, '.') + "]\n";
+    for (int line = 0; line < 4; ++line)
+        longest += std::string(8000, static_cast<char>('a' + line)) + "\n";
+    const struct {
+        std::string text;
+        bool audible;
+    } cases[] = {
+        {"Hello there.\nHow are you?\n\nFine.", true},
+        {whole, true},
+        {pauses, false},
+        {longest, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(talker.edit(c.text));
+        EXPECT_EQ(heapCallsOnFreshThread([&] { talker.quietBlock(); }), 0)
+            << "text change of " << c.text.size() << " bytes";
+        talker.heard = 0.0;
+        EXPECT_EQ(heapCallsOnFreshThread([&] { talker.play(2); }), 0)
+            << "converting and speaking the lines of " << c.text.size() << " bytes";
+#ifdef ZV_MAC_READER
+        if (c.audible) {
+            EXPECT_GT(talker.heard, 0.0) << "the lines were converted and spoken";
+        }
+#endif
+    }
 }
 
 } // namespace
