@@ -176,17 +176,17 @@ bool chunksFit(const std::string& bytes) {
             v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
         return v;
     };
-    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0 || length(4) < 6)
+    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0)
         return false;
-    // A header libsmf refuses (format 2 or above, no tracks, SMPTE or zero division) makes it
-    // return without freeing what it allocated, so it is refused here first.
+    // A header libsmf refuses (a length other than 6, format 2 or above, no tracks, SMPTE or zero
+    // division) makes it return without freeing what it allocated, so it is refused here first.
     const unsigned format =
         static_cast<unsigned char>(bytes[8]) << 8 | static_cast<unsigned char>(bytes[9]);
     const unsigned tracks =
         static_cast<unsigned char>(bytes[10]) << 8 | static_cast<unsigned char>(bytes[11]);
     const unsigned division =
         static_cast<unsigned char>(bytes[12]) << 8 | static_cast<unsigned char>(bytes[13]);
-    if (format > 1 || tracks == 0 || division == 0 || division >= 0x8000)
+    if (length(4) != 6 || format > 1 || tracks == 0 || division == 0 || division >= 0x8000)
         return false;
     size_t at = 0;
     while (at < bytes.size()) {
