@@ -46,6 +46,60 @@ std::vector<Chunk> chunksOf(const uint8_t* begin, const uint8_t* end) {
     return chunks;
 }
 
+// The file as libsndfile sees it: the RIFF WAVE header with only the format, fact and sample
+// chunks. libsndfile also parses the other chunks, and some damaged LIST chunks send it into a
+// loop that never ends; the regions are read by readRecordingRegions instead.
+std::vector<uint8_t> audioChunksOnly(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> out(file.begin(), file.begin() + 12);
+    for (const Chunk& c : chunksOf(file.data() + 12, file.data() + file.size())) {
+        if (!isTag(c.tag, "fmt ") && !isTag(c.tag, "fact") && !isTag(c.tag, "data"))
+            continue;
+        const uint32_t size = static_cast<uint32_t>(c.size);
+        out.insert(out.end(), c.tag, c.tag + 4);
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<uint8_t>(size >> shift));
+        out.insert(out.end(), c.data, c.data + c.size);
+        if (c.size & 1)
+            out.push_back(0);
+    }
+    const uint32_t riffSize = static_cast<uint32_t>(
+        std::min<size_t>(out.size() - 8, std::numeric_limits<uint32_t>::max()));
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+    return out;
+}
+
+// libsndfile reading from bytes in memory.
+struct MemoryFile {
+    const std::vector<uint8_t>* bytes;
+    sf_count_t at = 0;
+};
+
+SF_VIRTUAL_IO memoryIo() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* user) -> sf_count_t {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes->size());
+    };
+    io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+        auto* f = static_cast<MemoryFile*>(user);
+        const sf_count_t size = static_cast<sf_count_t>(f->bytes->size());
+        const sf_count_t base = whence == SEEK_CUR ? f->at : whence == SEEK_END ? size : 0;
+        f->at = std::clamp<sf_count_t>(base + offset, 0, size);
+        return f->at;
+    };
+    io.read = [](void* ptr, sf_count_t count, void* user) -> sf_count_t {
+        auto* f = static_cast<MemoryFile*>(user);
+        const sf_count_t left = static_cast<sf_count_t>(f->bytes->size()) - f->at;
+        const sf_count_t n = std::clamp<sf_count_t>(count, 0, left);
+        std::memcpy(ptr, f->bytes->data() + f->at, static_cast<size_t>(n));
+        f->at += n;
+        return n;
+    };
+    io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.tell = [](void* user) -> sf_count_t { return static_cast<MemoryFile*>(user)->at; };
+    return io;
+}
+
 struct CuePoint {
     uint32_t start = 0;
     bool region = false;
@@ -113,28 +167,30 @@ bool readRecordingRegions(const std::vector<uint8_t>& file, std::vector<HostAudi
 bool loadRecording(const std::string& path, Recording& out, std::string& error) {
     std::string why, text;
     bool cut = false;
-    // A regular file only, opened without waiting on a FIFO; libsndfile reads the same descriptor.
+    // A regular file only, opened without waiting on a FIFO.
     const int fd = openInputFile(path, why);
     if (fd < 0) {
         error = "cannot open recording " + path + ": " + why;
         return false;
     }
-    if (!readAtMost(fd, std::numeric_limits<size_t>::max() - 1, text, cut) ||
-        ::lseek(fd, 0, SEEK_SET) != 0) {
-        ::close(fd);
+    const bool read = readAtMost(fd, std::numeric_limits<size_t>::max() - 1, text, cut);
+    ::close(fd);
+    if (!read) {
         error = "cannot read recording " + path;
         return false;
     }
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    std::vector<uint8_t> bytes(text.begin(), text.end());
     text = std::string();
     if (!readRecordingRegions(bytes, out.regions, error)) {
-        ::close(fd);
         error = "recording " + path + ": " + error;
         return false;
     }
+    bytes = audioChunksOnly(bytes);
+    MemoryFile memory{&bytes};
+    SF_VIRTUAL_IO io = memoryIo();
     SF_INFO info{};
-    SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (sf == nullptr) { // libsndfile has closed the descriptor it was handed
+    SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (sf == nullptr) {
         error = "recording " + path + ": " + sf_strerror(nullptr);
         return false;
     }

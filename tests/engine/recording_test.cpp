@@ -255,6 +255,27 @@ TEST(RecordingLender, UnreadableRecordingsLeaveTheOkFlagZero) {
     EXPECT_EQ(host.recordings().openCount(), 0u);
 }
 
+// libsndfile parses every chunk of a file it opens, and this LIST chunk (found by fuzzing) sent
+// it into a loop that never ended; the decoder now sees only the format and sample chunks.
+TEST(RecordingLender, ADamagedListChunkDoesNotStallTheDecoder) {
+    ScratchDir dir;
+    std::vector<uint8_t> bytes = {'R',  'I',  'F',  'F',  0x0e, 0x01, 0,   0,    'W',  'A',  'V',
+                                  'E',  'f',  'm',  't',  ' ',  0x10, 0,   0,    0,    0x01, 0,
+                                  0x01, 0,    0x80, 0x3e, 0,    0,    0,   0x7d, 0x20, 0,    0x02,
+                                  0x0a, 0x5e, 0,    'L',  'I',  'S',  'T', 0x62, 0,    0,    0};
+    for (int i = 0; i < 49; ++i)
+        bytes.push_back(i == 33 || i == 44 ? 0xd0 : 0xff);
+    bytes.push_back(0);
+    const std::string path = dir.file("list.zwav");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    Recording r;
+    std::string error;
+    EXPECT_FALSE(loadRecording(path, r, error));
+    EXPECT_FALSE(error.empty());
+}
+
 // A recording made by another program decodes the same way.
 TEST(RecordingLender, DecodesAFileMadeBySox) {
     ScratchDir dir;
