@@ -1,7 +1,12 @@
 #include "platform/cf/property_list.h"
 
+#include "base/open_input_file.h"
+
 #include <cerrno>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <plist/plist.h>
@@ -13,8 +18,10 @@ namespace zelvar::cf {
 namespace {
 
 constexpr size_t kMaxFileBytes = 64u << 20;
-// Deeper trees are taken for damage rather than settings.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = kMaxPlistDepth;
+// A binary list may refer to one object from many places; libplist copies it into each. A
+// list whose tree would hold more nodes than this (and than its own objects) is refused.
+constexpr uint64_t kMaxExpandedNodes = 1u << 22;
 
 // Owns a libplist tree.
 struct Tree {
@@ -25,7 +32,200 @@ struct Tree {
     }
 };
 
+uint64_t readBigEndian(const unsigned char* p, unsigned n) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void putBigEndian(unsigned char* p, uint64_t v, unsigned n) {
+    for (unsigned i = 0; i < n; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * (n - 1 - i)));
+}
+
+bool refuse(std::string* why, const char* reason) {
+    if (why)
+        *why = reason;
+    return false;
+}
+
+// The first object of a binary list as libplist writes it: the libplist API hands out dates
+// as 32-bit seconds and integers without their sign, while its binary form keeps both whole.
+// Returns the object's marker byte and its bytes after it, or false.
+bool firstObjectOf(plist_t node, std::string& object) {
+    Tree copy;
+    copy.node = plist_copy(node);
+    char* bytes = nullptr;
+    uint32_t n = 0;
+    if (copy.node)
+        plist_to_bin(copy.node, &bytes, &n);
+    if (!bytes)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    bool ok = false;
+    if (n >= 8 + 32) {
+        const unsigned offsetSize = b[n - 26];
+        const uint64_t top = readBigEndian(b + n - 16, 8);
+        const uint64_t table = readBigEndian(b + n - 8, 8);
+        if (offsetSize >= 1 && offsetSize <= 8 && top < n && table < n &&
+            table + (top + 1) * offsetSize <= n - 32) {
+            const uint64_t at = readBigEndian(b + table + top * offsetSize, offsetSize);
+            if (at >= 8 && at < table) {
+                object.assign(bytes + at, bytes + table);
+                ok = true;
+            }
+        }
+    }
+    plist_to_bin_free(bytes);
+    return ok;
+}
+
+// A node made from a binary list holding the one object given (marker and bytes).
+plist_t nodeFromObject(const unsigned char* object, size_t size) {
+    std::string list("bplist00");
+    list.append(reinterpret_cast<const char*>(object), size);
+    list.push_back(8); // the offset table: the object starts at byte 8
+    unsigned char trailer[32] = {};
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    putBigEndian(trailer + 8, 1, 8);
+    putBigEndian(trailer + 16, 0, 8);
+    putBigEndian(trailer + 24, 8 + size, 8);
+    list.append(reinterpret_cast<const char*>(trailer), sizeof trailer);
+    plist_t node = nullptr;
+    plist_from_bin(list.data(), static_cast<uint32_t>(list.size()), &node);
+    return node;
+}
+
+// XML: element nesting, and no NUL anywhere (XML has no such character; libplist would cut a
+// key at it).
+bool xmlShapeIsSafe(const std::string& b, std::string* why) {
+    if (b.find('\0') != std::string::npos)
+        return refuse(why, "a NUL in XML text");
+    // <plist> and the root value's own element come on top of the value depth.
+    const long limit = kMaxPlistDepth + 2;
+    long depth = 0;
+    const auto skipPast = [&](size_t from, const char* end) {
+        const size_t at = b.find(end, from);
+        return at == std::string::npos ? b.size() : at + std::strlen(end);
+    };
+    for (size_t i = b.find('<'); i < b.size(); i = b.find('<', i)) {
+        if (b.compare(i, 4, "<!--") == 0) {
+            i = skipPast(i + 4, "-->");
+        } else if (b.compare(i, 9, "<![CDATA[") == 0) {
+            i = skipPast(i + 9, "]]>");
+        } else if (i + 1 < b.size() && (b[i + 1] == '?' || b[i + 1] == '!')) {
+            i = skipPast(i + 2, ">");
+        } else {
+            const bool closing = i + 1 < b.size() && b[i + 1] == '/';
+            size_t j = i + 1;
+            char quote = 0;
+            for (; j < b.size() && (quote || b[j] != '>'); ++j)
+                if (quote ? b[j] == quote : (b[j] == '"' || b[j] == '\''))
+                    quote = quote ? 0 : b[j];
+            const bool empty = !closing && j < b.size() && b[j - 1] == '/';
+            if (closing)
+                --depth;
+            else if (!empty && ++depth > limit)
+                return refuse(why, "nesting too deep");
+            i = j;
+        }
+    }
+    return true;
+}
+
+// Binary: walks the object references from the top object without building anything.
+bool binaryShapeIsSafe(const std::string& bytes, std::string* why) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint64_t n = bytes.size();
+    if (n < 8 + 32)
+        return refuse(why, "damaged binary list");
+    const unsigned offsetSize = b[n - 26], refSize = b[n - 25];
+    const uint64_t objects = readBigEndian(b + n - 24, 8);
+    const uint64_t top = readBigEndian(b + n - 16, 8);
+    const uint64_t table = readBigEndian(b + n - 8, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objects == 0 ||
+        top >= objects || table < 8 || table > n - 32 || objects > (n - 32 - table) / offsetSize)
+        return refuse(why, "damaged binary list");
+
+    // The object's start, its marker split into type and size field, and its count.
+    struct Object {
+        uint64_t at = 0, count = 0, body = 0; // body: first byte after marker and count
+        unsigned type = 0;
+    };
+    const auto object = [&](uint64_t index, Object& o) {
+        if (index >= objects)
+            return false;
+        o.at = readBigEndian(b + table + index * offsetSize, offsetSize);
+        if (o.at < 8 || o.at >= table)
+            return false;
+        o.type = b[o.at] >> 4;
+        o.count = b[o.at] & 0x0F;
+        o.body = o.at + 1;
+        const bool counted = o.type == 0x4 || o.type == 0x5 || o.type == 0x6 || o.type == 0x7 ||
+                             o.type == 0xA || o.type == 0xB || o.type == 0xC || o.type == 0xD;
+        if (counted && o.count == 0x0F) {
+            if (o.body >= table || (b[o.body] >> 4) != 0x1 || (b[o.body] & 0x0F) > 3)
+                return false;
+            const unsigned size = 1u << (b[o.body] & 0x0F);
+            if (o.body + 1 + size > table)
+                return false;
+            o.count = readBigEndian(b + o.body + 1, size);
+            o.body += 1 + size;
+        }
+        return true;
+    };
+
+    const uint64_t budget = std::max<uint64_t>(kMaxExpandedNodes, objects);
+    uint64_t visited = 0;
+    std::vector<std::pair<uint64_t, int>> stack{{top, 0}};
+    while (!stack.empty()) {
+        const auto [index, depth] = stack.back();
+        stack.pop_back();
+        if (++visited > budget)
+            return refuse(why, "shared objects expand into too large a tree");
+        Object o;
+        if (!object(index, o))
+            return refuse(why, "damaged binary list");
+        const bool dict = o.type == 0xD;
+        if (!dict && o.type != 0xA && o.type != 0xC)
+            continue;
+        const uint64_t refs = dict ? 2 : 1;
+        if (o.count > (table - o.body) / refSize / refs)
+            return refuse(why, "damaged binary list");
+        if (o.count != 0 && depth + 1 > kMaxPlistDepth)
+            return refuse(why, "nesting too deep");
+        for (uint64_t k = 0; k < o.count; ++k) {
+            if (dict) {
+                Object key;
+                if (!object(readBigEndian(b + o.body + k * refSize, refSize), key))
+                    return refuse(why, "damaged binary list");
+                const unsigned unit = key.type == 0x5 ? 1 : key.type == 0x6 ? 2 : 0;
+                if (unit == 0)
+                    return refuse(why, "a dictionary key that is no string");
+                if (key.count > (table - key.body) / unit)
+                    return refuse(why, "damaged binary list");
+                for (uint64_t c = 0; c < key.count; ++c)
+                    if (readBigEndian(b + key.body + c * unit, unit) == 0)
+                        return refuse(why, "a NUL in a dictionary key");
+                ++visited;
+            }
+            const uint64_t child = readBigEndian(b + o.body + (dict ? o.count + k : k) * refSize,
+                                                 refSize);
+            stack.emplace_back(child, depth + 1);
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool plistShapeIsSafe(const std::string& bytes, std::string* why) {
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "bplist00") == 0)
+        return binaryShapeIsSafe(bytes, why);
+    return xmlShapeIsSafe(bytes, why);
+}
 
 // Builds our tree from libplist's; false for kinds we do not keep or a tree too deep.
 class PlistConversion {
@@ -49,6 +249,11 @@ public:
             else
                 plist_get_uid_val(node, &v);
             out = PlistValue::integer(static_cast<int64_t>(v));
+            // Only the binary form tells 2^63 and above (16 bytes) from negative numbers.
+            std::string object;
+            if (v > static_cast<uint64_t>(INT64_MAX) && plist_get_node_type(node) == PLIST_UINT &&
+                firstObjectOf(node, object) && static_cast<unsigned char>(object[0]) == 0x14)
+                out = PlistValue::unsignedInteger(v);
             return true;
         }
         case PLIST_REAL: {
@@ -64,9 +269,17 @@ public:
             return true;
         }
         case PLIST_DATE: {
-            int32_t sec = 0, usec = 0;
-            plist_get_date_val(node, &sec, &usec);
-            out = PlistValue::date(static_cast<double>(sec) + static_cast<double>(usec) * 1e-6);
+            // The API's 32-bit seconds end in 1901 and 2038: the date is read whole from the
+            // binary form.
+            std::string object;
+            if (!firstObjectOf(node, object) || object.size() < 9 ||
+                static_cast<unsigned char>(object[0]) != 0x33)
+                return false;
+            const uint64_t bits =
+                readBigEndian(reinterpret_cast<const unsigned char*>(object.data()) + 1, 8);
+            double seconds = 0;
+            std::memcpy(&seconds, &bits, sizeof seconds);
+            out = PlistValue::date(seconds);
             return true;
         }
         case PLIST_DATA: {
@@ -106,6 +319,7 @@ public:
                 std::free(key);
             }
             std::free(it);
+            out.reindex();
             return ok;
         }
         default:
@@ -117,18 +331,27 @@ public:
         switch (v.kind()) {
         case PlistValue::Kind::String:
             return plist_new_string(v.text().c_str());
-        case PlistValue::Kind::Integer:
-            return plist_new_uint(static_cast<uint64_t>(v.integer()));
+        case PlistValue::Kind::Integer: {
+            if (!v.isUnsigned())
+                return plist_new_uint(static_cast<uint64_t>(v.integer()));
+            // 16 bytes mark an unsigned number to libplist's writers.
+            unsigned char object[17] = {0x14};
+            putBigEndian(object + 9, static_cast<uint64_t>(v.integer()), 8);
+            return nodeFromObject(object, sizeof object);
+        }
         case PlistValue::Kind::Real:
             return plist_new_real(v.real());
         case PlistValue::Kind::Boolean:
             return plist_new_bool(v.boolean() ? 1 : 0);
         case PlistValue::Kind::Date: {
-            const double whole = std::floor(v.date());
-            if (!(whole >= -2147483648.0 && whole <= 2147483647.0))
-                return nullptr;
-            return plist_new_date(static_cast<int32_t>(whole),
-                                  static_cast<int32_t>(std::lround((v.date() - whole) * 1e6)));
+            // Made from its binary form, which holds any date; plist_new_date takes 32-bit
+            // seconds.
+            const double seconds = v.date();
+            uint64_t bits = 0;
+            std::memcpy(&bits, &seconds, sizeof bits);
+            unsigned char object[9] = {0x33};
+            putBigEndian(object + 1, bits, 8);
+            return nodeFromObject(object, sizeof object);
         }
         case PlistValue::Kind::Data:
             return plist_new_data(v.text().data(), v.text().size());
@@ -175,6 +398,12 @@ PlistValue PlistValue::integer(int64_t value) {
     return v;
 }
 
+PlistValue PlistValue::unsignedInteger(uint64_t value) {
+    PlistValue v = integer(static_cast<int64_t>(value));
+    v.unsigned_ = value > static_cast<uint64_t>(INT64_MAX);
+    return v;
+}
+
 PlistValue PlistValue::real(double value) {
     PlistValue v;
     v.kind_ = Kind::Real;
@@ -213,9 +442,29 @@ PlistValue PlistValue::dictionary() {
     return PlistValue();
 }
 
+namespace {
+// Below this many keys a scan is as quick as the index.
+constexpr size_t kIndexedKeys = 32;
+} // namespace
+
+void PlistValue::reindex() {
+    index_.reset();
+    if (keys_.size() < kIndexedKeys)
+        return;
+    auto index = std::make_shared<Index>();
+    index->reserve(keys_.size());
+    for (size_t i = 0; i < keys_.size(); ++i)
+        index->emplace(keys_[i], i);
+    index_ = std::move(index);
+}
+
 const PlistValue* PlistValue::find(const std::string& key) const {
     if (kind_ != Kind::Dictionary)
         return nullptr;
+    if (index_) {
+        const auto at = index_->find(key);
+        return at == index_->end() ? nullptr : &items_[at->second];
+    }
     for (size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i] == key)
             return &items_[i];
@@ -233,6 +482,10 @@ void PlistValue::set(const std::string& key, PlistValue value) {
     }
     keys_.push_back(key);
     items_.push_back(std::move(value));
+    if (index_ && index_.use_count() == 1)
+        index_->emplace(key, keys_.size() - 1);
+    else if (index_ || keys_.size() >= kIndexedKeys)
+        reindex();
 }
 
 bool PlistValue::remove(const std::string& key) {
@@ -240,6 +493,8 @@ bool PlistValue::remove(const std::string& key) {
         if (keys_[i] == key) {
             keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
             items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (index_)
+                reindex();
             return true;
         }
     return false;
@@ -247,12 +502,13 @@ bool PlistValue::remove(const std::string& key) {
 
 bool PlistValue::operator==(const PlistValue& other) const {
     return kind_ == other.kind_ && text_ == other.text_ && integer_ == other.integer_ &&
+           unsigned_ == other.unsigned_ &&
            (real_ == other.real_ || (std::isnan(real_) && std::isnan(other.real_))) &&
            keys_ == other.keys_ && items_ == other.items_;
 }
 
 bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format) {
-    if (bytes.empty() || bytes.size() > kMaxFileBytes)
+    if (bytes.empty() || bytes.size() > kMaxFileBytes || !plistShapeIsSafe(bytes))
         return false;
     const auto n = static_cast<uint32_t>(bytes.size());
     const bool binary = plist_is_binary(bytes.data(), n) != 0;
@@ -294,12 +550,16 @@ bool serializePlist(const PlistValue& value, PlistFormat format, std::string& ou
 }
 
 PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFormat* format) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? PlistFileStatus::Missing
-                                                   : PlistFileStatus::Unreadable;
+    std::string why;
+    const int fd = openInputFile(path, why);
+    if (fd < 0) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)
+                   ? PlistFileStatus::Missing
+                   : PlistFileStatus::Unreadable;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return PlistFileStatus::Unreadable;
     }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvar::cf {
@@ -17,6 +19,8 @@ public:
     PlistValue() : kind_(Kind::Dictionary) {}
     static PlistValue string(std::string text);
     static PlistValue integer(int64_t value);
+    // An integer of 2^63 or more, which only an unsigned reading holds.
+    static PlistValue unsignedInteger(uint64_t value);
     static PlistValue real(double value);
     static PlistValue boolean(bool value);
     // Seconds since 2001-01-01 00:00:00 UTC, the epoch of property-list dates.
@@ -32,6 +36,9 @@ public:
     // String text or data bytes.
     const std::string& text() const { return text_; }
     int64_t integer() const { return integer_; }
+    // True for an integer to be read as unsigned (2^63 and above); integer() then gives its
+    // bits.
+    bool isUnsigned() const { return unsigned_; }
     double real() const { return real_; }
     bool boolean() const { return integer_ != 0; }
     double date() const { return real_; }
@@ -56,14 +63,33 @@ private:
     Kind kind_;
     std::string text_;
     int64_t integer_ = 0;
+    bool unsigned_ = false;
     double real_ = 0;
     std::vector<std::string> keys_;
     std::vector<PlistValue> items_;
+    // Large dictionaries find their keys through an index (key -> first position), so that
+    // filling one key by key costs linear time. Shared between copies until one changes.
+    using Index = std::unordered_map<std::string, size_t>;
+    std::shared_ptr<Index> index_;
+    void reindex();
 };
 
 enum class PlistFormat { XML, Binary };
 
-// Parses the XML or binary form. False for anything else, or damaged data.
+// Deeper trees are taken for damage rather than settings.
+constexpr int kMaxPlistDepth = 256;
+
+// Checks the bytes of a property list (XML or binary) for what libplist cannot be trusted with
+// before it builds a tree: nesting deeper than kMaxPlistDepth (libplist recurses without limit
+// while building and freeing), a binary list whose shared objects would expand into a huge
+// tree, and dictionary keys that hold a NUL or are no strings (libplist cuts such keys, or
+// stops the program on them). False, with the reason in why when given, for such bytes; true
+// for anything else, damaged or not, which libplist then judges. Every reader of property
+// lists goes through here.
+bool plistShapeIsSafe(const std::string& bytes, std::string* why = nullptr);
+
+// Parses the XML or binary form. False for anything else, damaged data, or bytes that
+// plistShapeIsSafe refuses.
 bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format = nullptr);
 // The XML or binary form of the value; false when it cannot be written.
 bool serializePlist(const PlistValue& value, PlistFormat format, std::string& out);

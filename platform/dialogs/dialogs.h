@@ -40,6 +40,9 @@ public:
     // the last pass.
     virtual bool cancelPressed(const void* window) = 0;
     virtual void closeProgress(const void* window) = 0;
+    // False when alerts cannot reach anybody (no terminal, no script) and only take their
+    // first button: a caller about to do something that cannot be undone asks this first.
+    virtual bool canAsk() const { return true; }
 };
 
 // Prompts on a terminal given as an open descriptor (-1: no terminal).
@@ -51,6 +54,7 @@ public:
     void showProgress(const void* window, const ProgressView& view) override;
     bool cancelPressed(const void* window) override;
     void closeProgress(const void* window) override;
+    bool canAsk() const override { return terminal_ >= 0; }
 
 private:
     void say(const std::string& text);

@@ -1,6 +1,8 @@
 // Whole files in one block, and lines ended by LF, CR or CR LF.
 #pragma once
 
+#include "base/open_input_file.h"
+
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -26,14 +28,6 @@ bool getLine(std::istream& in, std::string& line);
 // False for a FIFO or a socket, whose opening or reading could wait for ever on another
 // process; true otherwise (also for a missing path, which then fails to open on its own).
 bool opensWithoutBlocking(const std::string& path);
-
-// The one way outside files are opened for reading. It never waits: the path is opened
-// non-blocking and checked before anything is read, so a FIFO or a socket is refused at once
-// instead of stalling the caller on another process. Folders are refused, and so is everything
-// else that is not a regular file unless allowDevices (text a user points at, such as /dev/stdin
-// on a terminal or /dev/zero, which the caller then reads with a limit). Returns a descriptor in
-// blocking mode, close-on-exec, or -1 with why set ("is a FIFO, not a file", "No such file...").
-int openInputFile(const std::string& path, std::string& why, bool allowDevices = false);
 
 // openInputFile as a stdio stream ("rb"); null with why set.
 std::FILE* openInputStream(const std::string& path, std::string& why);

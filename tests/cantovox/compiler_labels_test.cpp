@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <sstream>
 
 namespace acme {
@@ -130,6 +132,27 @@ TEST(Gen1Labels, SegmentKeysAndContexts) {
         expect(context.left, c.left, "left");
         expect(context.right, c.right, "right");
         expect(context.secondRight, c.secondRight, "second right");
+    }
+}
+
+// Labels ending in a separator, each in a heap block of exactly its length and terminator, so
+// that the sanitizers see any read past its end.
+TEST(Gen1Labels, LabelsEndingInASeparatorAreReadNoFurther) {
+    const char* labels[] = {"ab /f 220 /dcd ef", "ab /f 220 /dcd ef ", "a~*2 /f 220 /u ab /",
+                            "x.abcd+ /r /i %0.7 1.2", "O.t /b /n /p /u /q |"};
+    for (const char* label : labels) {
+        for (bool xsampa : {true, false}) {
+            const size_t n = std::strlen(label);
+            std::unique_ptr<char[]> exact(new char[n + 1]);
+            std::memcpy(exact.get(), label, n + 1);
+            WaveSegmenter segmenter;
+            SegmentKey k;
+            PhonemeInfo info;
+            SegmentTags tags;
+            SegmentContextInfo context;
+            bool diphone = false;
+            segmenter.parseSegmentLabel(exact.get(), k, info, tags, context, diphone, xsampa);
+        }
     }
 }
 

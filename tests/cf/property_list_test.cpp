@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 namespace zelvar::cf {
 namespace {
@@ -145,6 +146,177 @@ TEST(PropertyList, DeepTreesAreRefused) {
     deep += "</plist>";
     PlistValue v;
     EXPECT_FALSE(parsePlist(deep, v));
+}
+
+// Deep enough to crash libplist (it recurses building and freeing the tree), yet far below the
+// size limit: refused before libplist sees them, in both forms.
+TEST(PropertyList, NestingIsRefusedBeforeATreeIsBuilt) {
+    const int kDeep = 200000;
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < kDeep; ++i)
+        xml += "<array>";
+    for (int i = 0; i < kDeep; ++i)
+        xml += "</array>";
+    xml += "</plist>";
+    bool ok = false;
+    const std::string binary = runPython("v = []\n"
+                                         "for i in range(" + std::to_string(kDeep) +
+                                             "):\n"
+                                             "    v = [v]\n"
+                                             "sys.setrecursionlimit(1000000)\n"
+                                             "sys.stdout.buffer.write(plistlib.dumps(v, "
+                                             "fmt=plistlib.FMT_BINARY))",
+                                         ok);
+    ASSERT_TRUE(ok) << binary.substr(0, 300);
+    for (const std::string* bytes : {&std::as_const(xml), &binary}) {
+        std::string why;
+        EXPECT_FALSE(plistShapeIsSafe(*bytes, &why));
+        EXPECT_EQ(why, "nesting too deep");
+        PlistValue v;
+        EXPECT_FALSE(parsePlist(*bytes, v));
+    }
+    // At the limit a tree is still read.
+    std::string limit = "<plist>";
+    for (int i = 0; i <= kMaxPlistDepth; ++i)
+        limit += "<array>";
+    for (int i = 0; i <= kMaxPlistDepth; ++i)
+        limit += "</array>";
+    limit += "</plist>";
+    PlistValue v;
+    EXPECT_TRUE(plistShapeIsSafe(limit));
+    EXPECT_TRUE(parsePlist(limit, v));
+}
+
+// A binary list whose objects refer to one another many times over expands, in libplist's
+// copy, into a tree far larger than the file.
+TEST(PropertyList, SharedObjectsThatExpandWithoutBoundAreRefused) {
+    bool ok = false;
+    // Each level is an array holding the level below twice: 2^40 leaves from 40 objects.
+    std::string bytes;
+    {
+        std::string objects, offsets;
+        const int levels = 40;
+        // Object 0 is the leaf; object k is [k-1, k-1]; the top is the last.
+        offsets.push_back(static_cast<char>(8));
+        objects += "\x10\x01"; // integer 1
+        for (int k = 1; k <= levels; ++k) {
+            offsets.push_back(static_cast<char>(8 + objects.size()));
+            objects += "\xA2";
+            objects.push_back(static_cast<char>(k - 1));
+            objects.push_back(static_cast<char>(k - 1));
+        }
+        bytes = "bplist00" + objects + offsets;
+        std::string trailer(32, '\0');
+        trailer[6] = 1;
+        trailer[7] = 1;
+        trailer[15] = static_cast<char>(levels + 1);
+        trailer[23] = static_cast<char>(levels);
+        trailer[31] = static_cast<char>(8 + objects.size());
+        bytes += trailer;
+    }
+    // Python reads it (it shares the objects), which shows the file is a sound one.
+    EXPECT_EQ(runPython("v = plistlib.loads(" + zelvar::testing::pyBytes(bytes) +
+                            ")\nprint(len(v))",
+                        ok),
+              "2\n");
+    EXPECT_TRUE(ok);
+    std::string why;
+    EXPECT_FALSE(plistShapeIsSafe(bytes, &why));
+    EXPECT_EQ(why, "shared objects expand into too large a tree");
+}
+
+// libplist cuts a key at a NUL (two keys become one) or stops the program on it: such keys,
+// and keys that are no strings, are refused in every form a file can hold them.
+TEST(PropertyList, KeysHoldingANulOrNoStringAreRefused) {
+    bool ok = false;
+    const std::string ascii = runPython(
+        "sys.stdout.buffer.write(plistlib.dumps({'a\\0b': 1, 'a': 2}, fmt=plistlib.FMT_BINARY))",
+        ok);
+    ASSERT_TRUE(ok);
+    const std::string utf16 = runPython("sys.stdout.buffer.write(plistlib.dumps({'\\u00e9\\0': 1}, "
+                                        "fmt=plistlib.FMT_BINARY))",
+                                        ok);
+    ASSERT_TRUE(ok);
+    // Python writes string keys only: an integer key is put in by hand. {1: 'v'} as a
+    // binary list: the dictionary, the key 1, the value "v".
+    std::string intKey = "bplist00\xD1\x01\x02\x10\x01\x51v";
+    intKey += std::string("\x08\x0B\x0D", 3);
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 3;
+    trailer[31] = 15;
+    intKey += trailer;
+    const std::string xml = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                        "<key>a\0b</key><integer>1</integer></dict></plist>",
+                                        93);
+    const struct {
+        const std::string* bytes;
+        const char* why;
+    } cases[] = {
+        {&ascii, "a NUL in a dictionary key"},
+        {&utf16, "a NUL in a dictionary key"},
+        {&intKey, "a dictionary key that is no string"},
+        {&xml, "a NUL in XML text"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(plistShapeIsSafe(*c.bytes, &why)) << c.why;
+        EXPECT_EQ(why, c.why);
+        PlistValue v;
+        EXPECT_FALSE(parsePlist(*c.bytes, v)) << c.why;
+    }
+}
+
+// Dates beyond 32-bit seconds and integers of 2^63 and more come back as they were written,
+// through both forms.
+TEST(PropertyList, DatesAndLargeIntegersRoundTripExactly) {
+    TempFolder dir;
+    for (const char* format : {"FMT_XML", "FMT_BINARY"}) {
+        SCOPED_TRACE(format);
+        const std::string path = dir / (std::string(format) + ".plist");
+        bool ok = false;
+        runPython("plistlib.dump({'old': datetime.datetime(1900, 1, 1), "
+                  "'late': datetime.datetime(2100, 1, 1, 12, 30, 15), 'top': 2**64 - 1, "
+                  "'edge': 2**63, 'low': -2**63, 'minus': -1}, open(" +
+                      zelvar::testing::pyText(path) + ", 'wb'), fmt=plistlib." + format + ")",
+                  ok);
+        ASSERT_TRUE(ok);
+        PlistValue v;
+        ASSERT_EQ(readPlistFile(path, v), PlistFileStatus::Read);
+        // 1900-01-01 is 101 years (25 leap days) before 2001-01-01.
+        EXPECT_EQ(v.find("old")->date(), -(101.0 * 365 + 25) * 86400);
+        EXPECT_EQ(v.find("late")->date(), (99.0 * 365 + 24) * 86400 + 12 * 3600 + 30 * 60 + 15);
+        EXPECT_TRUE(v.find("top")->isUnsigned());
+        EXPECT_EQ(static_cast<uint64_t>(v.find("top")->integer()), UINT64_MAX);
+        EXPECT_TRUE(v.find("edge")->isUnsigned());
+        EXPECT_FALSE(v.find("low")->isUnsigned());
+        EXPECT_EQ(v.find("low")->integer(), INT64_MIN);
+        EXPECT_FALSE(v.find("minus")->isUnsigned());
+        EXPECT_EQ(v.find("minus")->integer(), -1);
+        v.set("added", PlistValue::string("x"));
+        for (PlistFormat out : {PlistFormat::XML, PlistFormat::Binary}) {
+            ASSERT_TRUE(writePlistFileAtomically(path, v, out));
+            EXPECT_EQ(runPython("d = plistlib.load(open(" + zelvar::testing::pyText(path) +
+                                    ", 'rb'))\n"
+                                    "print(d['old'], d['late'], d['top'], d['edge'], d['low'], "
+                                    "d['minus'], d['added'])",
+                                ok),
+                      "1900-01-01 00:00:00 2100-01-01 12:30:15 18446744073709551615 "
+                      "9223372036854775808 -9223372036854775808 -1 x\n");
+            PlistValue back;
+            ASSERT_EQ(readPlistFile(path, back), PlistFileStatus::Read);
+            EXPECT_EQ(back, v);
+        }
+    }
+}
+
+TEST(PropertyList, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TempFolder dir;
+    const std::string path = dir / "fifo.plist";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    PlistValue v;
+    EXPECT_EQ(readPlistFile(path, v), PlistFileStatus::Unreadable);
 }
 
 TEST(PropertyList, FileStatus) {

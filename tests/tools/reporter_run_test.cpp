@@ -253,6 +253,41 @@ TEST(VimoReporter, CancelDoesNothing) {
     EXPECT_TRUE(pathExists(h.vimo + "/engine.log"));
 }
 
+// Nobody to agree to the notice (no terminal, no scripted answer): the logs stay where they are.
+TEST(VimoReporter, WithoutAnybodyToAskNothingIsMoved) {
+    ReporterHome h;
+    h.populate();
+    const ToolRun r = h.run({ToolFixture::tool("VimoReporter")}, {"TZ=UTC"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("nothing was gathered"), std::string::npos) << r.err;
+    EXPECT_FALSE(pathExists(h.archive));
+    for (const char* log : {"/engine.log", "/old/a.log"})
+        EXPECT_TRUE(pathExists(h.vimo + log)) << log;
+    EXPECT_EQ(readWhole(h.appPath + "/VimoReporter.log"), "I:1:2:half a log");
+}
+
+// A product registered under the reporter's own name leaves the reporter's folder alone: its
+// live log is neither moved nor cut.
+TEST(VimoReporter, AProductRegisteredAsTheReporterLeavesItsOwnLogAlone) {
+    ReporterHome h;
+    h.put(h.vimo + "/engine.log", "engine line\n");
+    writePlist(h.systemPrefs(kEngine),
+               "{'Products': {'9': {'product': 'VimoReporter', 'vendor': 'Zelvar'}}}");
+    const ToolRun r = h.report("Ok");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = readWhole(h.appPath + "/VimoReporter.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.find("it is the reporter's own"), std::string::npos);
+    const std::string listing = ToolFixture::python(
+        "import tarfile\n"
+        "with tarfile.open(" +
+        pyText(h.archive) +
+        ") as t:\n"
+        "    for m in t.getmembers():\n"
+        "        print(m.name, m.size)\n");
+    EXPECT_EQ(listing, "VimoReporter.log " + std::to_string(log.size()) + "\nengine.log 12\n");
+}
+
 TEST(VimoReporter, ASecondRunKeepsTheFirstArchiveUnderItsDate) {
     ReporterHome h;
     h.put(h.vimo + "/first.log", "first");

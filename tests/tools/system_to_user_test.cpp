@@ -66,6 +66,25 @@ TEST(VimoSystemToUser, PrintsAndCopiesWhatTheUserLacks) {
     }
 }
 
+// Twenty thousand system entries are all copied, in one pass over the user's file.
+TEST(VimoSystemToUser, ManyEntriesAreAllCopied) {
+    ToolFixture f;
+    writePlist(f.systemPrefs(kEngine),
+               "{'Products': {str(i): {'product': 'P%d' % i, 'vendor': 'V'} for i in "
+               "range(10000)}}");
+    const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+    EXPECT_EQ(r.exitCode, 0);
+    size_t written = 0;
+    for (size_t at = r.out.find(" written to user config\n"); at != std::string::npos;
+         at = r.out.find(" written to user config\n", at + 1))
+        ++written;
+    EXPECT_EQ(written, 20000u);
+    EXPECT_EQ(ToolFixture::python("d = plistlib.load(open(" + pyText(f.userPrefs(kEngine)) +
+                                  ", 'rb'))['Products']\n"
+                                  "print(len(d), d['0'], d['9999'])"),
+              "10000 {'product': 'P0', 'vendor': 'V'} {'product': 'P9999', 'vendor': 'V'}\n");
+}
+
 TEST(VimoSystemToUser, PathsThatRunTogetherAlikeStayApart) {
     // a/bc = d and ab/c = d print the same key text; the user holding one of them must not
     // hide the other.

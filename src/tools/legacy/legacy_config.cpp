@@ -77,33 +77,77 @@ bool readConfigStringValue(const std::string& domain, const ConfigKeyPath& keyPa
 }
 
 bool writeConfigStringValue(const std::string& domain, const ConfigKeyPath& keyPath,
-                            const std::string& value, CONFIG_LEVEL) {
-    const size_t n = keyPath.size();
-    if (n < 2 || !isText(domain) || !allText(keyPath) || !isText(value))
-        return false;
-    bool changed = false;
+                            const std::string& value, CONFIG_LEVEL level) {
+    std::vector<bool> written;
+    writeConfigStringValues(domain, {ConfigWrite{keyPath, value}}, written, level);
+    return written[0];
+}
+
+namespace {
+
+// Whether the key path can take a string: every value on the way a dictionary, the leaf a
+// string, where they exist.
+bool pathTakesString(const PlistValue& root, const ConfigKeyPath& keyPath) {
+    const PlistValue* current = &root;
+    for (size_t i = 0; i < keyPath.size(); ++i) {
+        const PlistValue* next = current->find(keyPath[i]);
+        if (!next)
+            return true;
+        if (i + 1 == keyPath.size())
+            return next->isString();
+        if (!next->isDictionary())
+            return false;
+        current = next;
+    }
+    return true;
+}
+
+void setString(PlistValue& root, const ConfigKeyPath& keyPath, const std::string& value) {
+    PlistValue* current = &root;
+    for (size_t i = 0; i + 1 < keyPath.size(); ++i) {
+        PlistValue* next = current->find(keyPath[i]);
+        if (!next) {
+            current->set(keyPath[i], PlistValue::dictionary());
+            next = current->find(keyPath[i]);
+        }
+        current = next;
+    }
+    current->set(keyPath.back(), PlistValue::string(value));
+}
+
+} // namespace
+
+void writeConfigStringValues(const std::string& domain, const std::vector<ConfigWrite>& writes,
+                             std::vector<bool>& written, CONFIG_LEVEL) {
+    written.assign(writes.size(), false);
+    std::vector<bool> valid(writes.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const ConfigWrite& w = writes[i];
+        valid[i] = w.keyPath.size() >= 2 && isText(domain) && allText(w.keyPath) && isText(w.value);
+        any = any || valid[i];
+    }
+    if (!any)
+        return;
+    std::vector<bool> applied;
     const auto result =
         cf::updatePreferenceFile(domain, PreferenceScope::CurrentUser, [&](PlistValue& root) {
-            changed = false;
-            PlistValue* current = &root;
-            for (size_t i = 0; i + 1 < n; ++i) {
-                PlistValue* next = current->find(keyPath[i]);
-                if (!next) {
-                    current->set(keyPath[i], PlistValue::dictionary());
-                    next = current->find(keyPath[i]);
-                }
-                if (!next->isDictionary())
-                    return false;
-                current = next;
+            // Worked out afresh each time the store calls it.
+            applied.assign(writes.size(), false);
+            bool changed = false;
+            for (size_t i = 0; i < writes.size(); ++i) {
+                if (!valid[i] || !pathTakesString(root, writes[i].keyPath))
+                    continue;
+                setString(root, writes[i].keyPath, writes[i].value);
+                applied[i] = true;
+                changed = true;
             }
-            const PlistValue* leaf = current->find(keyPath[n - 1]);
-            if (leaf && !leaf->isString())
-                return false;
-            current->set(keyPath[n - 1], PlistValue::string(value));
-            changed = true;
-            return true;
+            return changed;
         });
-    return changed && cf::succeeded(result);
+    if (!cf::succeeded(result))
+        return;
+    for (size_t i = 0; i < writes.size(); ++i)
+        written[i] = applied[i];
 }
 
 bool listAndMergeSystemUserConfigKeys(const std::string& domain, const ConfigKeyPath& keyPath,

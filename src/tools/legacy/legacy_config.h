@@ -26,6 +26,14 @@ bool readConfigStringValue(const std::string& domain, const ConfigKeyPath& keyPa
 // that is no string: false, nothing written. Otherwise the result of saving.
 bool writeConfigStringValue(const std::string& domain, const ConfigKeyPath& keyPath,
                             const std::string& value, CONFIG_LEVEL level);
+struct ConfigWrite {
+    ConfigKeyPath keyPath;
+    std::string value;
+};
+// Each write as writeConfigStringValue does it, in order, all in one save of the user's file:
+// written[i] tells whether writes[i] was made and saved.
+void writeConfigStringValues(const std::string& domain, const std::vector<ConfigWrite>& writes,
+                             std::vector<bool>& written, CONFIG_LEVEL level);
 // The sorted union of the key names of the dictionary at the key path in the system's and
 // the user's preference files, read directly. False for an empty path.
 bool listAndMergeSystemUserConfigKeys(const std::string& domain, const ConfigKeyPath& keyPath,

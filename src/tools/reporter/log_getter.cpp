@@ -115,7 +115,15 @@ void LogGetter::gatherFolder(const std::string& folder) {
         logError("not gathering logs from " + folder + ": it lies outside " + _usrPath);
         return;
     }
+    const std::string own = resolved(_appPath);
     for (const std::string& path : listLogs(folder)) {
+        // The reporter's own folder holds its live log and what it gathered: a product
+        // registered under its name must not sweep them.
+        const std::string where = resolved(path.substr(0, path.find_last_of('/')));
+        if (!own.empty() && (where == own || liesBelow(where, own))) {
+            logError("not gathering " + path + ": it is the reporter's own");
+            continue;
+        }
         // Links are not followed: a link named like a log may point at anything.
         struct stat entry {};
         if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode))

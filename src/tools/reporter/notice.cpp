@@ -3,6 +3,8 @@
 #include "platform/dialogs/dialogs.h"
 #include "tools/reporter/log_getter.h"
 
+#include <iostream>
+
 namespace zelvar::reporter {
 
 std::string noticeText() {
@@ -29,6 +31,12 @@ bool popupModalOkCancel(void*, const std::string&, const std::string& text) {
 }
 
 int run() {
+    // "Ok" moves the user's logs into an archive: without anybody to say so, nothing is done.
+    if (!dialogs::backend().canAsk()) {
+        std::cerr << "VimoReporter: no terminal and no scripted answer (ZV_DIALOG_ANSWERS) to "
+                     "agree to the notice with: nothing was gathered, no log was moved.\n";
+        return 0;
+    }
     if (popupModalOkCancel(nullptr, "Vimo Reporter", noticeText())) {
         LogGetter getter;
         getter.run();

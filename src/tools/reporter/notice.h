@@ -14,7 +14,8 @@ std::string noticeText();
 // True for "Ok".
 bool popupModalOkCancel(void* parent, const std::string& title, const std::string& text);
 
-// The whole program: the notice, then on "Ok" a full run. Always 0.
+// The whole program: the notice, then on "Ok" a full run. Without a terminal or scripted
+// answers it says so on standard error and does nothing. Always 0.
 int run();
 
 } // namespace zelvar::reporter

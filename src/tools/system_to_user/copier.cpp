@@ -101,17 +101,20 @@ bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ost
 int run(std::ostream& out) {
     std::vector<PairList> missing;
     listMissingKeyValuesFromUserConfig(missing, out);
-    for (PairList& pair : missing) {
+    // One save for all of them: a save per value rewrites the whole file each time.
+    std::vector<legacy::ConfigWrite> writes;
+    writes.reserve(missing.size());
+    for (const PairList& pair : missing)
+        writes.push_back({PairList(pair.begin(), pair.end() - 1), pair.back()});
+    std::vector<bool> written;
+    legacy::writeConfigStringValues(gConfigName, writes, written, CONFIG_LEVEL_USER);
+    for (size_t i = 0; i < missing.size(); ++i) {
         out << "should copy ";
-        for (const std::string& element : pair)
+        for (const std::string& element : missing[i])
             out << " | " << element;
         out << "\n";
-        const std::string value = pair.back();
-        pair.pop_back();
-        const bool written =
-            legacy::writeConfigStringValue(gConfigName, pair, value, CONFIG_LEVEL_USER);
-        out << value << (written ? " written to user config" : " write fail to user config")
-            << "\n";
+        out << writes[i].value
+            << (written[i] ? " written to user config" : " write fail to user config") << "\n";
     }
     out.flush();
     return 0;

@@ -1,0 +1,17 @@
+// Opening an outside file for reading, in a library of its own so that the platform layer
+// (property lists) opens files the same way as everything above it.
+#pragma once
+
+#include <string>
+
+namespace zelvar {
+
+// The one way outside files are opened for reading. It never waits: the path is opened
+// non-blocking and checked before anything is read, so a FIFO or a socket is refused at once
+// instead of stalling the caller on another process. Folders are refused, and so is everything
+// else that is not a regular file unless allowDevices (text a user points at, such as /dev/stdin
+// on a terminal or /dev/zero, which the caller then reads with a limit). Returns a descriptor in
+// blocking mode, close-on-exec, or -1 with why set ("is a FIFO, not a file", "No such file...").
+int openInputFile(const std::string& path, std::string& why, bool allowDevices = false);
+
+} // namespace zelvar

@@ -1,0 +1,81 @@
+// What the tools do to preference files beyond the values they write: every other value comes
+// back exactly as Python's plistlib wrote it, and a FIFO in a file's place never stops them.
+#include "tool_fixture.h"
+
+#include <sys/stat.h>
+
+namespace zelvar::testing {
+namespace {
+
+const std::string kEngine = "com.zelvar.vimo";
+
+// Values that libplist's own API cannot hold: dates before 1901 and after 2038, an integer
+// above 2^63.
+const std::string kUntouched = "'old': datetime.datetime(1900, 1, 1), "
+                               "'late': datetime.datetime(2100, 1, 1), 'top': 2**64 - 1";
+
+std::string untouched(const std::string& path) {
+    return ToolFixture::python("d = plistlib.load(open(" + pyText(path) +
+                               ", 'rb'))\nprint(d['old'], d['late'], d['top'])");
+}
+
+TEST(PreferenceFiles, EveryWriterKeepsTheValuesItDidNotTouch) {
+    const std::string want = "1900-01-01 00:00:00 2100-01-01 00:00:00 18446744073709551615\n";
+    for (const char* format : {"FMT_XML", "FMT_BINARY"}) {
+        SCOPED_TRACE(format);
+        const auto dump = [&](const std::string& path, const std::string& value) {
+            ToolFixture::python("import os\nos.makedirs(os.path.dirname(" + pyText(path) +
+                                "), exist_ok=True)\nplistlib.dump(" + value + ", open(" +
+                                pyText(path) + ", 'wb'), fmt=plistlib." + format + ")");
+        };
+        {
+            // The registrar, through the base library's store.
+            ToolFixture f;
+            dump(f.systemPrefs(kEngine), "{" + kUntouched + "}");
+            dump(f.systemPrefs("com.Y.X"), "{" + kUntouched + "}");
+            const ToolRun r = f.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n",
+                                     "3", "-b", "/base"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(untouched(f.systemPrefs(kEngine)), want);
+            EXPECT_EQ(untouched(f.systemPrefs("com.Y.X")), want);
+        }
+        {
+            // The copier, through the older store.
+            ToolFixture f;
+            dump(f.systemPrefs(kEngine), "{'Products': {'2': {'vendor': 'Acme'}}}");
+            dump(f.userPrefs(kEngine), "{" + kUntouched + "}");
+            const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_NE(r.out.find("Acme written to user config"), std::string::npos) << r.out;
+            EXPECT_EQ(untouched(f.userPrefs(kEngine)), want);
+        }
+    }
+}
+
+TEST(PreferenceFiles, AFifoInAPreferenceFilesPlaceIsPassedOver) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::vector<std::string> env;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{ToolFixture::tool("VimoSystemToUser")}, {}, 0},
+        {{ToolFixture::tool("VimoReporter")}, {"ZV_DIALOG_ANSWERS=Ok"}, 0},
+        {{ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"}, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        ToolFixture f;
+        for (const std::string& path : {f.userPrefs(kEngine), f.systemPrefs(kEngine)}) {
+            f.put(path, "");
+            ::unlink(path.c_str());
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        }
+        // Returning at all is the point: opening a FIFO without a writer waits for ever.
+        const ToolRun r = f.run(c.argv, c.env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    }
+}
+
+} // namespace
+} // namespace zelvar::testing
