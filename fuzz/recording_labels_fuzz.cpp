@@ -40,11 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const bool xsampa = (data[0] & 1) != 0;
     const bool firstGeneration = (data[0] & 2) != 0;
-    // Until the second generation's X-SAMPA reader stops reading one byte past a label that ends
-    // in the middle of a phoneme, its labels are kept short enough to end inside the label's own
-    // small-string buffer.
-    const size_t maxLabel =
-        !firstGeneration && xsampa ? 14 : sizeof(acme::HostAudioRegion::label) - 1;
+    const size_t maxLabel = sizeof(acme::HostAudioRegion::label) - 1;
     gRegions.clear();
     std::string_view rest = zelvar::fuzz::asText(data + 1, size - 1);
     while (!rest.empty() && gRegions.size() < 64) {
