@@ -104,10 +104,11 @@ struct PaddedSpectrum {
 
     static bool fits(int h) { return h >= 0 && h <= kPaddedBins; }
     PaddedSpectrum(const float* s, int bins) : h(bins) {
-        for (int k = -1; k <= h + 3; ++k) {
-            re[k + 1] = k < 0 || k > h ? 0.0f : s[k];
-            im[k + 1] = k < 1 || k > h - 1 ? 0.0f : s[h + k];
-        }
+        std::fill(re, re + h + 5, 0.0f);
+        std::fill(im, im + h + 5, 0.0f);
+        std::copy(s, s + h + 1, re + 1);
+        if (h > 1)
+            std::copy(s + h + 1, s + 2 * h, im + 2);
     }
     // Same result as interpolateBin.
     void at(float t, float& outRe, float& outIm) const {

@@ -116,10 +116,11 @@ struct PaddedSpectrum {
 
     static bool fits(int n) { return n >= 0 && n <= kPaddedBins; }
     PaddedSpectrum(const float* spectrum, int bins) : n(bins) {
-        for (int k = -1; k <= n + 3; ++k) {
-            re[k + 1] = realPart(spectrum, n, k);
-            im[k + 1] = imagPart(spectrum, n, k);
-        }
+        std::fill(re, re + n + 5, 0.0f);
+        std::fill(im, im + n + 5, 0.0f);
+        std::copy(spectrum, spectrum + n + 1, re + 1);
+        if (n > 1)
+            std::copy(spectrum + n + 1, spectrum + 2 * n, im + 2);
     }
     // Same result as FFTToolsCv2::interpolateBinCubic.
     void at(float position, float& outRe, float& outIm) const {
