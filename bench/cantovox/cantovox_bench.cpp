@@ -13,6 +13,8 @@ namespace {
 using namespace voice_bench;
 
 template <class Plugin> void VoiceSecond(benchmark::State& state) {
+    if (!haveVoice(state))
+        return;
     static SingerRig<Plugin> rig;
     const bool sung = state.range(0) == 1;
     blocks::LyrebindPData line = sungLine();

@@ -32,6 +32,8 @@ double inverseFFTSeconds() {
 // phonemes every syllable (kind 1), or the held vowel with a glottal source and the seven-part
 // ensemble (kind 2).
 void VoiceSecond(benchmark::State& state) {
+    if (!haveVoice(state))
+        return;
     static SingerRig<acme::Cantovox2> rig;
     const int kind = static_cast<int>(state.range(0));
     blocks::LyrebindPData line = sungLine();

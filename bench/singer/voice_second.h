@@ -1,21 +1,23 @@
-// What the singers' voices-per-core benchmarks share: this thread's processor time, the generated
-// voice written once to a scratch file, a singer on the engine stand-in, and one second of one
-// voice sung at 48 kHz for a 220 Hz note.
+// What the singers' voices-per-core benchmarks share: this thread's processor time, the default
+// voice the build records (compiled once if the build has not compiled it yet), a singer on the
+// engine stand-in, and one second of one voice sung at 48 kHz for a 220 Hz note.
 #pragma once
 
-#include "generated_voice.h"
 #include "phonetics/phoneme.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/session_buffer.h"
 #include "sdk/custom_data.h"
+#include "singer/compiler/compile_run.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace voice_bench {
 
@@ -31,23 +33,63 @@ inline double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// The generated voice, written once and removed when the program ends.
+// The default voice: the build's compiled voice_db.qvrfmt when it is newer than the recordings,
+// else the recordings compiled once into a scratch folder that is removed when the program ends.
+// Empty when the build has no recordings (no Festival) or the compile failed.
 inline const std::string& voicePath() {
-    struct VoiceFile {
-        std::string path = (std::filesystem::temp_directory_path() /
-                            ("zv-singer-bench-" + std::to_string(::getpid()) + ".qvrfmt"))
-                               .string();
-        VoiceFile() { generated_voice::write(path); }
-        ~VoiceFile() {
+    namespace fs = std::filesystem;
+    struct Voice {
+        std::string path;
+        fs::path scratch;
+        Voice() {
+            const fs::path folder = fs::path(ZV_BUILD_DIR) / "data" / "voice";
+            const fs::path compiled = folder / "voice_db.qvrfmt";
+            const std::vector<std::string> recordings = acme::listRecordings(folder.string());
             std::error_code ec;
-            std::filesystem::remove(path, ec);
+            if (recordings.empty())
+                return;
+            bool fresh = fs::exists(compiled, ec);
+            for (const std::string& r : recordings)
+                fresh = fresh && fs::last_write_time(r, ec) <= fs::last_write_time(compiled, ec);
+            if (fresh) {
+                path = compiled.string();
+                return;
+            }
+            scratch = fs::temp_directory_path() /
+                      ("zv-singer-bench-" + std::to_string(::getpid()));
+            fs::create_directories(scratch, ec);
+            for (const std::string& r : recordings)
+                fs::create_symlink(fs::absolute(r), scratch / fs::path(r).filename(), ec);
+            if (fs::exists(folder / "voice_cfg.txt", ec))
+                fs::copy_file(folder / "voice_cfg.txt", scratch / "voice_cfg.txt", ec);
+            std::fprintf(stderr, "compiling the default voice into %s\n", scratch.c_str());
+            zelvar::engine::EngineHost engine;
+            acme::SpectralAnalysisCv2 voice;
+            acme::CompileRunOptions options;
+            options.threads = 0;
+            if (acme::compileVoiceFolder(scratch.string(), engine.host(), voice, options) == 0)
+                path = (scratch / "voice_db.qvrfmt").string();
+        }
+        ~Voice() {
+            std::error_code ec;
+            if (!scratch.empty())
+                fs::remove_all(scratch, ec);
         }
     };
-    static const VoiceFile file;
-    return file.path;
+    static const Voice voice;
+    return voice.path;
 }
 
-// A singer of the generated voice on the engine stand-in.
+// False, and the benchmark skipped with the reason, when there is no default voice to sing.
+inline bool haveVoice(benchmark::State& state) {
+    if (!voicePath().empty())
+        return true;
+    state.SkipWithError("no default voice: the build records it with Festival into "
+                        "build/data/voice");
+    return false;
+}
+
+// A singer of the default voice on the engine stand-in.
 template <class Plugin> struct SingerRig {
     zelvar::engine::EngineHost host;
     Plugin singer;

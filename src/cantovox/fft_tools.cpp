@@ -12,48 +12,56 @@ namespace acme {
 
 namespace {
 
-// Readers of one source of a fade: value i of a float spectrum or of an 8-bit frame, and which
-// parts of bin k the source has.
+// Readers of one source of a fade, a float spectrum or an 8-bit frame: addWeighted(from, to, w,
+// dst) adds w times values from..to-1 to dst[0..to-from-1].
 struct FloatFrame {
     const float* values;
     int h;
-    float value(int i) const { return values[i]; }
+    void addWeighted(int from, int to, float w, float* dst) const {
+        for (int i = from; i < to; ++i)
+            dst[i - from] += w * values[i];
+    }
 };
 
+// An 8-bit frame: h + 1 real and h - 1 imaginary bytes, then one float scale per 32 of them.
 struct ByteFrame {
     const int8_t* values;
     int h;
-    float value(int i) const {
+    float scaleOf(int i) const {
         float scale;
         std::memcpy(&scale, values + 2 * h + 4 * (i / 32), sizeof scale);
-        return static_cast<float>(values[i]) * scale;
+        return scale;
+    }
+    // One scale group at a time, so the inner loop has no reads of the scale and vectorises.
+    void addWeighted(int from, int to, float w, float* dst) const {
+        for (int g = from; g < to;) {
+            const int end = std::min(to, (g / 32 + 1) * 32);
+            const float scale = scaleOf(g);
+            const int8_t* v = values + g;
+            float* d = dst + (g - from);
+            for (int i = 0; i < end - g; ++i)
+                d[i] += w * (static_cast<float>(v[i]) * scale);
+            g = end;
+        }
     }
 };
 
-template <typename Frame> bool hasReal(const Frame& f, int k) {
-    return k <= f.h;
-}
-template <typename Frame> bool hasImag(const Frame& f, int k) {
-    return k >= 1 && k < f.h;
-}
-
 // out = sum of w[j] times source j over the sources that have each part; 0 where none has it.
+// One source at a time over the parts it has, in order, so each bin sums the same products in
+// the same order as a per-bin loop would.
 template <typename Frame, int count>
 void weightedSum(const Frame (&frames)[count], const float (&w)[count], int h, float* out) {
-    for (int k = 0; k <= h; ++k) {
-        float v = 0.0f;
-        for (int j = 0; j < count; ++j)
-            if (hasReal(frames[j], k))
-                v += w[j] * frames[j].value(k);
-        out[k] = v;
-    }
-    for (int k = 1; k < h; ++k) {
-        float v = 0.0f;
-        for (int j = 0; j < count; ++j)
-            if (hasImag(frames[j], k))
-                v += w[j] * frames[j].value(frames[j].h + k);
-        out[h + k] = v;
-    }
+    if (h < 0)
+        return;
+    std::fill(out, out + h + 1, 0.0f);
+    for (int j = 0; j < count; ++j)
+        frames[j].addWeighted(0, std::min(h, frames[j].h) + 1, w[j], out);
+    if (h < 2)
+        return;
+    float* imag = out + h + 1;
+    std::fill(imag, imag + h - 1, 0.0f);
+    for (int j = 0; j < count; ++j)
+        frames[j].addWeighted(frames[j].h + 1, frames[j].h + std::min(h, frames[j].h), w[j], imag);
 }
 
 void cubicWeights(float x, float (&w)[4]) {
@@ -85,6 +93,36 @@ void interpolateBin(const float* s, int h, float t, float& re, float& im) {
     im = catmullRom(imag(i - 1), imag(i), imag(i + 1), imag(i + 2), u);
 }
 
+// A spectrum of up to kPaddedBins bins copied with zeros around it, so that the four neighbours
+// of any position interpolateBin reads (0 up to h + 1) come without checks: re[k + 1] is the
+// real part of bin k and im[k + 1] the imaginary part, for k from -1 to h + 3.
+constexpr int kPaddedBins = 1024;
+struct PaddedSpectrum {
+    float re[kPaddedBins + 5];
+    float im[kPaddedBins + 5];
+    int h = 0;
+
+    static bool fits(int h) { return h >= 0 && h <= kPaddedBins; }
+    PaddedSpectrum(const float* s, int bins) : h(bins) {
+        std::fill(re, re + h + 5, 0.0f);
+        std::fill(im, im + h + 5, 0.0f);
+        std::copy(s, s + h + 1, re + 1);
+        if (h > 1)
+            std::copy(s + h + 1, s + 2 * h, im + 2);
+    }
+    // Same result as interpolateBin.
+    void at(float t, float& outRe, float& outIm) const {
+        outRe = 0.0f;
+        outIm = 0.0f;
+        if (!(t >= 0.0f) || t > static_cast<float>(h) + 1.0f)
+            return;
+        const int i = static_cast<int>(t);
+        const float u = t - static_cast<float>(i);
+        outRe = catmullRom(re[i], re[i + 1], re[i + 2], re[i + 3], u);
+        outIm = catmullRom(im[i], im[i + 1], im[i + 2], im[i + 3], u);
+    }
+};
+
 void putBin(float* dst, int h, int i, float re, float im) {
     dst[i] = re;
     if (i > 0 && i < h)
@@ -99,6 +137,41 @@ int64_t nearestEven(double v) {
     if (d > 0.5 || (d == 0.5 && (i & 1) != 0))
         ++i;
     return i;
+}
+
+// One segment of the formant stretch, reading through `read(position, re, im)`.
+template <typename Read>
+void stretchSegment(const Read& read, int h, float f0, float f1, float d0, float d1, float* dst) {
+    if (!(f0 < f1))
+        return;
+    // The range is clipped in floating point first, so that far-off formants cannot overflow.
+    const float first = std::max(std::ceil(f0), 0.0f);
+    const float last = std::min(std::floor(f1), static_cast<float>(h));
+    if (!(first <= last))
+        return;
+    const float slope = (d1 - d0) / (f1 - f0);
+    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) {
+        float re, im;
+        read(d0 + (static_cast<float>(i) - f0) * slope, re, im);
+        putBin(dst, h, i, re, im);
+    }
+}
+
+// The four formant segments and the plain stretch ratio above the fourth.
+template <typename Read>
+void stretchFormants(const Read& read, int h, const SFormants& S, const SFormants& T, float x,
+                     float* dst) {
+    const float s = std::max(1e-5f, x);
+    const float* a = S.formants;
+    const float* b = T.formants;
+    stretchSegment(read, h, 0.0f, s * b[0], 0.0f, a[0], dst);
+    for (int f = 1; f < 4; ++f)
+        stretchSegment(read, h, s * b[f - 1], s * b[f], a[f - 1], a[f], dst);
+    const float top = s * b[3];
+    if (top <= static_cast<float>(h)) {
+        const float t = (static_cast<float>(h) - top + 1.0f) / s;
+        stretchSegment(read, h, top, top + s * t, a[3], a[3] + t, dst);
+    }
 }
 
 } // namespace
@@ -275,19 +348,8 @@ void FFTTools::stretchWaveResize(const float* src, int hs, int hd, float x, floa
 
 void FFTTools::stretchWaveSegment(const float* src, int h, float f0, float f1, float d0, float d1,
                                   float* dst) {
-    if (!(f0 < f1))
-        return;
-    // The range is clipped in floating point first, so that far-off formants cannot overflow.
-    const float first = std::max(std::ceil(f0), 0.0f);
-    const float last = std::min(std::floor(f1), static_cast<float>(h));
-    if (!(first <= last))
-        return;
-    const float slope = (d1 - d0) / (f1 - f0);
-    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) {
-        float re, im;
-        interpolateBin(src, h, d0 + (static_cast<float>(i) - f0) * slope, re, im);
-        putBin(dst, h, i, re, im);
-    }
+    auto read = [src, h](float t, float& re, float& im) { interpolateBin(src, h, t, re, im); };
+    stretchSegment(read, h, f0, f1, d0, d1, dst);
 }
 
 void FFTTools::stretchWaveFormants(const float* src, int h, const SFormants& S, const SFormants& T,
@@ -296,18 +358,14 @@ void FFTTools::stretchWaveFormants(const float* src, int h, const SFormants& S, 
         stretchWave(src, h, x, dst);
         return;
     }
-    const float s = std::max(1e-5f, x);
-    const float* a = S.formants;
-    const float* b = T.formants;
-    stretchWaveSegment(src, h, 0.0f, s * b[0], 0.0f, a[0], dst);
-    for (int f = 1; f < 4; ++f)
-        stretchWaveSegment(src, h, s * b[f - 1], s * b[f], a[f - 1], a[f], dst);
-    const float top = s * b[3];
-    if (top <= static_cast<float>(h)) {
-        // Above the fourth formant the plain stretch ratio.
-        const float t = (static_cast<float>(h) - top + 1.0f) / s;
-        stretchWaveSegment(src, h, top, top + s * t, a[3], a[3] + t, dst);
+    if (!PaddedSpectrum::fits(h)) {
+        auto read = [src, h](float t, float& re, float& im) { interpolateBin(src, h, t, re, im); };
+        stretchFormants(read, h, S, T, x, dst);
+        return;
     }
+    const PaddedSpectrum padded(src, h);
+    auto read = [&padded](float t, float& re, float& im) { padded.at(t, re, im); };
+    stretchFormants(read, h, S, T, x, dst);
 }
 
 } // namespace acme

@@ -10,19 +10,38 @@ namespace acme {
 namespace {
 
 // Readers of one source spectrum: real part of bin k (k <= n) and imaginary part (1..n-1).
+// addWeighted(from, to, w, dst) adds w times values from..to-1 to dst[0..to-from-1].
 struct FloatSpectrum {
     const float* values;
     int n;
     float value(int i) const { return values[i]; }
+    void addWeighted(int from, int to, float w, float* dst) const {
+        for (int i = from; i < to; ++i)
+            dst[i - from] += w * values[i];
+    }
 };
 
+// An 8-bit frame: n + 1 real and n - 1 imaginary bytes, then one float scale per 32 of them.
 struct ByteSpectrum {
     const int8_t* values;
     int n;
-    float value(int i) const {
+    float scaleOf(int i) const {
         float scale;
         std::memcpy(&scale, values + 2 * n + 4 * (i / 32), sizeof scale);
-        return static_cast<float>(values[i]) * scale;
+        return scale;
+    }
+    float value(int i) const { return static_cast<float>(values[i]) * scaleOf(i); }
+    // One scale group at a time, so the inner loop has no reads of the scale and vectorises.
+    void addWeighted(int from, int to, float w, float* dst) const {
+        for (int g = from; g < to;) {
+            const int end = std::min(to, (g / 32 + 1) * 32);
+            const float scale = scaleOf(g);
+            const int8_t* v = values + g;
+            float* d = dst + (g - from);
+            for (int i = 0; i < end - g; ++i)
+                d[i] += w * (static_cast<float>(v[i]) * scale);
+            g = end;
+        }
     }
 };
 
@@ -53,25 +72,24 @@ void crossfade(const Source& a, const Source& b, int nOut, float x, float* out) 
     }
 }
 
+// One source at a time over the bins it has, in the order 0..3, so each bin sums the same
+// products in the same order as a per-bin loop would.
 template <typename Source> void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
     const float u = 1.0f - t;
     const float w[4] = {-t * u * u / 2.0f,
                         1.0f - (3.0f - 2.0f * t) * t * t - (t - 1.0f) * t * t / 2.0f,
                         t * u * u / 2.0f + (3.0f - 2.0f * t) * t * t, (t - 1.0f) * t * t / 2.0f};
-    for (int k = 0; k <= nOut; ++k) {
-        float v = 0.0f;
-        for (int j = 0; j < 4; ++j)
-            if (k <= s[j].n)
-                v += w[j] * s[j].value(k);
-        out[k] = v;
-    }
-    for (int k = 1; k < nOut; ++k) {
-        float v = 0.0f;
-        for (int j = 0; j < 4; ++j)
-            if (k < s[j].n)
-                v += w[j] * s[j].value(s[j].n + k);
-        out[nOut + k] = v;
-    }
+    if (nOut < 0)
+        return;
+    std::fill(out, out + nOut + 1, 0.0f);
+    for (int j = 0; j < 4; ++j)
+        s[j].addWeighted(0, std::min(nOut, s[j].n) + 1, w[j], out);
+    if (nOut < 2)
+        return;
+    float* imag = out + nOut + 1;
+    std::fill(imag, imag + nOut - 1, 0.0f);
+    for (int j = 0; j < 4; ++j)
+        s[j].addWeighted(s[j].n + 1, s[j].n + std::min(nOut, s[j].n), w[j], imag);
 }
 
 float realPart(const float* s, int n, int k) {
@@ -85,6 +103,75 @@ float catmullRom(float pm1, float p0, float p1, float p2, float t) {
     const float t2 = t * t, t3 = t2 * t;
     return p0 + (3.0f * t2 - 2.0f * t3) * (p1 - p0) + (t3 / 2.0f - t2 + t / 2.0f) * (p1 - pm1) +
            (t3 / 2.0f - t2 / 2.0f) * (p2 - p0);
+}
+
+// A spectrum of up to kPaddedBins bins copied with zeros around it, so that the four neighbours
+// of any bin position the cubic reader accepts (0 up to n + 2) can be read without checks:
+// re[k + 1] is the real part of bin k and im[k + 1] the imaginary part, for k from -1 to n + 3.
+constexpr int kPaddedBins = 1024;
+struct PaddedSpectrum {
+    float re[kPaddedBins + 5];
+    float im[kPaddedBins + 5];
+    int n = 0;
+
+    static bool fits(int n) { return n >= 0 && n <= kPaddedBins; }
+    PaddedSpectrum(const float* spectrum, int bins) : n(bins) {
+        std::fill(re, re + n + 5, 0.0f);
+        std::fill(im, im + n + 5, 0.0f);
+        std::copy(spectrum, spectrum + n + 1, re + 1);
+        if (n > 1)
+            std::copy(spectrum + n + 1, spectrum + 2 * n, im + 2);
+    }
+    // Same result as FFTToolsCv2::interpolateBinCubic.
+    void at(float position, float& outRe, float& outIm) const {
+        outRe = 0.0f;
+        outIm = 0.0f;
+        // Below 0 and from n + 2 on (where the floor passes n + 1) the spectrum is silent.
+        if (!(position >= 0.0f) || !(position < static_cast<float>(n) + 2.0f))
+            return;
+        const int i = static_cast<int>(position); // the floor, the position being positive
+        const float t = position - static_cast<float>(i);
+        outRe = catmullRom(re[i], re[i + 1], re[i + 2], re[i + 3], t);
+        outIm = catmullRom(im[i], im[i + 1], im[i + 2], im[i + 3], t);
+    }
+};
+
+// The stretch of one segment reading through `read(position, re, im)`.
+template <typename Read>
+void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float y1, float* out) {
+    if (!(x0 < x1))
+        return;
+    const float slope = (y1 - y0) / (x1 - x0);
+    // Bounds are clamped in floating point first so that huge formant values cannot overflow.
+    const float first = std::max(std::ceil(x0), 0.0f);
+    const float last = std::min(std::floor(x1), static_cast<float>(n));
+    if (first > last)
+        return;
+    float position = y0 + (first - x0) * slope;
+    for (int k = static_cast<int>(first); k <= static_cast<int>(last); ++k) {
+        float re, im;
+        read(position, re, im);
+        out[k] = re;
+        if (k > 0 && k < n)
+            out[n + k] = im;
+        position += slope;
+    }
+}
+
+// The four formant segments and the plain stretch above the fourth.
+template <typename Read>
+void stretchFormants(const Read& read, int n, const SFormants& source, const SFormants& target,
+                     float scale, float* out) {
+    const float s = std::max(scale, 1e-5f);
+    const float* a = source.formants;
+    const float* b = target.formants;
+    stretchSegment(read, n, 0.0f, b[0] * s, 0.0f, a[0], out);
+    for (int f = 1; f < 4; ++f)
+        stretchSegment(read, n, b[f - 1] * s, b[f] * s, a[f - 1], a[f], out);
+    const float top = b[3] * s;
+    if (top <= static_cast<float>(n))
+        stretchSegment(read, n, top, static_cast<float>(n + 1), a[3],
+                       a[3] + (static_cast<float>(n + 1) - top) / s, out);
 }
 
 } // namespace
@@ -239,23 +326,10 @@ void FFTToolsCv2::stretchWaveResize(const float* spectrum, int nSource, int nOut
 
 void FFTToolsCv2::stretchWaveSegment(const float* spectrum, int n, float x0, float x1, float y0,
                                      float y1, float* out) {
-    if (!(x0 < x1))
-        return;
-    const float slope = (y1 - y0) / (x1 - x0);
-    // Bounds are clamped in floating point first so that huge formant values cannot overflow.
-    const float first = std::max(std::ceil(x0), 0.0f);
-    const float last = std::min(std::floor(x1), static_cast<float>(n));
-    if (first > last)
-        return;
-    float position = y0 + (first - x0) * slope;
-    for (int k = static_cast<int>(first); k <= static_cast<int>(last); ++k) {
-        float re, im;
+    auto read = [spectrum, n](float position, float& re, float& im) {
         interpolateBinCubic(spectrum, n, position, re, im);
-        out[k] = re;
-        if (k > 0 && k < n)
-            out[n + k] = im;
-        position += slope;
-    }
+    };
+    stretchSegment(read, n, x0, x1, y0, y1, out);
 }
 
 void FFTToolsCv2::stretchWaveFormants(const float* spectrum, int n, SFormants source,
@@ -264,16 +338,16 @@ void FFTToolsCv2::stretchWaveFormants(const float* spectrum, int n, SFormants so
         stretchWave(spectrum, n, scale, out);
         return;
     }
-    const float s = std::max(scale, 1e-5f);
-    const float* a = source.formants;
-    const float* b = target.formants;
-    stretchWaveSegment(spectrum, n, 0.0f, b[0] * s, 0.0f, a[0], out);
-    for (int f = 1; f < 4; ++f)
-        stretchWaveSegment(spectrum, n, b[f - 1] * s, b[f] * s, a[f - 1], a[f], out);
-    const float top = b[3] * s;
-    if (top <= static_cast<float>(n))
-        stretchWaveSegment(spectrum, n, top, static_cast<float>(n + 1), a[3],
-                           a[3] + (static_cast<float>(n + 1) - top) / s, out);
+    if (!PaddedSpectrum::fits(n)) {
+        auto read = [spectrum, n](float position, float& re, float& im) {
+            interpolateBinCubic(spectrum, n, position, re, im);
+        };
+        stretchFormants(read, n, source, target, scale, out);
+        return;
+    }
+    const PaddedSpectrum padded(spectrum, n);
+    auto read = [&padded](float position, float& re, float& im) { padded.at(position, re, im); };
+    stretchFormants(read, n, source, target, scale, out);
 }
 
 void FFTToolsCv2::getBridgeRotation(const float* a, const float* b, int n, float* out) {

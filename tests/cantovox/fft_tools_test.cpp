@@ -548,6 +548,74 @@ TEST(FFTTools, EightBitFadesReadTheBlockScales) {
         EXPECT_NEAR(bytes[i], b[i], 0.01f / 127);
 }
 
+// Frames of unequal sizes into an output size between them: the scale blocks fall anywhere in the
+// output, and bins only some frames have sum the same products as the float form.
+TEST(FFTTools, EightBitFadesOfUnequalSizesMatchTheFloatForm) {
+    const int sizes[4] = {48, 16, 80, 64};
+    std::vector<std::vector<int8_t>> frames;
+    std::vector<Values> floats;
+    for (int j = 0; j < 4; ++j) {
+        frames.push_back(byteFrame(randomValues(2 * static_cast<size_t>(sizes[j]), 40 + j)));
+        floats.push_back(decoded(frames.back(), 2 * static_cast<size_t>(sizes[j])));
+    }
+    for (const int h : {1, 40, 56, 100}) {
+        for (const float x : {0.0f, 0.3f, 0.85f}) {
+            Values bytes(2 * static_cast<size_t>(h) + 1, -7.0f), plain = bytes;
+            FFTTools::cubicFadeWaves8bit(frames[0].data(), sizes[0], frames[1].data(), sizes[1],
+                                         frames[2].data(), sizes[2], frames[3].data(), sizes[3],
+                                         h, x, bytes.data());
+            FFTTools::cubicFadeWaves(floats[0].data(), sizes[0], floats[1].data(), sizes[1],
+                                     floats[2].data(), sizes[2], floats[3].data(), sizes[3], h, x,
+                                     plain.data());
+            EXPECT_EQ(bytes, plain) << "h " << h << " x " << x;
+            EXPECT_EQ(bytes.back(), -7.0f); // nothing written past the output
+            FFTTools::crossfadeWaves8bit(frames[2].data(), sizes[2], frames[1].data(), sizes[1],
+                                         h, x, bytes.data());
+            FFTTools::crossfadeWaves(floats[2].data(), sizes[2], floats[1].data(), sizes[1], h, x,
+                                     plain.data());
+            EXPECT_EQ(bytes, plain) << "h " << h << " x " << x;
+        }
+    }
+}
+
+// The formant stretch reads a padded copy of spectra up to some size: its output is that of its
+// segments read through the bounds-checked reader, up to the top of the spectrum and past it.
+TEST(FFTTools, FormantStretchEqualsItsSegments) {
+    struct Case {
+        int h;
+        float x;
+        float S[4], T[4];
+    };
+    const Case cases[] = {
+        {64, 1.0f, {6, 14, 25, 40}, {9, 14, 30, 44}},
+        {64, 0.5f, {6, 14, 25, 62}, {9, 20, 40, 60}},  // the top reads past bin h + 1
+        {256, 0.7f, {20, 50, 90, 250}, {25, 45, 95, 120}},
+        {256, 1.3f, {-4, 50, 300, 900}, {2, 40, 80, 200}}, // formants beyond the spectrum
+        {1100, 0.9f, {60, 200, 400, 700}, {70, 190, 410, 690}}, // larger than the padded copy
+    };
+    for (const Case& c : cases) {
+        const Values src = randomValues(2 * static_cast<size_t>(c.h), static_cast<unsigned>(c.h));
+        SFormants S, T;
+        for (int f = 0; f < 4; ++f)
+            S.formants[f] = c.S[f], T.formants[f] = c.T[f];
+        S.given = T.given = 1;
+        Values whole(2 * static_cast<size_t>(c.h), -7.0f), parts = whole;
+        FFTTools::stretchWaveFormants(src.data(), c.h, S, T, c.x, whole.data());
+        const float s = std::max(1e-5f, c.x);
+        FFTTools::stretchWaveSegment(src.data(), c.h, 0.0f, s * c.T[0], 0.0f, c.S[0], parts.data());
+        for (int f = 1; f < 4; ++f)
+            FFTTools::stretchWaveSegment(src.data(), c.h, s * c.T[f - 1], s * c.T[f], c.S[f - 1],
+                                         c.S[f], parts.data());
+        const float top = s * c.T[3];
+        if (top <= static_cast<float>(c.h)) {
+            const float t = (static_cast<float>(c.h) - top + 1.0f) / s;
+            FFTTools::stretchWaveSegment(src.data(), c.h, top, top + s * t, c.S[3], c.S[3] + t,
+                                         parts.data());
+        }
+        EXPECT_EQ(whole, parts) << "h " << c.h;
+    }
+}
+
 // Where the two generations' tools differ on the same input.
 TEST(FFTTools, OddValueFlipOfASingleBin) {
     Values g1{3, 5}, g2{3, 5};

@@ -382,4 +382,82 @@ TEST(FFTTools, CubicFadeAcrossSizes) {
     EXPECT_EQ(fromBytes, fromFloats);
 }
 
+// Frames of unequal sizes into an output size between them: the scale groups fall anywhere in
+// the output, and bins only some frames have sum the same products as the float form.
+TEST(FFTTools, EightBitFadesOfUnequalSizesMatchTheFloatForm) {
+    const int sizes[4] = {48, 16, 80, 64};
+    std::vector<std::vector<int8_t>> bytes(4);
+    std::vector<std::vector<float>> floats(4);
+    for (int j = 0; j < 4; ++j) {
+        const size_t values = 2 * static_cast<size_t>(sizes[j]);
+        bytes[j].resize(values + 4 * (values / 32));
+        floats[j].resize(values);
+        for (size_t g = 0; g < values / 32; ++g) {
+            const float scale = 0.01f * static_cast<float>(1 + g + 7 * static_cast<size_t>(j));
+            std::memcpy(bytes[j].data() + values + 4 * g, &scale, sizeof scale);
+        }
+        for (size_t i = 0; i < values; ++i) {
+            bytes[j][i] = static_cast<int8_t>((i * 53 + static_cast<size_t>(j) * 29) % 255 - 127);
+            float scale;
+            std::memcpy(&scale, bytes[j].data() + values + 4 * (i / 32), sizeof scale);
+            floats[j][i] = bytes[j][i] * scale;
+        }
+    }
+    const int8_t* byteSpectra[4] = {bytes[0].data(), bytes[1].data(), bytes[2].data(),
+                                    bytes[3].data()};
+    const float* floatSpectra[4] = {floats[0].data(), floats[1].data(), floats[2].data(),
+                                    floats[3].data()};
+    for (const int nOut : {1, 40, 56, 100}) {
+        for (const float t : {0.0f, 0.3f, 0.85f}) {
+            std::vector<float> fromBytes(2 * static_cast<size_t>(nOut) + 1, 99.0f),
+                fromFloats = fromBytes;
+            FFTToolsCv2::cubicFadeWaves8bit(byteSpectra, sizes, nOut, t, fromBytes.data());
+            FFTToolsCv2::cubicFadeWaves(floatSpectra, sizes, nOut, t, fromFloats.data());
+            EXPECT_EQ(fromBytes, fromFloats) << "nOut " << nOut << " t " << t;
+            EXPECT_EQ(fromBytes.back(), 99.0f); // nothing written past the output
+        }
+    }
+}
+
+// The formant stretch reads a padded copy of spectra up to some size: its output is that of its
+// segments read through the bounds-checked reader, up to the top of the spectrum and past it.
+TEST(FFTTools, FormantStretchEqualsItsSegments) {
+    struct Case {
+        int n;
+        float scale;
+        float source[4], target[4];
+    };
+    const Case cases[] = {
+        {64, 1.0f, {6, 14, 25, 40}, {9, 14, 30, 44}},
+        {64, 0.5f, {6, 14, 25, 62}, {9, 20, 40, 60}}, // the top reads past bin n + 1
+        {256, 0.7f, {20, 50, 90, 250}, {25, 45, 95, 120}},
+        {256, 1.3f, {-4, 50, 300, 900}, {2, 40, 80, 200}}, // formants beyond the spectrum
+        {1100, 0.9f, {60, 200, 400, 700}, {70, 190, 410, 690}}, // larger than the padded copy
+    };
+    for (const Case& c : cases) {
+        const auto s = randomValues(2 * static_cast<size_t>(c.n), static_cast<unsigned>(c.n));
+        acme::SFormants source, target;
+        for (int f = 0; f < 4; ++f) {
+            source.formants[f] = c.source[f];
+            target.formants[f] = c.target[f];
+        }
+        source.given = target.given = 1;
+        std::vector<float> whole(2 * static_cast<size_t>(c.n), 99.0f), parts = whole;
+        FFTToolsCv2::stretchWaveFormants(s.data(), c.n, source, target, c.scale, whole.data());
+        const float* a = c.source;
+        const float* b = c.target;
+        const float k = std::max(c.scale, 1e-5f);
+        FFTToolsCv2::stretchWaveSegment(s.data(), c.n, 0.0f, b[0] * k, 0.0f, a[0], parts.data());
+        for (int f = 1; f < 4; ++f)
+            FFTToolsCv2::stretchWaveSegment(s.data(), c.n, b[f - 1] * k, b[f] * k, a[f - 1], a[f],
+                                            parts.data());
+        const float top = b[3] * k;
+        if (top <= static_cast<float>(c.n))
+            FFTToolsCv2::stretchWaveSegment(s.data(), c.n, top, static_cast<float>(c.n + 1), a[3],
+                                            a[3] + (static_cast<float>(c.n + 1) - top) / k,
+                                            parts.data());
+        EXPECT_EQ(whole, parts) << "n " << c.n;
+    }
+}
+
 } // namespace
