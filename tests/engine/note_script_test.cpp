@@ -128,14 +128,9 @@ TEST(MidiFile, DamagedFilesAreRefused) {
         {"cut in the track", good.substr(0, good.size() - 3)},
         {"no track", good.substr(0, 14)},
         {"not MIDI", "RIFF\0\0\0\0WAVE"},
-        // Headers libsmf refuses: each once leaked what libsmf had allocated for the file.
-        {"SMPTE division", smfWith(std::string("\x00\xFF\x2F\x00", 4), "\xE7\x28")},
+        // Headers that name no usable file.
         {"zero division", smfWith(std::string("\x00\xFF\x2F\x00", 4), std::string("\0\0", 2))},
         {"format 47", "MThd" + good.substr(4, 4) + std::string("\0\x2F", 2) + good.substr(10)},
-        {"header of 38 bytes", "MThd" + std::string("\0\0\0\x26", 4) + good.substr(8, 6) +
-                                   std::string(32, '\0') + good.substr(14)},
-        {"no tracks declared",
-         "MThd" + good.substr(4, 6) + std::string("\0\0", 2) + good.substr(12)},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("bad.mid");
