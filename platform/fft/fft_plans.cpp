@@ -191,8 +191,10 @@ Plans makePlans(long n, const std::string& wisdomPath) {
         // A measurement is only as good as the moment it was made: on a busy machine the
         // planner may time a slow candidate as the fastest, and the wisdom file would keep
         // it for every later run. Each measured plan must beat FFTW's estimate, timed now.
-        const bool kept = keepFaster(forward, makeForward, real, spectrum, n) &
-                          keepFaster(inverse, makeInverse, real, spectrum, n);
+        // Both plans are checked, whatever the first one's result.
+        const bool forwardKept = keepFaster(forward, makeForward, real, spectrum, n);
+        const bool inverseKept = keepFaster(inverse, makeInverse, real, spectrum, n);
+        const bool kept = forwardKept && inverseKept;
         if (measured && kept) {
             writeWisdom(wisdomPath);
         } else if (measured) {
