@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a listener hears of the singers, beside the recogniser's score: the demo song's peak and
-consonant bursts, energy below 60 Hz, how late vowel-initial words start and how much a vowel
-swells before the next consonant. Needs sox; prints figures, times nothing."""
+consonant bursts, energy below 60 Hz and how late vowel-initial words start. Needs sox; prints
+figures, times nothing."""
 import argparse
 import math
 import os
@@ -105,19 +105,6 @@ def main():
                 lates.append(onset(out, tmp))
             print("  vowel-initial words start after " +
                   ", ".join(f"{1000 * t:.0f}" for t in lates) + " ms")
-            swells = []
-            for c in ("f", "s", "S", "h", "m", "z"):
-                out = os.path.join(tmp, "swell.wav")
-                sing(vimo, singer, f"[lA] [{c}A]", "0 on 57\n0.6 off 57\n0.6 on 57\n1.2 off 57\n",
-                     out, tmp)
-                x, rate = read(out)
-                body = rms(x[int(0.2 * rate):int(0.35 * rate)])
-                win = rate // 50
-                late = max(rms(x[i:i + win]) for i in range(int(0.35 * rate), int(0.6 * rate) - win,
-                                                            win // 2))
-                swells.append(f"{c} {db(late / max(body, 1e-9)):+.1f}")
-            print("  vowel before a consonant, loudest 20 ms over its body (dB): " +
-                  ", ".join(swells))
 
 
 if __name__ == "__main__":
