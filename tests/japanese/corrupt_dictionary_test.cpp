@@ -1,7 +1,9 @@
-// Truncated or corrupt compiled dictionaries are refused when they are opened, never read out of
-// bounds (this suite also runs under AddressSanitizer).
+// Truncated or foreign compiled dictionaries are refused when they are opened; damage inside
+// them (trie units, records) is met by lookups, which leave it out and never read out of bounds
+// (this suite also runs under AddressSanitizer).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 
@@ -34,51 +36,20 @@ TEST(JapaneseCorruptDictionary, IsRefusedAtOpen) {
         {"a root base past the end", "chadic.da",
          [](std::string& b) { poke<int32_t>(b, 0, 1 << 30); }},
         {"a negative root base", "chadic.da", [](std::string& b) { poke<int32_t>(b, 0, -5); }},
-        {"a child base past the end", "chadic.da",
-         [](std::string& b) {
-             // Every unit that a transition can reach must keep its children inside the image.
-             const size_t units = b.size() / 8;
-             for (size_t i = 1; i < units; ++i) {
-                 int32_t base;
-                 uint32_t check;
-                 std::memcpy(&base, b.data() + i * 8, 4);
-                 std::memcpy(&check, b.data() + i * 8 + 4, 4);
-                 if (i > check && i - check <= 256 && base > 0 && check != 0) {
-                     poke<int32_t>(b, i * 8, static_cast<int32_t>(units));
-                     return;
-                 }
-             }
-         }},
-        {"a key value inside a record", "chadic.da",
-         [](std::string& b) {
-             const size_t units = b.size() / 8;
-             for (size_t i = 1; i < units; ++i) {
-                 int32_t base;
-                 uint32_t check;
-                 std::memcpy(&base, b.data() + i * 8, 4);
-                 std::memcpy(&check, b.data() + i * 8 + 4, 4);
-                 if (check == i && base < 0) {
-                     poke<int32_t>(b, i * 8, -(3 + 1)); // offset 3: not a block start
-                     return;
-                 }
-             }
-         }},
         {"a .lex cut inside a record", "chadic.lex",
          [](std::string& b) { b.resize(b.size() - 5); }},
-        {"a .lex block with no records", "chadic.lex",
+        {"a .lex whose first block has no records", "chadic.lex",
          [](std::string& b) { poke<int16_t>(b, 2, 0); }},
-        {"a record past the .dat", "chadic.lex",
-         [](std::string& b) { poke<int32_t>(b, 4 + 8, 1 << 20); }},
-        {"a record with a negative .dat offset", "chadic.lex",
-         [](std::string& b) { poke<int32_t>(b, 4 + 8, -16); }},
-        {"a missing part of speech", "chadic.lex",
-         [](std::string& b) { poke<uint16_t>(b, 4, 999); }},
-        {"a missing conjugation type", "chadic.lex", [](std::string& b) { b[4 + 2] = 9; }},
-        {"a missing table row", "chadic.lex", [](std::string& b) { poke<int16_t>(b, 4 + 6, 99); }},
+        {"a .lex cut after a whole record", "chadic.lex",
+         [](std::string& b) { b.resize(b.size() - 12); }},
+        {"a .lex whose last record points past the .dat", "chadic.lex",
+         [](std::string& b) { poke<int32_t>(b, b.size() - 4, 1 << 20); }},
+        {"a .da cut by whole units", "chadic.da", [](std::string& b) { b.resize(b.size() - 8); }},
         {"a .dat cut inside its last text", "chadic.dat",
          [](std::string& b) { b.resize(b.size() - 2); }},
         {"a .dat cut inside a header", "chadic.dat",
          [](std::string& b) { b.resize(b.size() - 20); }},
+        {"an empty .dat", "chadic.dat", [](std::string& b) { b.clear(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,6 +63,164 @@ TEST(JapaneseCorruptDictionary, IsRefusedAtOpen) {
         auto r = std::make_unique<chaSenCpp>();
         EXPECT_FALSE(r->open(path));
         EXPECT_FALSE(r->openError().empty());
+        fs::remove_all(dir);
+    }
+}
+
+// The trie of a written mini dictionary, read as the reader reads it.
+struct Trie {
+    std::string bytes;
+    size_t datSize = 0; // of the .dat beside it
+    int32_t base(size_t i) const {
+        int32_t v;
+        std::memcpy(&v, bytes.data() + i * 8, 4);
+        return v;
+    }
+    uint32_t check(size_t i) const {
+        uint32_t v;
+        std::memcpy(&v, bytes.data() + i * 8 + 4, 4);
+        return v;
+    }
+    // The unit the transitions on key's bytes lead to.
+    size_t afterKey(const std::string& key) const {
+        size_t p = 0;
+        for (unsigned char c : key) {
+            const int32_t b = base(p);
+            p = static_cast<size_t>(b) + c + 1;
+            EXPECT_EQ(check(p), static_cast<uint32_t>(b));
+        }
+        return p;
+    }
+    // The unit that holds key's value.
+    size_t terminal(const std::string& key) const {
+        const size_t b = static_cast<size_t>(base(afterKey(key)));
+        EXPECT_EQ(check(b), static_cast<uint32_t>(b));
+        return b;
+    }
+    // The .lex offset of key's record block.
+    int32_t value(const std::string& key) const { return -base(terminal(key)) - 1; }
+};
+
+std::string readingOf(const std::string& daPath, const std::string& text) {
+    auto r = std::make_unique<chaSenCpp>();
+    EXPECT_TRUE(r->open(daPath)) << r->openError();
+    return narrow(r->reading(wide(text)));
+}
+
+// Damage deep inside the images is not looked for at open: the lookup that meets it leaves the
+// damaged unit or record out, and the text reads as if that key or record were missing.
+TEST(JapaneseCorruptDictionary, DamageInsideIsLeftOutByLookups) {
+    struct Case {
+        const char* what;
+        const char* file;
+        void (*spoil)(std::string& bytes, const Trie& trie);
+        bool eastToo; // 東 is lost with 東京
+    } cases[] = {
+        {"a child base past the end", "chadic.da",
+         [](std::string& b, const Trie& t) {
+             poke<int32_t>(b, t.afterKey(toSjis("東")) * 8, static_cast<int32_t>(b.size() / 8));
+         },
+         true},
+        {"a negative child base", "chadic.da",
+         [](std::string& b, const Trie& t) {
+             poke<int32_t>(b, t.afterKey(toSjis("東")) * 8, -7);
+         },
+         true},
+        {"a key value inside a record", "chadic.da",
+         [](std::string& b, const Trie& t) {
+             poke<int32_t>(b, t.terminal(toSjis("東京")) * 8, -(3 + 1));
+         },
+         false},
+        {"a key value past the .lex", "chadic.da",
+         [](std::string& b, const Trie& t) {
+             poke<int32_t>(b, t.terminal(toSjis("東京")) * 8, -(1 << 20) - 1);
+         },
+         false},
+        {"the farthest key value", "chadic.da",
+         [](std::string& b, const Trie& t) {
+             poke<int32_t>(b, t.terminal(toSjis("東京")) * 8, INT_MIN);
+         },
+         false},
+        {"a block with no records", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             poke<int16_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 2, 0);
+         },
+         false},
+        {"a block with more records than the .lex holds", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             poke<int16_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 2, 30000);
+         },
+         false},
+        {"a missing part of speech", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             poke<uint16_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 4, 999);
+         },
+         false},
+        {"a missing conjugation type", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             b[static_cast<size_t>(t.value(toSjis("東京"))) + 4 + 2] = 9;
+         },
+         false},
+        {"a missing conjugation form", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             b[static_cast<size_t>(t.value(toSjis("東京"))) + 4 + 3] = static_cast<char>(200);
+         },
+         false},
+        {"a missing table row", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             poke<int16_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 4 + 6, 99);
+         },
+         false},
+        {"a table row below -1", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             poke<int16_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 4 + 6, -2);
+         },
+         false},
+        {"a record past the .dat", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             poke<int32_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 4 + 8, 1 << 20);
+         },
+         false},
+        {"a record whose texts run past the .dat", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             // The texts' header ends the image: the texts would run past it.
+             poke<int32_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 4 + 8,
+                           static_cast<int32_t>(t.datSize) - 16);
+         },
+         false},
+        {"a record with a negative .dat offset", "chadic.lex",
+         [](std::string& b, const Trie& t) {
+             poke<int32_t>(b, static_cast<size_t>(t.value(toSjis("東京"))) + 4 + 8, -16);
+         },
+         false},
+    };
+    // The readings of a dictionary written without those keys.
+    std::string withoutPlace, withoutEither;
+    for (bool eastToo : {false, true}) {
+        std::vector<MiniEntry> entries;
+        for (const MiniEntry& e : miniEntries())
+            if (e.key != "東京" && (!eastToo || e.key != "東"))
+                entries.push_back(e);
+        const fs::path dir = scratchDir("fewer");
+        (eastToo ? withoutEither : withoutPlace) =
+            readingOf(writeMiniDictionary(dir, entries), "東京に");
+        fs::remove_all(dir);
+    }
+    ASSERT_EQ(withoutPlace, "ヒガシキョーニ");
+    ASSERT_EQ(withoutEither, "東キョーニ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = scratchDir("damaged");
+        const std::string path = writeMiniDictionary(dir);
+        const Trie trie{readFileBytes(dir / "chadic.da"), fs::file_size(dir / "chadic.dat")};
+        std::string bytes = readFileBytes(dir / c.file);
+        const std::string before = bytes;
+        c.spoil(bytes, trie);
+        ASSERT_NE(bytes, before);
+        writeAll(dir / c.file, bytes);
+        EXPECT_EQ(readingOf(path, "東京に"), c.eastToo ? withoutEither : withoutPlace);
+        // Every other key still reads from the dictionary.
+        EXPECT_EQ(readingOf(path, "日本にテスト"), "ニッポンニテスト");
         fs::remove_all(dir);
     }
 }

@@ -212,9 +212,9 @@ void chaSenCpp::check_connect(_cha_lat_t& l, int mi) {
 
 void chaSenCpp::register_mrphs(_cha_lat_t& l, const darts_t& d, const char* text, int remaining,
                                int32_t lexOffset) {
-    // Offsets were checked when the dictionary was opened; these checks only keep a lookup
-    // inside the images should the trie ever hand back something else.
-    if (lexOffset < 0 || static_cast<size_t>(lexOffset) + kLexHeaderSize > d.lex.size())
+    // Block starts are multiples of 4 (blocks are 4 + 12n bytes long).
+    if (lexOffset < 0 || lexOffset % 4 != 0 ||
+        static_cast<size_t>(lexOffset) + kLexHeaderSize > d.lex.size())
         return;
     const char* block = d.lex.data() + lexOffset;
     const int keyLength = rd16(block), count = rd16(block + 2);
@@ -224,6 +224,8 @@ void chaSenCpp::register_mrphs(_cha_lat_t& l, const darts_t& d, const char* text
                 static_cast<size_t>(count) * kLexRecordSize >
             d.lex.size())
         return;
+    const size_t posCount = Hinsi.size(), typeCount = Type.size();
+    const int rows = static_cast<int>(Rensetu.size());
     for (int k = 0; k < count; ++k) {
         const char* r = block + kLexHeaderSize + k * kLexRecordSize;
         mrph_t m;
@@ -233,6 +235,12 @@ void chaSenCpp::register_mrphs(_cha_lat_t& l, const darts_t& d, const char* text
         m.weight = static_cast<uint16_t>(rd16(r + 4));
         m.con_tbl = rd16(r + 6);
         m.dat_index = rd32(r + 8);
+        // A record naming a missing part of speech, conjugation or table row, or texts that do
+        // not end inside the .dat image, is left out.
+        if (m.posid >= posCount || m.inf_type >= typeCount || m.inf_form >= kMaxForms ||
+            m.con_tbl < -1 || m.con_tbl >= rows || m.dat_index < 0 ||
+            static_cast<size_t>(m.dat_index) + kDatHeaderSize > d.textsEnd)
+            continue;
         m.keyword = text;
         m.length = static_cast<int16_t>(keyLength);
         m.is_undef = 0;
@@ -242,15 +250,46 @@ void chaSenCpp::register_mrphs(_cha_lat_t& l, const darts_t& d, const char* text
     }
 }
 
+// The values of the trie's keys that are prefixes of key[0, len), shortest first, at most
+// prefixResults.size() of them. A unit is only followed when its base keeps all 257 children
+// inside the image, so a corrupt trie cannot lead a lookup outside it.
+size_t chaSenCpp::prefixSearch(const darts_t& d, const char* key, size_t len) {
+    const char* image = d.da_image.data();
+    const size_t units = d.units;
+    auto base = [image](size_t i) {
+        int32_t v;
+        std::memcpy(&v, image + i * 8, sizeof v);
+        return v;
+    };
+    auto check = [image](size_t i) {
+        uint32_t v;
+        std::memcpy(&v, image + i * 8 + 4, sizeof v);
+        return v;
+    };
+    size_t found = 0;
+    int32_t b = base(0);
+    for (size_t i = 0;; ++i) {
+        if (b < 0 || static_cast<size_t>(b) + 257 > units)
+            break;
+        const size_t at = static_cast<size_t>(b);
+        const int32_t value = base(at);
+        if (check(at) == static_cast<uint32_t>(b) && value < 0 && found < prefixResults.size())
+            prefixResults[found++] = -(value + 1);
+        if (i == len)
+            break;
+        const size_t next = at + static_cast<unsigned char>(key[i]) + 1;
+        if (check(next) != static_cast<uint32_t>(b))
+            break;
+        b = base(next);
+    }
+    return found;
+}
+
 void chaSenCpp::lookup_dic(_cha_lat_t& l, const char* text, int len) {
     for (const darts_t& d : dics) {
-        if (!d.da)
+        if (d.units == 0)
             continue;
-        size_t n = d.da->commonPrefixSearch(text, prefixResults.data(), prefixResults.size(),
-                                            static_cast<size_t>(len));
-        // The library counts every match, also those that did not fit.
-        if (n > prefixResults.size())
-            n = prefixResults.size();
+        const size_t n = prefixSearch(d, text, static_cast<size_t>(len));
         for (size_t i = 0; i < n; ++i)
             register_mrphs(l, d, text, len, prefixResults[i]);
     }
@@ -350,7 +389,7 @@ bool chaSenCpp::get_mrph_data(const mrph_t& m, mrph_data_t& data) const {
     if (m.darts == nullptr)
         return false;
     const MappedImage& dat = m.darts->dat;
-    if (m.dat_index < 0 || static_cast<size_t>(m.dat_index) + kDatHeaderSize > dat.size())
+    if (m.dat_index < 0 || static_cast<size_t>(m.dat_index) + kDatHeaderSize > m.darts->textsEnd)
         return false;
     const char* h = dat.data() + m.dat_index;
     data.stem_len = rd16(h);
@@ -375,7 +414,7 @@ bool chaSenCpp::mrph_pron(const mrph_t& m, int& stemLen, int& yomiLen, const cha
     if (m.darts == nullptr)
         return false;
     const MappedImage& dat = m.darts->dat;
-    if (m.dat_index < 0 || static_cast<size_t>(m.dat_index) + kDatHeaderSize > dat.size())
+    if (m.dat_index < 0 || static_cast<size_t>(m.dat_index) + kDatHeaderSize > m.darts->textsEnd)
         return false;
     const char* h = dat.data() + m.dat_index;
     stemLen = rd16(h);
@@ -384,7 +423,7 @@ bool chaSenCpp::mrph_pron(const mrph_t& m, int& stemLen, int& yomiLen, const cha
     const void* nul = std::memchr(dat.data() + first, 0, dat.size() - first);
     if (nul == nullptr || static_cast<const char*>(nul) + 1 >= dat.data() + dat.size())
         return false;
-    pron = static_cast<const char*>(nul) + 1; // NUL-terminated inside the image (checked at open)
+    pron = static_cast<const char*>(nul) + 1; // NUL-terminated inside the image (see textsEnd)
     return true;
 }
 

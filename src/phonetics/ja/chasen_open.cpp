@@ -1,7 +1,8 @@
 // Loading the dictionary set: grammar.cha, cforms.cha, table.cha and matrix.cha beside the
-// compiled dictionary (.da trie, .lex records, .dat texts of the same stem). Every index that
-// the analysis follows later (trie units, record and text offsets, table rows, matrix cells and
-// the states they lead to) is checked here, so a truncated or corrupt file is refused at open.
+// compiled dictionary (.da trie, .lex records, .dat texts of the same stem). The tables are
+// read and cross-checked whole (table rows, matrix cells and the states they lead to); the
+// compiled dictionary is mapped and its structure checked, so a truncated file is refused at
+// open, and the analysis bounds every trie unit, record and text it follows.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +20,6 @@
 namespace zelvar {
 namespace {
 
-constexpr int kMaxTypes = 256; // the form table holds 256 types of 128 forms
-constexpr int kMaxForms = 128;
 constexpr int kLineMax = 8192;
 
 // "名詞 サ変接続" in Shift-JIS: the part of speech of unknown words, first level then second.
@@ -432,119 +431,79 @@ bool chaSenCpp::cha_read_dadic(const std::string& path) {
         return true;
     darts_t d;
     const std::string stem = stripFileExtension(path);
-    if (!d.da_image.map(path, true))
+    // Mapped, not read: a lookup touches a few pages of each image.
+    if (!d.da_image.map(path, false))
         return fail("cannot read " + path);
-    if (!d.lex.map(stem + ".lex", true))
+    if (!d.lex.map(stem + ".lex", false))
         return fail("cannot read " + stem + ".lex");
     if (!d.dat.map(stem + ".dat", false))
         return fail("cannot read " + stem + ".dat");
     if (!validateDictionary(d))
         return false;
-    if (!d.da_image.empty()) {
-        d.da = std::make_unique<Darts::DoubleArray>();
-        d.da->set_array(const_cast<char*>(d.da_image.data()),
-                        d.da_image.size() / d.da->unit_size());
-    }
     dics.push_back(std::move(d));
     return true;
 }
 
-// The trie is read by the double-array library without bounds checks, so its units are checked
-// first: every unit that a transition can land on (one whose check lies 1 to 256 below its
-// index) must hold a base that keeps the next 257 units inside the image, and every value must
-// be the start of a record block. The record blocks are walked end to end, and each record's
-// texts must end inside the text image.
+// The structure of the three images, without reading them through: a truncated or foreign file
+// is refused here, while what lies inside (trie units, record fields, text offsets) is checked
+// where a lookup meets it, so that opening costs the same for any size of dictionary.
 bool chaSenCpp::validateDictionary(darts_t& d) {
+    const size_t lexSize = d.lex.size(), datSize = d.dat.size();
+
+    // A record's four texts end inside the image exactly when its header ends at or before the
+    // fourth NUL from the image's end.
+    d.textsEnd = 0;
+    for (size_t p = datSize, nuls = 0; p-- > 0;) {
+        if (d.dat[p] == 0 && ++nuls == 4) {
+            d.textsEnd = p;
+            break;
+        }
+    }
+
+    // Record blocks are 4 + 12n bytes long. The first block's header must hold, and the last 12
+    // bytes are the last record, whose texts come last in the .dat image: a .dat cut short
+    // loses them.
+    if (lexSize % 4 != 0)
+        return fail("the .lex file is truncated");
+    if (lexSize > 0) {
+        if (lexSize < static_cast<size_t>(kLexHeaderSize + kLexRecordSize))
+            return fail("the .lex file is truncated");
+        const int keyLength = rd16(d.lex, 0), count = rd16(d.lex, 2);
+        if (keyLength <= 0 || count <= 0)
+            return fail("the .lex file is corrupt");
+        if (kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize > lexSize)
+            return fail("the .lex file is truncated");
+        const int32_t lastText = rd32(d.lex, lexSize - kLexRecordSize + 8);
+        if (lastText < 0 || static_cast<size_t>(lastText) + kDatHeaderSize > datSize)
+            return fail("a record of the .lex file points past the .dat file");
+        if (static_cast<size_t>(lastText) + kDatHeaderSize > d.textsEnd)
+            return fail("the .dat file is truncated");
+    }
+
+    d.units = 0;
+    if (d.da_image.empty())
+        return true;
     struct Unit {
         int32_t base;
         uint32_t check;
     };
     static_assert(sizeof(Unit) == sizeof(int32_t) * 2);
-    const size_t lexSize = d.lex.size(), datSize = d.dat.size();
-
-    // A record's four texts end inside the image exactly when they start at or before the
-    // fourth NUL from the image's end: found once, so that open never reads the text image.
-    size_t lastTextStart = 0;
-    bool anyTextStart = false;
-    for (size_t p = datSize, nuls = 0; p-- > 0;) {
-        if (d.dat[p] == 0 && ++nuls == 4) {
-            lastTextStart = p;
-            anyTextStart = true;
-            break;
-        }
-    }
-
-    // Bit k: a record block starts at .lex offset 4k (blocks are 4 + 12n bytes long, so every
-    // start is a multiple of 4).
-    std::vector<uint64_t> blockStart(lexSize / 256 + 1, 0);
-    size_t at = 0;
-    while (at < lexSize) {
-        if (at + kLexHeaderSize > lexSize)
-            return fail("the .lex file is truncated");
-        const int keyLength = rd16(d.lex, at), count = rd16(d.lex, at + 2);
-        if (keyLength <= 0 || count <= 0)
-            return fail("the .lex file is corrupt");
-        if (at + kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize > lexSize)
-            return fail("the .lex file is truncated");
-        blockStart[at / 256] |= uint64_t{1} << (at / 4 % 64);
-        for (int k = 0; k < count; ++k) {
-            const size_t rec = at + kLexHeaderSize + static_cast<size_t>(k) * kLexRecordSize;
-            d.maxPos =
-                std::max(d.maxPos, static_cast<unsigned>(static_cast<uint16_t>(rd16(d.lex, rec))));
-            d.maxType =
-                std::max(d.maxType, static_cast<unsigned>(static_cast<uint8_t>(d.lex[rec + 2])));
-            d.maxForm =
-                std::max(d.maxForm, static_cast<unsigned>(static_cast<uint8_t>(d.lex[rec + 3])));
-            const int row = rd16(d.lex, rec + 6);
-            d.minRow = std::min(d.minRow, row);
-            d.maxRow = std::max(d.maxRow, row);
-            const int32_t datOffset = rd32(d.lex, rec + 8);
-            if (datOffset < 0 || static_cast<size_t>(datOffset) + kDatHeaderSize > datSize)
-                return fail("a record of the .lex file points past the .dat file");
-            if (!anyTextStart || static_cast<size_t>(datOffset) + kDatHeaderSize > lastTextStart)
-                return fail("the .dat file is truncated");
-        }
-        at += kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize;
-    }
-
-    if (d.da_image.empty())
-        return true;
     if (d.da_image.size() % sizeof(Unit) != 0)
         return fail("the .da file is truncated");
     const size_t units = d.da_image.size() / sizeof(Unit);
     if (units < 258)
         return fail("the .da file is truncated");
-    auto unit = [&](size_t i) {
-        Unit u;
-        std::memcpy(&u, d.da_image.data() + i * sizeof(Unit), sizeof u);
-        return u;
-    };
-    auto baseFits = [&](int32_t b) { return b >= 0 && static_cast<size_t>(b) + 257 <= units; };
-    if (!baseFits(unit(0).base))
+    // The trie's builder leaves 257 free units after the last one it uses, room for the
+    // children of any base: a trie cut short has lost them.
+    for (size_t i = units - 257; i < units; ++i)
+        for (size_t b = 0; b < sizeof(Unit); ++b)
+            if (d.da_image[i * sizeof(Unit) + b] != 0)
+                return fail("the .da file is truncated");
+    int32_t root;
+    std::memcpy(&root, d.da_image.data(), sizeof root);
+    if (root < 0 || static_cast<size_t>(root) + 257 > units)
         return fail("the .da file is corrupt");
-    // Branch-free over the units: the trie is random to the branch predictor.
-    bool badBase = false, badValue = false;
-    const char* image = d.da_image.data();
-    for (size_t i = 1; i < units; ++i) {
-        int32_t base;
-        uint32_t check;
-        std::memcpy(&base, image + i * sizeof(Unit), sizeof base);
-        std::memcpy(&check, image + i * sizeof(Unit) + sizeof base, sizeof check);
-        const uint64_t below = static_cast<uint64_t>(i) - check; // wraps when check > i
-        const bool transition = below - 1 < 256;
-        const bool fits = (base >= 0) & (static_cast<uint64_t>(base) + 257 <= units);
-        const bool terminal = (below == 0) & (base < 0);
-        const uint64_t value = static_cast<uint64_t>(-static_cast<int64_t>(base) - 1);
-        const bool inLex = (value < lexSize) & (value % 4 == 0);
-        const uint64_t slot = inLex ? value / 4 : 0;
-        const bool start = (blockStart[slot / 64] >> (slot % 64)) & 1;
-        badBase = badBase | (transition & !fits);
-        badValue = badValue | (terminal & !(inLex & start));
-    }
-    if (badBase)
-        return fail("the .da file is corrupt");
-    if (badValue)
-        return fail("the .da file points outside the .lex file");
+    d.units = units;
     return true;
 }
 
@@ -570,14 +529,6 @@ bool chaSenCpp::validateTables() {
         if (p.column >= 0 && r + farthest[static_cast<size_t>(p.column)] >= tableRows)
             return fail("matrix.cha leads past the last row of table.cha");
     }
-    // Every record's part of speech, conjugation and table row exist (their extremes were
-    // gathered when the records were checked).
-    for (const darts_t& d : dics)
-        if (d.maxPos >= Hinsi.size() || d.maxType >= Type.size() ||
-            d.maxForm >= static_cast<unsigned>(kMaxForms) || d.minRow < -1 ||
-            d.maxRow >= static_cast<int>(Rensetu.size()))
-            return fail("a dictionary record refers to a missing part of speech, "
-                        "conjugation or table row");
     return true;
 }
 

@@ -5,8 +5,6 @@
 // heap.
 #pragma once
 
-#include <darts.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -84,14 +82,16 @@ private:
     size_t length = 0;
 };
 
-// One compiled dictionary: the trie works in place over its file image.
+// One compiled dictionary, read in place: a double-array trie (units of int32 base, uint32
+// check) whose values are .lex offsets of record blocks, each record pointing at its texts in
+// the .dat image. Open checks the structure only (sizes, the root, the ends of the images); every
+// lookup is bounded, and each record is checked before it is used.
 struct darts_t {
-    std::unique_ptr<Darts::DoubleArray> da; // null for an empty trie file
     MappedImage da_image, lex, dat;
-    // The largest part of speech, conjugation type, form and table row its records name (and
-    // the smallest row), found while its records are checked at open.
-    unsigned maxPos = 0, maxType = 0, maxForm = 0;
-    int minRow = 0, maxRow = -1;
+    size_t units = 0; // trie units (0: an empty trie)
+    // A record's four texts end inside the .dat image exactly when its header ends at or
+    // before this offset (the fourth NUL from the image's end).
+    size_t textsEnd = 0;
 };
 
 // Compiled record layouts (little-endian, as read from the .lex and .dat images).
@@ -99,6 +99,8 @@ inline constexpr int kLexHeaderSize = 4; // int16 key length, int16 record count
 inline constexpr int kLexRecordSize =
     12; // u16 pos, u8 ctype, u8 cform, u16 weight, i16 row, i32 dat
 inline constexpr int kDatHeaderSize = 16; // i16 stem, 3 x i16 text lengths, 4 spare, i32 compound
+inline constexpr int kMaxTypes = 256;     // the form table holds 256 types of 128 forms
+inline constexpr int kMaxForms = 128;
 
 struct mrph_t {
     uint16_t posid = 0;
@@ -297,6 +299,7 @@ private:
     void cha_parse_eos(_cha_lat_t& lat);
     void collect_mrphs_for_pos(_cha_lat_t& lat);
     void lookup_dic(_cha_lat_t& lat, const char* text, int len);
+    size_t prefixSearch(const darts_t& d, const char* key, size_t len);
     void register_mrphs(_cha_lat_t& lat, const darts_t& d, const char* text, int remaining,
                         int32_t lexOffset);
     void set_unknownword(_cha_lat_t& lat, const char* text, int runLength, size_t head);
