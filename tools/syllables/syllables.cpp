@@ -25,45 +25,119 @@ size_t byteOfChar(const std::string& line, int pos) {
     return line.size();
 }
 
-std::string phonemeText(const zelvar::phoneme_t& p) {
-    std::string s = zelvar::phonemeCodeToString(p.code);
-    if (p.subtype != 0) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "(%02x)", p.subtype);
-        s += buf;
+// Standard output, written in large blocks: a long input prints many lines per write.
+class Output {
+public:
+    ~Output() { flush(); }
+    std::string& text() { return buffer; }
+    void lineDone() {
+        if (buffer.size() >= kBlock)
+            flush();
     }
-    return s;
+    void flush() {
+        if (!buffer.empty())
+            std::fwrite(buffer.data(), 1, buffer.size(), stdout);
+        buffer.clear();
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 16;
+    std::string buffer;
+};
+
+// text, then blanks up to width bytes (as printf's %-*s pads).
+void appendPadded(std::string& out, const char* text, size_t size, size_t width) {
+    out.append(text, size);
+    if (size < width)
+        out.append(width - size, ' ');
 }
 
-void printLine(zelvar::DictReader& reader, const std::string& line) {
+void appendNumber(std::string& out, long value) {
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%ld", value);
+    out.append(digits, static_cast<size_t>(n));
+}
+
+void appendPhoneme(std::string& out, const zelvar::phoneme_t& p) {
+    // The code's characters up to the first NUL, without trailing blanks.
+    size_t end = out.size();
+    for (int i = 0; i < 4; ++i) {
+        const char c = zelvar::phonemeCodeChar(p.code, i);
+        if (c == '\0')
+            break;
+        out.push_back(c);
+        if (c != ' ')
+            end = out.size();
+    }
+    out.resize(end);
+    if (p.subtype != 0) {
+        static const char hex[] = "0123456789abcdef";
+        const char text[] = {'(', hex[p.subtype >> 4], hex[p.subtype & 15], ')'};
+        out.append(text, sizeof text);
+    }
+}
+
+// What one line prints: the line, then per syllable its index, character range, the characters
+// it came from and its phonemes, then the syllables of each word.
+struct LinePrinter {
     zelvar::PhonemeSyllables syllables;
     std::vector<int> words;
     zelvar::LineSyllableInfo info;
-    reader.parseLine(line.c_str(), syllables, &words, &info);
-    std::cout << line << "\n";
-    for (size_t k = 0; k < syllables.size(); ++k) {
-        std::string where = "       ", slice;
-        if (k < 127 && info.end[k] >= info.start[k]) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "[%d,%d)", info.start[k], info.end[k]);
-            where = buf;
-            const size_t from = byteOfChar(line, info.start[k]), to = byteOfChar(line, info.end[k]);
-            slice = line.substr(from, to > from ? to - from : 0);
+    std::string where;
+
+    void print(zelvar::DictReader& reader, const std::string& line, std::string& out) {
+        syllables.clear();
+        words.clear();
+        info = zelvar::LineSyllableInfo();
+        reader.parseLine(line.c_str(), syllables, &words, &info);
+        out += line;
+        out += '\n';
+        for (size_t k = 0; k < syllables.size(); ++k) {
+            out += "  ";
+            char index[24];
+            const int n = std::snprintf(index, sizeof index, "%3zu", k);
+            out.append(index, static_cast<size_t>(n));
+            out += "  ";
+            size_t from = 0, to = 0;
+            if (k < 127 && info.end[k] >= info.start[k]) {
+                where = '[';
+                appendNumber(where, info.start[k]);
+                where += ',';
+                appendNumber(where, info.end[k]);
+                where += ')';
+                from = byteOfChar(line, info.start[k]);
+                to = byteOfChar(line, info.end[k]);
+                if (to < from)
+                    to = from;
+            } else {
+                where.assign(7, ' ');
+            }
+            appendPadded(out, where.data(), where.size(), 10);
+            out += " \"";
+            out.append(line, from, to - from);
+            out += '"';
+            const size_t quoted = to - from + 2;
+            if (quoted < 16)
+                out.append(16 - quoted, ' ');
+            out += ' ';
+            bool first = true;
+            for (const zelvar::phoneme_t& p : syllables[k]) {
+                if (!first)
+                    out += ' ';
+                first = false;
+                appendPhoneme(out, p);
+            }
+            out += '\n';
         }
-        std::string phonemes;
-        for (const zelvar::phoneme_t& p : syllables[k]) {
-            if (!phonemes.empty())
-                phonemes += ' ';
-            phonemes += phonemeText(p);
+        out += "  syllables per word:";
+        for (int w : words) {
+            out += ' ';
+            appendNumber(out, w);
         }
-        std::printf("  %3zu  %-10s %-16s %s\n", k, where.c_str(), ("\"" + slice + "\"").c_str(),
-                    phonemes.c_str());
+        out += '\n';
     }
-    std::cout << "  syllables per word:";
-    for (int n : words)
-        std::cout << ' ' << n;
-    std::cout << "\n";
-}
+};
 
 // A line longer than the lyric block holds could never reach a reader from the sequencer.
 constexpr size_t kMaxLineBytes = 32255;
@@ -109,6 +183,8 @@ void usage(std::ostream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Standard input is read in blocks of its own; the listing goes out through stdio.
+    std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
@@ -140,17 +216,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     size_t lineNumber = 0;
-    auto one = [&](std::string line, bool cut) {
+    Output output;
+    LinePrinter printer;
+    auto one = [&](std::string& line, bool cut) {
         ++lineNumber;
         if (line.size() > kMaxLineBytes) {
             line.resize(kMaxLineBytes);
             cut = true;
         }
         if (cut) {
+            output.flush(); // the warning comes after the lines before it
             std::cerr << "syllables: warning: line " << lineNumber << " is longer than "
                       << kMaxLineBytes << " bytes; only those are read\n";
         }
-        printLine(*reader, line);
+        printer.print(*reader, line, output.text());
+        output.lineDone();
     };
     if (i < args.size()) {
         for (; i < args.size(); ++i)
