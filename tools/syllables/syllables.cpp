@@ -12,19 +12,6 @@
 
 namespace {
 
-// Byte offset of character position pos (continuation bytes do not count as characters).
-size_t byteOfChar(const std::string& line, int pos) {
-    size_t b = 0;
-    for (int chars = 0; b < line.size(); ++b) {
-        const unsigned char c = static_cast<unsigned char>(line[b]);
-        if (c >= 0x80 && c <= 0xBF)
-            continue;
-        if (chars++ == pos)
-            return b;
-    }
-    return line.size();
-}
-
 // Standard output, written in large blocks: a long input prints many lines per write.
 class Output {
 public:
@@ -53,10 +40,22 @@ void appendPadded(std::string& out, const char* text, size_t size, size_t width)
         out.append(width - size, ' ');
 }
 
-void appendNumber(std::string& out, long value) {
+// value in decimal, right-aligned in width characters (as printf's %*ld).
+void appendNumber(std::string& out, long value, size_t width = 0) {
     char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%ld", value);
-    out.append(digits, static_cast<size_t>(n));
+    char* at = digits + sizeof digits;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                        : static_cast<unsigned long>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    const size_t n = static_cast<size_t>(digits + sizeof digits - at);
+    if (n < width)
+        out.append(width - n, ' ');
+    out.append(at, n);
 }
 
 void appendPhoneme(std::string& out, const zelvar::phoneme_t& p) {
@@ -85,6 +84,13 @@ struct LinePrinter {
     std::vector<int> words;
     zelvar::LineSyllableInfo info;
     std::string where;
+    std::vector<size_t> charStart; // byte offset of each character of the line, then its size
+
+    // Byte offset of character position pos (the line's size past its last character).
+    size_t byteOf(int pos) const {
+        return pos >= 0 && static_cast<size_t>(pos) < charStart.size() ? charStart[pos]
+                                                                       : charStart.back();
+    }
 
     void print(zelvar::DictReader& reader, const std::string& line, std::string& out) {
         syllables.clear();
@@ -93,11 +99,17 @@ struct LinePrinter {
         reader.parseLine(line.c_str(), syllables, &words, &info);
         out += line;
         out += '\n';
+        // Continuation bytes do not count as characters.
+        charStart.clear();
+        for (size_t b = 0; b < line.size(); ++b) {
+            const unsigned char c = static_cast<unsigned char>(line[b]);
+            if (c < 0x80 || c > 0xBF)
+                charStart.push_back(b);
+        }
+        charStart.push_back(line.size());
         for (size_t k = 0; k < syllables.size(); ++k) {
             out += "  ";
-            char index[24];
-            const int n = std::snprintf(index, sizeof index, "%3zu", k);
-            out.append(index, static_cast<size_t>(n));
+            appendNumber(out, static_cast<long>(k), 3);
             out += "  ";
             size_t from = 0, to = 0;
             if (k < 127 && info.end[k] >= info.start[k]) {
@@ -106,8 +118,8 @@ struct LinePrinter {
                 where += ',';
                 appendNumber(where, info.end[k]);
                 where += ')';
-                from = byteOfChar(line, info.start[k]);
-                to = byteOfChar(line, info.end[k]);
+                from = byteOf(info.start[k]);
+                to = byteOf(info.end[k]);
                 if (to < from)
                     to = from;
             } else {
