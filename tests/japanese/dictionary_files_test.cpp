@@ -70,8 +70,8 @@ TEST(JapaneseDictionaryFiles, MiniSetOpensWithItsTables) {
     ASSERT_EQ(r.matrixColumns(), 5);
     const uint16_t expected[5][2] = {{0, 0}, {0, 0}, {0, 0}, {2, 5}, {2, 5}};
     for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(r.matrix()[static_cast<size_t>(c)].next, expected[c][0]) << c;
-        EXPECT_EQ(r.matrix()[static_cast<size_t>(c)].cost, expected[c][1]) << c;
+        EXPECT_EQ(r.matrixCell(0, c).next, expected[c][0]) << c;
+        EXPECT_EQ(r.matrixCell(0, c).cost, expected[c][1]) << c;
     }
 
     // The unknown-word kind: part of speech 名詞-サ変接続 found by its path, its table row the

@@ -74,6 +74,49 @@ TEST_F(Ipadic, OpensWithItsTables) {
     EXPECT_EQ(reader->hinsi()[11].name, toSjis("一般"));
 }
 
+// Every cell of the real matrix, decoded here from matrix.cha by a plain reading of its runs
+// ("o5": five default cells, "12,300x4": four cells of next 12 and cost field 300).
+TEST_F(Ipadic, MatrixCellsMatchTheTextFile) {
+    std::ifstream in(fs::path(kIpadic).parent_path() / "matrix.cha");
+    int rows = 0, cols = 0;
+    in >> rows >> cols;
+    ASSERT_EQ(rows, reader->matrixRows());
+    ASSERT_EQ(cols, reader->matrixColumns());
+    std::string line;
+    std::getline(in, line);
+    size_t nonDefault = 0;
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_TRUE(std::getline(in, line));
+        std::istringstream tokens(line);
+        std::string t;
+        int c = 0;
+        while (tokens >> t) {
+            int run = 1, next = 0, cost = 0;
+            if (t[0] == 'o') {
+                run = std::stoi(t.substr(1));
+            } else {
+                const size_t comma = t.find(','), x = t.find('x');
+                next = std::stoi(t.substr(0, comma));
+                cost = std::stoi(t.substr(comma + 1, x == std::string::npos ? x : x - comma - 1));
+                if (x != std::string::npos)
+                    run = std::stoi(t.substr(x + 1));
+            }
+            for (int k = 0; k < run; ++k, ++c) {
+                ASSERT_LT(c, cols);
+                const zelvar::_connect_rule_t cell = reader->matrixCell(r, c);
+                ASSERT_EQ(cell.next, next) << r << "," << c;
+                ASSERT_EQ(cell.cost, cost) << r << "," << c;
+                nonDefault += next != 0 || cost != 0;
+            }
+        }
+        for (; c < cols; ++c) {
+            ASSERT_EQ(reader->matrixCell(r, c).next, 0);
+            ASSERT_EQ(reader->matrixCell(r, c).cost, 0);
+        }
+    }
+    EXPECT_GT(nonDefault, 10000u);
+}
+
 struct Golden {
     std::string sentence, pronunciation;
 };

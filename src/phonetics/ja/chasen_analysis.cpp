@@ -150,7 +150,7 @@ bool chaSenCpp::cha_check_automaton(int state, int row, int defCost, int& cost, 
     const int column = rowColumn[static_cast<size_t>(row)];
     if (column < 0)
         return false;
-    const _connect_rule_t& cell = Matrix[static_cast<size_t>(state) * matrixCols + column];
+    const _connect_rule_t cell = matrixCell(state, column);
     cost = cell.cost == 0 ? defCost : cell.cost - 1;
     // The cell's offset leads to the table row whose state the connection reaches.
     next = rowState[static_cast<size_t>(row) + cell.next];

@@ -376,8 +376,12 @@ bool chaSenCpp::cha_read_matrix(FILE* f) {
         return false;
     if (rows < 1 || cols < 1 || rows > 32767 || cols > 32767 || rows * cols > (16L << 20))
         return false;
-    Matrix.assign(static_cast<size_t>(rows * cols), _connect_rule_t{});
     matrixCols = static_cast<int32_t>(cols);
+    matrixRowCount = static_cast<int32_t>(rows);
+    matrixWords = static_cast<size_t>(cols + 63) / 64;
+    matrixBits.assign(static_cast<size_t>(rows) * matrixWords, 0);
+    matrixRank.assign(static_cast<size_t>(rows) * matrixWords, 0);
+    matrixCells.clear();
     for (long r = 0; r < rows; ++r) {
         if (!readLine(f, line, tooLong))
             return false;
@@ -418,10 +422,19 @@ bool chaSenCpp::cha_read_matrix(FILE* f) {
                 return false;
             if (run > cols - column)
                 return false; // a run past the end of its row
-            for (long k = 0; k < run; ++k)
-                Matrix[static_cast<size_t>(r * cols + column + k)] = cell;
+            if (cell.next != 0 || cell.cost != 0) {
+                uint64_t* bits = matrixBits.data() + static_cast<size_t>(r) * matrixWords;
+                for (long k = column; k < column + run; ++k)
+                    bits[k / 64] |= uint64_t{1} << (k % 64);
+                matrixCells.insert(matrixCells.end(), static_cast<size_t>(run), cell);
+            }
             column += run;
         }
+    }
+    uint32_t before = 0;
+    for (size_t w = 0; w < matrixBits.size(); ++w) {
+        matrixRank[w] = before;
+        before += static_cast<uint32_t>(__builtin_popcountll(matrixBits[w]));
     }
     return true;
 }
@@ -515,11 +528,12 @@ bool chaSenCpp::validateTables() {
     const size_t tableRows = Rensetu.size();
     // The farthest step each matrix column leads to, over all its rows.
     std::vector<size_t> farthest(static_cast<size_t>(std::max(matrixCols, 0)), 0);
-    for (int s = 0; s < rows; ++s)
-        for (int c = 0; c < matrixCols; ++c)
-            farthest[static_cast<size_t>(c)] =
-                std::max(farthest[static_cast<size_t>(c)],
-                         static_cast<size_t>(Matrix[static_cast<size_t>(s) * matrixCols + c].next));
+    size_t cell = 0; // the cells in row order, each at its bit
+    for (size_t w = 0; w < matrixBits.size(); ++w)
+        for (uint64_t bits = matrixBits[w]; bits != 0; bits &= bits - 1) {
+            const size_t c = w % matrixWords * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            farthest[c] = std::max(farthest[c], static_cast<size_t>(matrixCells[cell++].next));
+        }
     for (size_t r = 0; r < tableRows; ++r) {
         const _rensetu_pair& p = Rensetu[r];
         if (p.column >= matrixCols || p.state >= rows ||

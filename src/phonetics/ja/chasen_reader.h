@@ -212,11 +212,19 @@ public:
         return Form[static_cast<size_t>(type)][static_cast<size_t>(form)];
     }
     const std::vector<_rensetu_pair>& table() const { return Rensetu; }
-    const std::vector<_connect_rule_t>& matrix() const { return Matrix; }
-    int matrixColumns() const { return matrixCols; }
-    int matrixRows() const {
-        return matrixCols > 0 ? static_cast<int>(Matrix.size()) / matrixCols : 0;
+    // The connection cell of a state (matrix row) and column, both inside the matrix.
+    _connect_rule_t matrixCell(int state, int column) const {
+        const size_t word =
+            static_cast<size_t>(state) * matrixWords + static_cast<size_t>(column) / 64;
+        const uint64_t bits = matrixBits[word];
+        const unsigned bit = static_cast<unsigned>(column) % 64;
+        if (((bits >> bit) & 1) == 0)
+            return _connect_rule_t{};
+        const uint64_t before = bits & ((uint64_t{1} << bit) - 1);
+        return matrixCells[matrixRank[word] + static_cast<uint32_t>(__builtin_popcountll(before))];
     }
+    int matrixColumns() const { return matrixCols; }
+    int matrixRows() const { return matrixRowCount; }
     const std::vector<_undef_info>& unknownKinds() const { return Undef; }
     int defaultConnectionCost() const { return defConnCost; }
     const chaLiterals& literals() const { return *lits; }
@@ -320,8 +328,15 @@ private:
     int32_t defConnCost = 0;
     uint32_t mrphWeight = 1;
     std::vector<_rensetu_pair> Rensetu;
-    std::vector<_connect_rule_t> Matrix;
+    // The matrix holds mostly default cells (next 0, default cost): per row, a bit for each
+    // column whose cell is not, the count of such cells before each word of bits, and those
+    // cells in row order.
+    std::vector<uint64_t> matrixBits;
+    std::vector<uint32_t> matrixRank;
+    std::vector<_connect_rule_t> matrixCells;
+    size_t matrixWords = 0; // words of bits per row
     int32_t matrixCols = 0;
+    int32_t matrixRowCount = 0;
     std::vector<_hinsi_t> Hinsi;
     std::vector<_undef_info> Undef;
     std::vector<_ktype> Type;
