@@ -1,5 +1,7 @@
 #include "phonetics/ja/cha_grammar_reader.h"
 
+#include <stdio.h>
+
 #include <cstring>
 
 namespace zelvar {
@@ -7,7 +9,7 @@ namespace zelvar {
 int chaCppGrammarReader::fgetc_strip_cr(FILE* f) {
     int c;
     do {
-        c = std::fgetc(f);
+        c = getc_unlocked(f); // the file is this reader's alone
     } while (c == '\r');
     return c;
 }

@@ -79,12 +79,22 @@ void chaLiterals::jlit_init(int kind) {
 }
 
 void chaLiterals::build_reverse_conv_table() {
-    reverse.assign(sjis_conv_table, sjis_conv_table + kSjisConvPairs);
-    // The order of qsort with the pair comparator (code points are unique but for the two
-    // {0, 0} pairs), sorted inline.
-    std::sort(reverse.begin(), reverse.end(), [](const sjis_conv_pair& x, const sjis_conv_pair& y) {
-        return x.unicode < y.unicode;
-    });
+    // Ordered by code point (unique but for the two {0, 0} pairs): a stable radix sort, low
+    // byte then high byte, at every open.
+    std::vector<sjis_conv_pair> low(kSjisConvPairs);
+    reverse.resize(kSjisConvPairs);
+    size_t start[257];
+    auto pass = [&start](const sjis_conv_pair* from, sjis_conv_pair* to, int shift) {
+        std::fill(start, start + 257, size_t{0});
+        for (int i = 0; i < kSjisConvPairs; ++i)
+            ++start[((from[i].unicode >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b)
+            start[b + 1] += start[b];
+        for (int i = 0; i < kSjisConvPairs; ++i)
+            to[start[(from[i].unicode >> shift) & 0xFF]++] = from[i];
+    };
+    pass(sjis_conv_table, low.data(), 0);
+    pass(low.data(), reverse.data(), 8);
 }
 
 bool chaLiterals::cha_litmatch(const char* text, int i, int j) const {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -47,6 +48,44 @@ int32_t rd32(const MappedImage& v, size_t at) {
     return static_cast<int32_t>(x);
 }
 
+// strtol in base 10 for the C locale (the files' numbers are many and short): white space, a
+// sign, digits; end is text when there are no digits; out of range saturates and sets errno.
+long parseLong(const char* text, const char** end) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9') {
+        *end = text;
+        return 0;
+    }
+    constexpr unsigned long kLimit = static_cast<unsigned long>(LONG_MAX);
+    const unsigned long limit = negative ? kLimit + 1 : kLimit;
+    unsigned long value = 0;
+    bool over = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        if (value > (limit - digit) / 10)
+            over = true;
+        else
+            value = value * 10 + digit;
+    }
+    *end = p;
+    if (over) {
+        errno = ERANGE;
+        return negative ? LONG_MIN : LONG_MAX;
+    }
+    return negative ? static_cast<long>(0UL - value) : static_cast<long>(value);
+}
+long parseLong(char* text, char** end) {
+    const char* e = nullptr;
+    const long value = parseLong(static_cast<const char*>(text), &e);
+    *end = text + (e - text);
+    return value;
+}
+
 // cha_numtok: blanks, an optional "-", at least one digit, blanks. Null when there is no number.
 const char* cha_numtok(const char* s, long& value) {
     while (*s == ' ' || *s == '\t')
@@ -54,9 +93,9 @@ const char* cha_numtok(const char* s, long& value) {
     const char* digits = *s == '-' ? s + 1 : s;
     if (*digits < '0' || *digits > '9')
         return nullptr;
-    char* end = nullptr;
+    const char* end = nullptr;
     errno = 0;
-    value = std::strtol(s, &end, 10);
+    value = parseLong(s, &end);
     if (errno != 0 || value < -32768 || value > 65535)
         return nullptr;
     s = end;
@@ -396,22 +435,22 @@ bool chaSenCpp::cha_read_matrix(FILE* f) {
             _connect_rule_t cell{};
             if (*p == 'o') {
                 char* end = nullptr;
-                run = std::strtol(p + 1, &end, 10);
+                run = parseLong(p + 1, &end);
                 if (end == p + 1 || run < 0)
                     return false;
                 p = end;
             } else {
                 char* end = nullptr;
-                const long next = std::strtol(p, &end, 10);
+                const long next = parseLong(p, &end);
                 if (end == p || *end != ',')
                     return false;
                 p = end + 1;
-                const long cost = std::strtol(p, &end, 10);
+                const long cost = parseLong(p, &end);
                 if (end == p || next < 0 || next > 65535 || cost < 0 || cost > 65535)
                     return false;
                 p = end;
                 if (*p == 'x') {
-                    run = std::strtol(p + 1, &end, 10);
+                    run = parseLong(p + 1, &end);
                     if (end == p + 1 || run < 0)
                         return false;
                     p = end;
