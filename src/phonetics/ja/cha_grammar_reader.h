@@ -4,6 +4,7 @@
 // 0x5C ("\") or 0x28 never act as syntax.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,13 @@ public:
     bool cha_s_feof(FILE* f);
     // Reads one expression; kNil for the empty list. Sets malformed() on a syntax error.
     int cha_s_read(FILE* f);
+
+    // Room for the expressions of a file of that many bytes, so that reading it does not copy
+    // the cells read so far again and again (only what is used is ever touched).
+    void expect(size_t bytes) {
+        cells.reserve(cells.size() + bytes / 2);
+        text.reserve(text.size() + bytes);
+    }
 
     bool malformed() const { return error; }
     int line() const { return lineNumber; }

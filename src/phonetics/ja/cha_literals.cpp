@@ -75,26 +75,6 @@ void chaLiterals::jlit_init(int kind) {
         else
             slots[i].converted = cha_literal[i].japanese;
     }
-    build_reverse_conv_table();
-}
-
-void chaLiterals::build_reverse_conv_table() {
-    // Ordered by code point (unique but for the two {0, 0} pairs): a stable radix sort, low
-    // byte then high byte, at every open.
-    std::vector<sjis_conv_pair> low(kSjisConvPairs);
-    reverse.resize(kSjisConvPairs);
-    size_t start[257];
-    auto pass = [&start](const sjis_conv_pair* from, sjis_conv_pair* to, int shift) {
-        std::fill(start, start + 257, size_t{0});
-        for (int i = 0; i < kSjisConvPairs; ++i)
-            ++start[((from[i].unicode >> shift) & 0xFF) + 1];
-        for (int b = 0; b < 256; ++b)
-            start[b + 1] += start[b];
-        for (int i = 0; i < kSjisConvPairs; ++i)
-            to[start[(from[i].unicode >> shift) & 0xFF]++] = from[i];
-    };
-    pass(sjis_conv_table, low.data(), 0);
-    pass(low.data(), reverse.data(), 8);
 }
 
 bool chaLiterals::cha_litmatch(const char* text, int i, int j) const {
@@ -110,7 +90,8 @@ bool chaLiterals::cha_litmatch(const char* text, int i, int j) const {
 }
 
 int chaLiterals::convert_unicode_to_sjis_char(int codePoint) const {
-    int lo = 0, hi = static_cast<int>(reverse.size());
+    const sjis_conv_pair* reverse = sjis_conv_table_by_unicode;
+    int lo = 0, hi = kSjisConvPairs;
     while (lo != hi) {
         const int mid = lo + (hi - lo) / 2;
         const int key = reverse[mid].unicode;

@@ -24,9 +24,8 @@ public:
     enum { BASEFORM_1 = 3, BASEFORM_2 = 4, BASEFORM_3 = 5, BASEFORM_4 = 6 };
 
     // Fills the slots; kind 1 or 3 converts the Japanese keywords to Shift-JIS, others copy the
-    // EUC-JP text. Then builds the reverse table.
+    // EUC-JP text.
     void jlit_init(int kind);
-    void build_reverse_conv_table();
     // True when text is the English or converted keyword of literal i or of literal j.
     bool cha_litmatch(const char* text, int i, int j) const;
 
@@ -41,7 +40,6 @@ public:
 
 private:
     chaLiteralLine slots[kSlots];
-    std::vector<sjis_conv_pair> reverse;
 };
 
 } // namespace zelvar

@@ -37,6 +37,11 @@ File openText(const std::string& path) {
     return File(std::fopen(path.c_str(), "rb"));
 }
 
+size_t fileSize(FILE* f) {
+    struct stat st {};
+    return ::fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
 int16_t rd16(const MappedImage& v, size_t at) {
     return static_cast<int16_t>(static_cast<uint8_t>(v.data()[at]) |
                                 (static_cast<uint8_t>(v.data()[at + 1]) << 8));
@@ -152,6 +157,7 @@ bool chaSenCpp::open(const std::string& given) {
         File f = openText(folder + "/grammar.cha");
         if (!f)
             return fail("cannot open " + folder + "/grammar.cha");
+        grammar.expect(fileSize(f.get()));
         if (!cha_read_class(f.get()))
             return fail("grammar.cha is malformed (line " + std::to_string(grammar.line()) + ")");
     }
@@ -162,6 +168,7 @@ bool chaSenCpp::open(const std::string& given) {
         File f = openText(folder + "/cforms.cha");
         if (!f)
             return fail("cannot open " + folder + "/cforms.cha");
+        grammar.expect(fileSize(f.get()));
         if (!read_type_form(f.get()))
             return fail("cforms.cha is malformed (line " + std::to_string(grammar.line()) + ")");
     }
@@ -331,6 +338,11 @@ bool chaSenCpp::read_type_form(FILE* f) {
         Form.emplace_back();
         Type[i].name = name;
         Type[i].basic = 0;
+        int formCount = 0;
+        for (int rest = forms; rest != chaCppGrammarReader::kNil && formCount < kMaxForms;
+             rest = grammar.cha_cdr(rest))
+            ++formCount;
+        Form[static_cast<size_t>(i)].reserve(static_cast<size_t>(formCount) + 1);
         int j = 1;
         for (int rest = forms; rest != chaCppGrammarReader::kNil;
              rest = grammar.cha_cdr(rest), ++j) {
@@ -421,6 +433,8 @@ bool chaSenCpp::cha_read_matrix(FILE* f) {
     matrixBits.assign(static_cast<size_t>(rows) * matrixWords, 0);
     matrixRank.assign(static_cast<size_t>(rows) * matrixWords, 0);
     matrixCells.clear();
+    // A first guess at the count of cells that are not default ones (runs may need more).
+    matrixCells.reserve(fileSize(f) / 2);
     for (long r = 0; r < rows; ++r) {
         if (!readLine(f, line, tooLong))
             return false;

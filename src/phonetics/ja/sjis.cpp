@@ -1,5 +1,8 @@
 #include "phonetics/ja/sjis.h"
 
+#include <algorithm>
+#include <array>
+
 namespace zelvar {
 
 const sjis_conv_pair sjis_conv_table[kSjisConvPairs] = {
@@ -7,6 +10,25 @@ const sjis_conv_pair sjis_conv_table[kSjisConvPairs] = {
     {0, 0},
     {0, 0},
 };
+
+namespace {
+
+// Code points are unique but for the two {0, 0} pairs, so any sort gives this order.
+constexpr std::array<sjis_conv_pair, kSjisConvPairs> kByUnicode = [] {
+    std::array<sjis_conv_pair, kSjisConvPairs> pairs{{
+#include "phonetics/ja/sjis_table.inc"
+        {0, 0},
+        {0, 0},
+    }};
+    std::sort(pairs.begin(), pairs.end(), [](const sjis_conv_pair& a, const sjis_conv_pair& b) {
+        return a.unicode < b.unicode;
+    });
+    return pairs;
+}();
+
+} // namespace
+
+const sjis_conv_pair* const sjis_conv_table_by_unicode = kByUnicode.data();
 
 int sjis_conv_pair::comparator(const void* a, const void* b) {
     const unsigned ua = static_cast<const sjis_conv_pair*>(a)->unicode;
