@@ -225,6 +225,33 @@ TEST(JapaneseCorruptDictionary, DamageInsideIsLeftOutByLookups) {
     }
 }
 
+// The checks at open read copies of the images' last 4,096 bytes; texts longer than that at
+// the end of the .dat image are looked through in the image itself.
+TEST(JapaneseCorruptDictionary, LongLastTextsAreCheckedToo) {
+    std::vector<MiniEntry> entries = miniEntries();
+    std::string longPron;
+    for (int i = 0; i < 3000; ++i)
+        longPron += "ア";
+    entries.push_back({"話", kNoun, kRowNoun, 10, longPron}); // the last key in Shift-JIS order
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut by one byte" : "whole");
+        const fs::path dir = scratchDir("longtext");
+        const std::string path = writeMiniDictionary(dir, entries);
+        std::string dat = readFileBytes(dir / "chadic.dat");
+        ASSERT_GT(dat.size(), 12000u);
+        if (cut) {
+            dat.pop_back();
+            writeAll(dir / "chadic.dat", dat);
+        }
+        auto r = std::make_unique<chaSenCpp>();
+        EXPECT_EQ(r->open(path), !cut) << r->openError();
+        if (!cut) {
+            EXPECT_EQ(narrow(r->reading(wide("話"))), longPron);
+        }
+        fs::remove_all(dir);
+    }
+}
+
 // A record block's key length is only known to be right once the trie leads to it: a longer
 // one is never followed past the analysed text.
 TEST(JapaneseCorruptDictionary, KeyLengthsLongerThanTheTextAreIgnored) {

@@ -22,6 +22,7 @@ namespace zelvar {
 namespace {
 
 constexpr int kLineMax = 8192;
+constexpr size_t kEdgeBytes = 4096; // of each dictionary image, for the checks at open
 
 // "名詞 サ変接続" in Shift-JIS: the part of speech of unknown words, first level then second.
 const char kUnknownPos[] = "\x96\xbc\x8e\x8c \x83\x54\x95\xcf\x90\xda\x91\xb1";
@@ -40,17 +41,6 @@ File openText(const std::string& path) {
 size_t fileSize(FILE* f) {
     struct stat st {};
     return ::fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-}
-
-int16_t rd16(const MappedImage& v, size_t at) {
-    return static_cast<int16_t>(static_cast<uint8_t>(v.data()[at]) |
-                                (static_cast<uint8_t>(v.data()[at + 1]) << 8));
-}
-int32_t rd32(const MappedImage& v, size_t at) {
-    uint32_t x = 0;
-    for (int i = 3; i >= 0; --i)
-        x = (x << 8) | static_cast<uint8_t>(v.data()[at + i]);
-    return static_cast<int32_t>(x);
 }
 
 // strtol in base 10 for the C locale (the files' numbers are many and short): white space, a
@@ -497,12 +487,13 @@ bool chaSenCpp::cha_read_dadic(const std::string& path) {
         return true;
     darts_t d;
     const std::string stem = stripFileExtension(path);
-    // Mapped, not read: a lookup touches a few pages of each image.
-    if (!d.da_image.map(path, false))
+    // Mapped, not read: a lookup touches a few pages of each image. The structure is checked
+    // on copies of the images' ends.
+    if (!d.da_image.map(path, false, kEdgeBytes))
         return fail("cannot read " + path);
-    if (!d.lex.map(stem + ".lex", false))
+    if (!d.lex.map(stem + ".lex", false, kEdgeBytes))
         return fail("cannot read " + stem + ".lex");
-    if (!d.dat.map(stem + ".dat", false))
+    if (!d.dat.map(stem + ".dat", false, kEdgeBytes))
         return fail("cannot read " + stem + ".dat");
     if (!validateDictionary(d))
         return false;
@@ -515,16 +506,36 @@ bool chaSenCpp::cha_read_dadic(const std::string& path) {
 // where a lookup meets it, so that opening costs the same for any size of dictionary.
 bool chaSenCpp::validateDictionary(darts_t& d) {
     const size_t lexSize = d.lex.size(), datSize = d.dat.size();
+    // Little-endian values at an offset that lies in an image's first or last kEdgeBytes, read
+    // from the copies of those bytes.
+    auto edge = [](const MappedImage& m, size_t at, int bytes) {
+        uint32_t x = 0;
+        for (int i = bytes - 1; i >= 0; --i) {
+            const size_t p = at + static_cast<size_t>(i);
+            const char c = p < m.head().size() ? m.head()[p]
+                                                : m.tail()[p - (m.size() - m.tail().size())];
+            x = (x << 8) | static_cast<uint8_t>(c);
+        }
+        return x;
+    };
 
     // A record's four texts end inside the image exactly when its header ends at or before the
-    // fourth NUL from the image's end.
+    // fourth NUL from the image's end (looked for in the image itself only when the last
+    // texts are longer than the copy of its end).
     d.textsEnd = 0;
-    for (size_t p = datSize, nuls = 0; p-- > 0;) {
-        if (d.dat[p] == 0 && ++nuls == 4) {
-            d.textsEnd = p;
+    size_t nuls = 0;
+    const std::string& datTail = d.dat.tail();
+    for (size_t p = datTail.size(); p-- > 0;)
+        if (datTail[p] == 0 && ++nuls == 4) {
+            d.textsEnd = datSize - datTail.size() + p;
             break;
         }
-    }
+    if (nuls < 4)
+        for (size_t p = datSize - datTail.size(); p-- > 0;)
+            if (d.dat[p] == 0 && ++nuls == 4) {
+                d.textsEnd = p;
+                break;
+            }
 
     // Record blocks are 4 + 12n bytes long. The first block's header must hold, and the last 12
     // bytes are the last record, whose texts come last in the .dat image: a .dat cut short
@@ -534,12 +545,13 @@ bool chaSenCpp::validateDictionary(darts_t& d) {
     if (lexSize > 0) {
         if (lexSize < static_cast<size_t>(kLexHeaderSize + kLexRecordSize))
             return fail("the .lex file is truncated");
-        const int keyLength = rd16(d.lex, 0), count = rd16(d.lex, 2);
+        const int keyLength = static_cast<int16_t>(edge(d.lex, 0, 2));
+        const int count = static_cast<int16_t>(edge(d.lex, 2, 2));
         if (keyLength <= 0 || count <= 0)
             return fail("the .lex file is corrupt");
         if (kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize > lexSize)
             return fail("the .lex file is truncated");
-        const int32_t lastText = rd32(d.lex, lexSize - kLexRecordSize + 8);
+        const int32_t lastText = static_cast<int32_t>(edge(d.lex, lexSize - kLexRecordSize + 8, 4));
         if (lastText < 0 || static_cast<size_t>(lastText) + kDatHeaderSize > datSize)
             return fail("a record of the .lex file points past the .dat file");
         if (static_cast<size_t>(lastText) + kDatHeaderSize > d.textsEnd)
@@ -549,24 +561,20 @@ bool chaSenCpp::validateDictionary(darts_t& d) {
     d.units = 0;
     if (d.da_image.empty())
         return true;
-    struct Unit {
-        int32_t base;
-        uint32_t check;
-    };
-    static_assert(sizeof(Unit) == sizeof(int32_t) * 2);
-    if (d.da_image.size() % sizeof(Unit) != 0)
+    constexpr size_t kUnit = 8; // int32 base, uint32 check
+    if (d.da_image.size() % kUnit != 0)
         return fail("the .da file is truncated");
-    const size_t units = d.da_image.size() / sizeof(Unit);
+    const size_t units = d.da_image.size() / kUnit;
     if (units < 258)
         return fail("the .da file is truncated");
     // The trie's builder leaves 257 free units after the last one it uses, room for the
     // children of any base: a trie cut short has lost them.
-    for (size_t i = units - 257; i < units; ++i)
-        for (size_t b = 0; b < sizeof(Unit); ++b)
-            if (d.da_image[i * sizeof(Unit) + b] != 0)
-                return fail("the .da file is truncated");
-    int32_t root;
-    std::memcpy(&root, d.da_image.data(), sizeof root);
+    static_assert(257 * kUnit <= kEdgeBytes);
+    const std::string& daTail = d.da_image.tail();
+    for (size_t p = daTail.size() - 257 * kUnit; p < daTail.size(); ++p)
+        if (daTail[p] != 0)
+            return fail("the .da file is truncated");
+    const int32_t root = static_cast<int32_t>(edge(d.da_image, 0, 4));
     if (root < 0 || static_cast<size_t>(root) + 257 > units)
         return fail("the .da file is corrupt");
     d.units = units;
@@ -611,13 +619,16 @@ MappedImage::~MappedImage() {
 }
 
 MappedImage::MappedImage(MappedImage&& other) noexcept
-    : bytes(std::exchange(other.bytes, nullptr)), length(std::exchange(other.length, 0)) {}
+    : bytes(std::exchange(other.bytes, nullptr)), length(std::exchange(other.length, 0)),
+      headBytes(std::move(other.headBytes)), tailBytes(std::move(other.tailBytes)) {}
 
 MappedImage& MappedImage::operator=(MappedImage&& other) noexcept {
     if (this != &other) {
         release();
         bytes = std::exchange(other.bytes, nullptr);
         length = std::exchange(other.length, 0);
+        headBytes = std::move(other.headBytes);
+        tailBytes = std::move(other.tailBytes);
     }
     return *this;
 }
@@ -627,9 +638,29 @@ void MappedImage::release() {
         ::munmap(const_cast<char*>(bytes), length);
     bytes = nullptr;
     length = 0;
+    headBytes.clear();
+    tailBytes.clear();
 }
 
-bool MappedImage::map(const std::string& path, bool populate) {
+namespace {
+
+bool readFully(int fd, size_t offset, std::string& out, size_t n) {
+    out.resize(n);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+bool MappedImage::map(const std::string& path, bool populate, size_t edge) {
     release();
     std::string why;
     const int fd = openInputFile(path, why);
@@ -646,7 +677,13 @@ bool MappedImage::map(const std::string& path, bool populate) {
             length = static_cast<size_t>(st.st_size);
         }
     }
+    if (ok && edge > 0) {
+        const size_t n = std::min(edge, length);
+        ok = readFully(fd, 0, headBytes, n) && readFully(fd, length - n, tailBytes, n);
+    }
     ::close(fd);
+    if (!ok)
+        release();
     return ok;
 }
 

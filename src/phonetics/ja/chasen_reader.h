@@ -70,8 +70,13 @@ public:
 
     // False when the path is not a regular file that can be read and mapped. populate: the
     // whole file is about to be read (its pages are mapped at once instead of fault by fault).
-    bool map(const std::string& path, bool populate);
+    // edge: that many bytes at each end are also read into copies, for checks that should not
+    // bring the image's pages in (the whole file when it is shorter).
+    bool map(const std::string& path, bool populate, size_t edge = 0);
     const char* data() const { return bytes; }
+    // The copies of the first and last bytes (the same bytes as the image's).
+    const std::string& head() const { return headBytes; }
+    const std::string& tail() const { return tailBytes; }
     char operator[](size_t at) const { return bytes[at]; }
     size_t size() const { return length; }
     bool empty() const { return length == 0; }
@@ -80,6 +85,7 @@ private:
     void release();
     const char* bytes = nullptr;
     size_t length = 0;
+    std::string headBytes, tailBytes;
 };
 
 // One compiled dictionary, read in place: a double-array trie (units of int32 base, uint32
