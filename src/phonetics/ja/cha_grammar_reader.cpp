@@ -50,7 +50,7 @@ bool chaCppGrammarReader::cha_s_feof(FILE* f) {
 }
 
 int chaCppGrammarReader::cha_cons(int car, int cdr) {
-    cells.push_back({0, car, cdr, this});
+    cells.push_back({0, car, cdr});
     return static_cast<int>(cells.size()) - 1;
 }
 
@@ -149,7 +149,7 @@ int chaCppGrammarReader::s_read_atom(FILE* f, int c) {
     const int offset = static_cast<int>(text.size());
     text.insert(text.end(), value.begin(), value.end());
     text.push_back('\0');
-    cells.push_back({1, -1, offset, this});
+    cells.push_back({1, -1, offset});
     return static_cast<int>(cells.size()) - 1;
 }
 

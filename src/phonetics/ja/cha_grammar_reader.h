@@ -12,13 +12,10 @@
 
 namespace zelvar {
 
-class chaCppGrammarReader;
-
 struct chasen_cell_t {
     int32_t atom = 0; // 1 = atom
     int32_t car = -1; // cell index, -1 empty; for an atom unused
     int32_t cdr = -1; // cell index, -1 empty; for an atom the offset of its text in the pool
-    const chaCppGrammarReader* owner = nullptr;
 };
 
 class chaCppGrammarReader {

@@ -377,6 +377,9 @@ bool chaSenCpp::cha_read_table(FILE* f) {
     if (s == nullptr || count < 1 || count > 32767)
         return false;
     Rensetu.assign(static_cast<size_t>(count), _rensetu_pair{});
+    // The rows' words, kept side by side; each row views its own once all are read.
+    tableWords.clear();
+    std::vector<std::pair<uint32_t, uint32_t>> words(static_cast<size_t>(count), {0, 0});
     for (long r = 0; r < count; ++r) {
         if (!readLine(f, line, tooLong) || !readLine(f, line, tooLong))
             return false;
@@ -400,9 +403,17 @@ bool chaSenCpp::cha_read_table(FILE* f) {
             p.hinsi = static_cast<int16_t>(pos);
             p.type = static_cast<uint8_t>(type);
             p.form = static_cast<uint8_t>(form);
-            p.goi = std::strcmp(s, "*") == 0 ? std::string() : std::string(s);
+            if (std::strcmp(s, "*") != 0) {
+                const size_t length = std::strlen(s);
+                words[static_cast<size_t>(r)] = {static_cast<uint32_t>(tableWords.size()),
+                                                 static_cast<uint32_t>(length)};
+                tableWords.insert(tableWords.end(), s, s + length);
+            }
         }
     }
+    for (size_t r = 0; r < Rensetu.size(); ++r)
+        if (words[r].second > 0)
+            Rensetu[r].goi = std::string_view(tableWords.data() + words[r].first, words[r].second);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "phonetics/dict_reader.h"
@@ -41,7 +42,7 @@ struct _rensetu_pair {
     int16_t hinsi = 0;
     uint8_t type = 0;
     uint8_t form = 0;
-    std::string goi; // empty for "*"
+    std::string_view goi; // empty for "*"; its text is the reader's
 };
 
 struct _connect_rule_t {
@@ -334,6 +335,7 @@ private:
     int32_t defConnCost = 0;
     uint32_t mrphWeight = 1;
     std::vector<_rensetu_pair> Rensetu;
+    std::vector<char> tableWords; // the words of table.cha's rows, never moved once read
     // The matrix holds mostly default cells (next 0, default cost): per row, a bit for each
     // column whose cell is not, the count of such cells before each word of bits, and those
     // cells in row order.
