@@ -2,6 +2,8 @@
 // syllable came from: a quick way to see what the sequencer will sing.
 //
 // usage: syllables [--prosody] DICTIONARY [LINE ...]   (no LINE: one line per line of stdin)
+#include <stdio.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -156,20 +158,19 @@ constexpr size_t kMaxLineBytes = 32255;
 
 // One line of standard input, ended as lyric lines are (LF, CR or CR LF), holding at most
 // kMaxLineBytes: the rest of a longer line is read past, not kept, and cut is set.
-bool readLine(std::istream& in, std::string& line, bool& cut) {
+bool readLine(FILE* in, std::string& line, bool& cut) {
     line.clear();
     cut = false;
-    std::streambuf* buffer = in.rdbuf();
-    using Traits = std::char_traits<char>;
-    int c = buffer->sbumpc();
-    if (c == Traits::eof())
+    int c = getc_unlocked(in); // standard input is read by this loop alone
+    if (c == EOF)
         return false;
-    for (; c != Traits::eof(); c = buffer->sbumpc()) {
+    for (; c != EOF; c = getc_unlocked(in)) {
         if (c == '\n')
             break;
         if (c == '\r') {
-            if (buffer->sgetc() == '\n')
-                buffer->sbumpc();
+            const int next = getc_unlocked(in);
+            if (next != '\n' && next != EOF)
+                ungetc(next, in);
             break;
         }
         if (line.size() < kMaxLineBytes)
@@ -195,8 +196,6 @@ void usage(std::ostream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Standard input is read in blocks of its own; the listing goes out through stdio.
-    std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
@@ -250,7 +249,7 @@ int main(int argc, char** argv) {
     } else {
         std::string line;
         bool cut = false;
-        while (readLine(std::cin, line, cut))
+        while (readLine(stdin, line, cut))
             one(line, cut);
     }
     return 0;
