@@ -122,9 +122,7 @@ TEST(JapaneseCorruptDictionary, DamageInsideIsLeftOutByLookups) {
          },
          true},
         {"a negative child base", "chadic.da",
-         [](std::string& b, const Trie& t) {
-             poke<int32_t>(b, t.afterKey(toSjis("東")) * 8, -7);
-         },
+         [](std::string& b, const Trie& t) { poke<int32_t>(b, t.afterKey(toSjis("東")) * 8, -7); },
          true},
         {"a key value inside a record", "chadic.da",
          [](std::string& b, const Trie& t) {

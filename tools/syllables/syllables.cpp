@@ -46,8 +46,8 @@ void appendPadded(std::string& out, const char* text, size_t size, size_t width)
 void appendNumber(std::string& out, long value, size_t width = 0) {
     char digits[24];
     char* at = digits + sizeof digits;
-    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                        : static_cast<unsigned long>(value);
+    unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
         *--at = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;

@@ -523,8 +523,8 @@ bool chaSenCpp::validateDictionary(darts_t& d) {
         uint32_t x = 0;
         for (int i = bytes - 1; i >= 0; --i) {
             const size_t p = at + static_cast<size_t>(i);
-            const char c = p < m.head().size() ? m.head()[p]
-                                                : m.tail()[p - (m.size() - m.tail().size())];
+            const char c =
+                p < m.head().size() ? m.head()[p] : m.tail()[p - (m.size() - m.tail().size())];
             x = (x << 8) | static_cast<uint8_t>(c);
         }
         return x;
@@ -659,7 +659,8 @@ bool readFully(int fd, size_t offset, std::string& out, size_t n) {
     out.resize(n);
     size_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

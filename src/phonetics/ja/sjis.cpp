@@ -1,6 +1,5 @@
 #include "phonetics/ja/sjis.h"
 
-#include <algorithm>
 #include <array>
 
 namespace zelvar {
@@ -13,18 +12,30 @@ const sjis_conv_pair sjis_conv_table[kSjisConvPairs] = {
 
 namespace {
 
-// Code points are unique but for the two {0, 0} pairs, so any sort gives this order.
-constexpr std::array<sjis_conv_pair, kSjisConvPairs> kByUnicode = [] {
-    std::array<sjis_conv_pair, kSjisConvPairs> pairs{{
+using Pairs = std::array<sjis_conv_pair, kSjisConvPairs>;
+
+// One stable counting pass on the byte of the code point at shift.
+constexpr Pairs byCodePointByte(const Pairs& from, int shift) {
+    std::array<int, 257> start{};
+    for (const sjis_conv_pair& p : from)
+        ++start[static_cast<size_t>((p.unicode >> shift) & 0xFF) + 1];
+    for (size_t b = 0; b < 256; ++b)
+        start[b + 1] += start[b];
+    Pairs to{};
+    for (const sjis_conv_pair& p : from)
+        to[static_cast<size_t>(start[static_cast<size_t>((p.unicode >> shift) & 0xFF)]++)] = p;
+    return to;
+}
+
+constexpr Pairs kByCode = {{
 #include "phonetics/ja/sjis_table.inc"
-        {0, 0},
-        {0, 0},
-    }};
-    std::sort(pairs.begin(), pairs.end(), [](const sjis_conv_pair& a, const sjis_conv_pair& b) {
-        return a.unicode < b.unicode;
-    });
-    return pairs;
-}();
+    {0, 0},
+    {0, 0},
+}};
+
+// Sorted by code point, low byte then high byte (code points are unique but for the two
+// {0, 0} pairs): few enough steps for any compiler's constant evaluation.
+constexpr Pairs kByUnicode = byCodePointByte(byCodePointByte(kByCode, 0), 8);
 
 } // namespace
 
