@@ -123,8 +123,8 @@ void BM_OpenDictionary(benchmark::State& state) {
         heapHeld = heapInUse() - before;
         benchmark::DoNotOptimize(reader.get());
     }
-    // Everything the open reader holds: the three dictionary images read whole (no copies of
-    // entries), the tables, and the 32,768-entry form table.
+    // What the open reader holds on the heap: its tables (the three dictionary images are
+    // mapped, and only copies of their ends are read at open).
     state.counters["heap_held_bytes"] = heapHeld;
 }
 
