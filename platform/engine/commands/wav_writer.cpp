@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -107,8 +108,6 @@ bool WavWriter::open(const std::string& path, long rate, int channels, std::stri
         discard();
         return false;
     }
-    // Beyond full scale a sample is clipped, never wrapped round.
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // The RIFF size word counts the 36 bytes of header after it and the data.
     maxFrames_ = (UINT32_MAX - 36) / (2 * static_cast<size_t>(channels));
     buffer_.clear();
@@ -119,6 +118,18 @@ bool WavWriter::open(const std::string& path, long rate, int channels, std::stri
     return true;
 }
 
+short WavWriter::toPcm16(float sample) {
+    // libsndfile's own steps: scaled to 32 bits, rounded, and the top half kept.
+    const float v = sample * 2147483648.0f;
+    if (v >= 2147483647.0f)
+        return 32767;
+    if (v <= -2147483648.0f)
+        return -32768;
+    if (v != v)
+        return -32768; // as libsndfile's rounding leaves it
+    return static_cast<short>(static_cast<int>(std::lrintf(v)) >> 16);
+}
+
 bool WavWriter::write(const float* samples, size_t frames) {
     if (failed_ || file_ == nullptr)
         return false;
@@ -127,19 +138,30 @@ bool WavWriter::write(const float* samples, size_t frames) {
         return false;
     }
     const size_t n = frames * static_cast<size_t>(channels_);
-    for (size_t i = 0; i < n; ++i) {
-        const float a = std::fabs(samples[i]);
-        if (a > 1.0f) {
-            ++clipped_;
-            if (a > peak_)
-                peak_ = a;
-        }
-    }
     frames_ += frames;
     size_t done = 0;
     while (done < n) {
-        const size_t part = std::min(n - done, kBufferSamples - buffer_.size());
-        buffer_.insert(buffer_.end(), samples + done, samples + done + part);
+        const size_t used = buffer_.size();
+        const size_t part = std::min(n - done, kBufferSamples - used);
+        buffer_.resize(used + part);
+        short* to = buffer_.data() + used;
+        const float* from = samples + done;
+        float loudest = 0.0f;
+        for (size_t i = 0; i < part; ++i) {
+            to[i] = toPcm16(from[i]);
+            loudest = std::max(loudest, std::fabs(from[i]));
+        }
+        // Clipping is rare: the samples are counted again only when some went past full scale.
+        if (loudest > 1.0f) {
+            for (size_t i = 0; i < part; ++i) {
+                const float a = std::fabs(from[i]);
+                if (a > 1.0f) {
+                    ++clipped_;
+                    if (a > peak_)
+                        peak_ = a;
+                }
+            }
+        }
         done += part;
         if (buffer_.size() == kBufferSamples && !flush())
             return false;
@@ -149,7 +171,7 @@ bool WavWriter::write(const float* samples, size_t frames) {
 
 bool WavWriter::flush() {
     const sf_count_t count = static_cast<sf_count_t>(buffer_.size()) / channels_;
-    if (count > 0 && sf_writef_float(file_, buffer_.data(), count) != count)
+    if (count > 0 && sf_writef_short(file_, buffer_.data(), count) != count)
         failed_ = true;
     buffer_.clear();
     return !failed_;
