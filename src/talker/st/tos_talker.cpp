@@ -14,10 +14,49 @@ struct TosTalkerData::Storage {
     char text[kLongestLine + 1]; // NUL-terminated for the converter
 };
 
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+std::size_t wholePages(std::size_t bytes) {
+    return (bytes + kPage - 1) / kPage * kPage;
+}
+
+void* mapZeroPages(std::size_t bytes) {
+    void* pages =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
+} // namespace
+
+TosLineRoom::TosLineRoom(std::size_t lines)
+    : count(lines), stride(wholePages(sizeof(TosTalkerData::Storage))) {
+    if (count > 0)
+        pages = mapZeroPages(count * stride);
+}
+
+TosLineRoom::~TosLineRoom() {
+    if (pages != nullptr)
+        ::munmap(pages, count * stride);
+}
+
+void* TosLineRoom::place(std::size_t index) const {
+    return pages == nullptr || index >= count ? nullptr
+                                              : static_cast<char*>(pages) + index * stride;
+}
+
 TosTalkerData::TosTalkerData() {
-    void* pages = ::mmap(nullptr, sizeof(Storage), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
+    ownsPages = true;
+    place(mapZeroPages(sizeof(Storage)));
+}
+
+TosTalkerData::TosTalkerData(TosLineRoom& room, std::size_t index) {
+    place(room.place(index));
+}
+
+void TosTalkerData::place(void* pages) {
+    if (pages == nullptr)
         return;
     // Default-initialised over the fresh pages, which are zero: the frame list starts zero-filled
     // without a byte being written, and pages are touched only once the line is converted.
@@ -32,7 +71,8 @@ TosTalkerData::~TosTalkerData() {
     if (storage == nullptr)
         return;
     storage->~Storage();
-    ::munmap(storage, sizeof(Storage));
+    if (ownsPages)
+        ::munmap(storage, sizeof(Storage));
 }
 
 void TosTalkerData::convert(const std::string& newText) {

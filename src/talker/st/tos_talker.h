@@ -6,19 +6,25 @@
 #include <string>
 
 #include "talker/common/talker_base.h"
+#include "talker/mac/talker_engine.h"
 #include "talker/st/cspeech2.h"
 #include "talker/st/stsynth.h"
 
 namespace acme {
 
+class TosLineRoom;
+
 // One text line converted to speech-parameter frames.
 //
-// Lines are reconverted on the audio thread, so each owns, from its creation, room for its frames
+// Lines are reconverted on the audio thread, so each has, from its creation, room for its frames
 // and for the longest line a lyric block can hold. That room is mapped zero pages: a line that is
 // never spoken costs no memory traffic, which keeps the start of a 128-line voice short.
 class TosTalkerData : public TalkerData {
 public:
+    // A line with a mapping of its own.
     TosTalkerData();
+    // A line in place `index` of a voice's shared room, which must outlive it.
+    TosTalkerData(TosLineRoom& room, std::size_t index);
     ~TosTalkerData() override;
     TosTalkerData(const TosTalkerData&) = delete;
     TosTalkerData& operator=(const TosTalkerData&) = delete;
@@ -37,14 +43,37 @@ public:
     const tos::SP* first() const { return firstFrame; }
     const tos::SP* end() const { return endFrame; }
 
-private:
     struct Storage;
+
+private:
+    void place(void* pages);
+
     Storage* storage = nullptr;
+    bool ownsPages = false;
     tos::stspdata* frameData = nullptr;
     char* text = nullptr;
     std::size_t textLength = 0;
     const tos::SP* firstFrame = nullptr;
     const tos::SP* endFrame = nullptr;
+};
+
+// The room of a voice's lines in one mapping: mapping and unmapping 128 lines one by one costs
+// more than all the rest of a short run, as each unmapping flushes the address translations.
+class TosLineRoom : public TalkerEngine {
+public:
+    explicit TosLineRoom(std::size_t lines);
+    ~TosLineRoom() override;
+
+    // False when the mapping could not be had.
+    bool ready() const { return pages != nullptr; }
+    std::size_t lines() const { return count; }
+    // The start of place `index`, below lines(); each place starts on a page of its own.
+    void* place(std::size_t index) const;
+
+private:
+    std::size_t count;
+    std::size_t stride;
+    void* pages = nullptr;
 };
 
 // Plays the line chosen at a phrase start through the synthesiser at the host's rate.
