@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_test_support.h"
@@ -84,17 +85,17 @@ std::vector<float> awkwardSamples() {
 
 TEST(WavWriter, WritesTheBytesLibsndfileWrites) {
     const std::vector<float> samples = awkwardSamples();
-    for (int channels : {1, 2}) {
-        SCOPED_TRACE(channels);
+    // Written whole, and in pieces of every size, some passing the buffer's end.
+    for (auto [channels, whole] : {std::pair{1, true}, {1, false}, {2, true}, {2, false}}) {
+        SCOPED_TRACE(std::to_string(channels) + (whole ? " whole" : " in pieces"));
         ScratchDir dir;
         const size_t frames = samples.size() / static_cast<size_t>(channels);
         ASSERT_TRUE(writeWithLibsndfile(dir.file("libsndfile.wav"), samples, channels));
         WavWriter writer;
         std::string error;
         ASSERT_TRUE(writer.open(dir.file("ours.wav"), 22050, channels, error)) << error;
-        // Pieces of every size, some passing the buffer's end.
         size_t at = 0;
-        for (size_t piece = 1; at < frames; piece = piece * 3 + 1) {
+        for (size_t piece = whole ? frames : 1; at < frames; piece = piece * 3 + 1) {
             const size_t n = std::min(piece, frames - at);
             ASSERT_TRUE(writer.write(samples.data() + at * static_cast<size_t>(channels), n));
             at += n;
@@ -121,12 +122,13 @@ TEST(WavWriter, CountsWhatWentPastFullScale) {
     ASSERT_TRUE(writer.open(dir.file("clip.wav"), 48000, 1, error)) << error;
     std::vector<float> quiet(WavWriter::kBufferSamples + 5, 0.5f);
     ASSERT_TRUE(writer.write(quiet.data(), quiet.size()));
-    const float loud[] = {1.0f, 1.5f, -2.25f, -1.0f, 0.0f};
-    ASSERT_TRUE(writer.write(loud, 5));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float loud[] = {1.0f, 1.5f, nan, -2.25f, -1.0f, 0.0f, 0.5f, 0.25f, nan, 1.125f, 0.0f};
+    ASSERT_TRUE(writer.write(loud, 11));
     ASSERT_TRUE(writer.finish(error)) << error;
-    EXPECT_EQ(writer.clippedSamples(), 2u);
+    EXPECT_EQ(writer.clippedSamples(), 3u);
     EXPECT_EQ(writer.peak(), 2.25f);
-    EXPECT_EQ(writer.frames(), quiet.size() + 5);
+    EXPECT_EQ(writer.frames(), quiet.size() + 11);
 }
 
 } // namespace

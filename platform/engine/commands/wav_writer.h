@@ -47,6 +47,7 @@ public:
     static short toPcm16(float sample);
 
 private:
+    static float convert(const float* from, short* to, size_t n);
     bool flush();
     void discard();
 
@@ -55,6 +56,7 @@ private:
     int channels_ = 1;
     int slot_ = -1; // the interrupt handler's record of the temporary
     std::vector<short> buffer_;
+    size_t used_ = 0; // samples of buffer_ waiting to be written
     size_t frames_ = 0, maxFrames_ = 0, clipped_ = 0;
     float peak_ = 0.0f;
     bool failed_ = false, tooLong_ = false;
