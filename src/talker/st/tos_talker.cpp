@@ -46,38 +46,28 @@ void* TosLineRoom::place(std::size_t index) const {
                                               : static_cast<char*>(pages) + index * stride;
 }
 
-TosTalkerData::TosTalkerData() {
-    ownsPages = true;
-    place(mapZeroPages(sizeof(Storage)));
-}
+TosTalkerData::TosTalkerData() : pages(mapZeroPages(sizeof(Storage))), ownsPages(true) {}
 
-TosTalkerData::TosTalkerData(TosLineRoom& room, std::size_t index) {
-    place(room.place(index));
-}
-
-void TosTalkerData::place(void* pages) {
-    if (pages == nullptr)
-        return;
-    // Default-initialised over the fresh pages, which are zero: the frame list starts zero-filled
-    // without a byte being written, and pages are touched only once the line is converted.
-    storage = new (pages) Storage;
-    frameData = &storage->frames;
-    text = storage->text;
-    // The empty text's frame list starts and ends at the first frame: a fresh line plays nothing.
-    firstFrame = endFrame = frameData->sp;
-}
+TosTalkerData::TosTalkerData(TosLineRoom& room, std::size_t index) : pages(room.place(index)) {}
 
 TosTalkerData::~TosTalkerData() {
-    if (storage == nullptr)
-        return;
-    storage->~Storage();
-    if (ownsPages)
-        ::munmap(storage, sizeof(Storage));
+    if (storage != nullptr)
+        storage->~Storage();
+    if (ownsPages && pages != nullptr)
+        ::munmap(pages, sizeof(Storage));
 }
 
 void TosTalkerData::convert(const std::string& newText) {
-    if (storage == nullptr)
+    if (pages == nullptr)
         return;
+    if (storage == nullptr) {
+        // Made over the fresh pages, which are zero, at the first conversion: the frame list
+        // starts zero-filled without a byte being written, and a line never spoken touches none
+        // of its pages.
+        storage = new (pages) Storage;
+        frameData = &storage->frames;
+        text = storage->text;
+    }
     const std::size_t length = std::min(newText.size(), kLongestLine);
     if (length == textLength && std::memcmp(newText.data(), text, length) == 0)
         return;

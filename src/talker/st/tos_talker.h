@@ -30,7 +30,7 @@ public:
     TosTalkerData& operator=(const TosTalkerData&) = delete;
 
     // False when the line's room could not be had; such a line converts nothing.
-    bool ready() const { return storage != nullptr; }
+    bool ready() const { return pages != nullptr; }
 
     void convert(const std::string& text) override;
     int getNbChars() override { return static_cast<int>(textLength); }
@@ -39,20 +39,20 @@ public:
     // cut at this length.
     static constexpr std::size_t kLongestLine = 32255;
 
-    std::string convertedText() const { return {text, textLength}; }
+    std::string convertedText() const { return text ? std::string(text, textLength) : ""; }
     const tos::SP* first() const { return firstFrame; }
     const tos::SP* end() const { return endFrame; }
 
     struct Storage;
 
 private:
-    void place(void* pages);
-
-    Storage* storage = nullptr;
+    void* pages = nullptr;
     bool ownsPages = false;
+    Storage* storage = nullptr; // made over `pages` at the first conversion
     tos::stspdata* frameData = nullptr;
     char* text = nullptr;
     std::size_t textLength = 0;
+    // A line never converted plays nothing: both are null.
     const tos::SP* firstFrame = nullptr;
     const tos::SP* endFrame = nullptr;
 };
