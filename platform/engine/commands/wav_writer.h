@@ -26,8 +26,9 @@ public:
     // takes) of 16-bit samples. The temporary is also removed when the program is interrupted
     // (SIGINT, SIGTERM, SIGHUP) while it is open.
     bool open(const std::string& path, long rate, int channels, std::string& error);
-    // Interleaved frames. Samples beyond full scale are clipped (never wrapped round) and counted. False once writing
-    // failed or the file would pass the 4 GB a WAV header can count; finish then says why.
+    // Interleaved frames. Samples beyond full scale are clipped (never wrapped round) and counted.
+    // False once writing failed or the file would pass the 4 GB a WAV header can count; finish then
+    // says why.
     bool write(const float* samples, size_t frames);
     // Writes what is buffered, closes and renames the file over path.
     bool finish(std::string& error);
