@@ -66,6 +66,7 @@ void TosTalkerData::convert(const std::string& newText) {
         // of its pages.
         storage = new (pages) Storage;
         frameData = &storage->frames;
+        frameData->framesAreZero();
         text = storage->text;
     }
     const std::size_t length = std::min(newText.size(), kLongestLine);

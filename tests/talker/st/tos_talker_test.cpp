@@ -308,7 +308,8 @@ TEST(TosTalker, IntonationDepthFollowsController111) {
 namespace {
 
 // The voice's 128 lines share one mapping: each place holds its own line, as a line with a
-// mapping of its own does, and rewriting one leaves its neighbours alone.
+// mapping of its own does, and rewriting one leaves its neighbours alone. A line rewritten
+// shorter keeps nothing of its longer text's frames.
 TEST(TosLineRoom, LinesInOneMappingKeepTheirOwnFrames) {
     acme::TosLineRoom room(3);
     ASSERT_TRUE(room.ready());
@@ -323,7 +324,8 @@ TEST(TosLineRoom, LinesInOneMappingKeepTheirOwnFrames) {
     for (int i = 0; i < 3; ++i)
         lines[i].convert(texts[i]);
     lines[0].convert("Glue the sheet to the dark blue background.");
-    const std::string now[3] = {"Glue the sheet to the dark blue background.", texts[1], texts[2]};
+    lines[1].convert("Hi.");
+    const std::string now[3] = {"Glue the sheet to the dark blue background.", "Hi.", texts[2]};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         TosTalkerData alone;
