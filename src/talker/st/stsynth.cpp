@@ -250,13 +250,23 @@ void stsynth::synth16(float* out) {
     float yy = y;
     float* const slots = acc + firstSlot;
     if (noiseAmp == 0) {
+        // Each output is the filter's value with anything under 2^-24 taken as 0, and the filter
+        // goes on from that output. The next value is worked out from the unflushed one, with the
+        // step from a flushed 0 (just the slot) chosen beside it, so the test stays off the
+        // sample-to-sample path. (0 + s is s but for the sign of a zero, which the flush makes
+        // +0 again.) The state at the start is taken whole, as it stands.
+        constexpr float kFloor = 5.9604645e-8f; // 2^-24
+        float raw = yy;
+        bool tiny = false;
         for (int i = 0; i < 16; ++i) {
-            yy = yy * 0.999f + slots[i];
+            const float slot = slots[i];
+            const float next = raw * 0.999f + slot;
+            raw = tiny ? slot : next;
+            tiny = std::fabs(raw) < kFloor;
             slots[i] = 0;
-            if (std::fabs(yy) < 5.9604645e-8f)
-                yy = 0; // 2^-24
-            out[i] = yy;
+            out[i] = tiny ? 0.0f : raw;
         }
+        yy = tiny ? 0.0f : raw;
         noiseValue = 0;
     } else {
         std::int32_t nPhase = noisePhase;
