@@ -1,7 +1,9 @@
 // Speed of the Talker: the audio thread's cost of one block while the Atari ST voice speaks,
 // the whole `vimo speak` run for a paragraph against espeak-ng writing the same paragraph, and
 // `vimo speak --file` of the Harvard sentences against `espeak-ng -f ... -w` (time and peak memory,
-// also for eight times the text: the recording streams to its file, so memory stays flat).
+// also for eight times the text: the recording streams to its file, so memory stays flat). The
+// runs against espeak-ng are made at espeak-ng's own 22,050 Hz and at vimo's default 48 kHz;
+// vimo_per_espeak is the ratio of their times, measured in turn in the same iterations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -107,9 +109,10 @@ double runSeconds(const std::vector<std::string>& argv) {
     return runProcess(argv, peakKb);
 }
 
-std::vector<std::string> vimoSpeak() {
-    std::vector<std::string> a = {kBuild + "/bin/vimo", "speak", "--out",
-                                  kBuild + "/bench/talker_paragraph.wav"};
+std::vector<std::string> vimoSpeak(long rate) {
+    std::vector<std::string> a = {
+        kBuild + "/bin/vimo", "speak", "--rate",
+        std::to_string(rate), "--out", kBuild + "/bench/talker_paragraph.wav"};
     a.insert(a.end(), kParagraph.begin(), kParagraph.end());
     return a;
 }
@@ -121,11 +124,13 @@ std::vector<std::string> espeak() {
     return {"espeak-ng", "-w", kBuild + "/bench/espeak_paragraph.wav", text};
 }
 
-// Whole processes, start to exit: the Talker's paragraph, espeak-ng's, and their ratio.
+// Whole processes, start to exit: the Talker's paragraph, espeak-ng's, and their ratio. Arg: the
+// Talker's sample rate.
 void BM_SpeakParagraphAgainstEspeak(benchmark::State& state) {
+    const long rate = static_cast<long>(state.range(0));
     double vimo = 0, other = 0;
     for (auto _ : state) {
-        const double v = runSeconds(vimoSpeak());
+        const double v = runSeconds(vimoSpeak(rate));
         const double e = runSeconds(espeak());
         if (v < 0 || e < 0) {
             state.SkipWithError("vimo speak or espeak-ng failed");
@@ -141,6 +146,9 @@ void BM_SpeakParagraphAgainstEspeak(benchmark::State& state) {
     state.counters["vimo_per_espeak"] = vimo / other;
 }
 BENCHMARK(BM_SpeakParagraphAgainstEspeak)
+    ->ArgName("rate")
+    ->Arg(22050)
+    ->Arg(48000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
@@ -156,17 +164,24 @@ std::string harvardFile(int copies) {
     return text.empty() ? "" : path;
 }
 
-// Whole processes on the same file, as a user runs them: `vimo speak --file F --out W` and
-// `espeak-ng -f F -w W`. Arg: copies of the 50 sentences.
+// Whole processes on the same file, as a user runs them: `vimo speak --file F --rate R --out W`
+// and `espeak-ng -f F -w W`. Args: copies of the 50 sentences, the Talker's sample rate.
 void BM_SpeakHarvardFileAgainstEspeak(benchmark::State& state) {
     const int copies = static_cast<int>(state.range(0));
+    const long rate = static_cast<long>(state.range(1));
     const std::string file = harvardFile(copies);
     if (file.empty()) {
         state.SkipWithError("no Harvard sentence file");
         return;
     }
-    const std::vector<std::string> vimo = {
-        kBuild + "/bin/vimo", "speak", "--file", file, "--out", kBuild + "/bench/harvard_vimo.wav"};
+    const std::vector<std::string> vimo = {kBuild + "/bin/vimo",
+                                           "speak",
+                                           "--file",
+                                           file,
+                                           "--rate",
+                                           std::to_string(rate),
+                                           "--out",
+                                           kBuild + "/bench/harvard_vimo.wav"};
     const std::vector<std::string> espeak = {"espeak-ng", "-f", file, "-w",
                                              kBuild + "/bench/harvard_espeak.wav"};
     double vimoSeconds = 0, espeakSeconds = 0;
@@ -193,8 +208,11 @@ void BM_SpeakHarvardFileAgainstEspeak(benchmark::State& state) {
     state.counters["espeak_peak_MB"] = static_cast<double>(espeakPeak) / 1024.0;
 }
 BENCHMARK(BM_SpeakHarvardFileAgainstEspeak)
-    ->Arg(1)
-    ->Arg(8)
+    ->ArgNames({"copies", "rate"})
+    ->Args({1, 22050})
+    ->Args({1, 48000})
+    ->Args({8, 22050})
+    ->Args({8, 48000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -179,37 +179,33 @@ std::vector<std::string> lineBatches(const std::vector<std::string>& lines) {
 // at the end, so a failed or interrupted run leaves any earlier file at the target as it was.
 class WavStream {
 public:
-    WavStream(long rate, int block)
+    explicit WavStream(long rate)
         : keep_(static_cast<size_t>(kKeptSilence * static_cast<double>(rate))),
-          zeros_(keep_ > 4096 ? 4096 : (keep_ > 0 ? keep_ : 1), 0.0f) {
-        pending_.reserve(static_cast<size_t>(block));
-    }
+          zeros_(keep_ > 4096 ? 4096 : (keep_ > 0 ? keep_ : 1), 0.0f) {}
 
     bool open(const std::string& path, long rate, std::string& error) {
         return writer_.open(path, rate, 1, error);
     }
 
-    // Adds a block; true when it held sound.
+    // Adds a block; true when it held sound. Runs of sound go to the writer straight from the
+    // block.
     bool add(const float* s, int n) {
         bool sound = false;
-        pending_.clear();
-        for (int i = 0; i < n; ++i) {
-            if (s[i] == 0.0f) {
-                ++zeroRun_;
-                continue;
-            }
+        int i = 0;
+        while (i < n) {
+            const int start = i;
+            while (i < n && s[i] == 0.0f)
+                ++i;
+            zeroRun_ += static_cast<size_t>(i - start);
+            if (i == n)
+                break;
             sound = true;
-            if (zeroRun_ > 0) {
-                if (!pending_.empty()) {
-                    put(pending_.data(), pending_.size());
-                    pending_.clear();
-                }
-                flushZeros();
-            }
-            pending_.push_back(s[i]);
+            flushZeros();
+            const int from = i;
+            while (i < n && s[i] != 0.0f)
+                ++i;
+            put(s + from, static_cast<size_t>(i - from));
         }
-        if (!pending_.empty())
-            put(pending_.data(), pending_.size());
         return sound;
     }
     // The end of a line: its silence is kept up to the limit.
@@ -237,7 +233,6 @@ private:
 
     size_t keep_;
     std::vector<float> zeros_;
-    std::vector<float> pending_;
     size_t zeroRun_ = 0;
     size_t frames_ = 0;
     WavWriter writer_;
@@ -323,7 +318,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
                                                store.table());
         sung.assign(static_cast<size_t>(o.block), 0.0f);
     }
-    WavStream wav(o.rate, o.block);
+    WavStream wav(o.rate);
     if (!wav.open(o.out, o.rate, error))
         return ctx.fail(error);
 

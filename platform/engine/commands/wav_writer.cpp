@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -11,11 +12,25 @@
 #include <cstring>
 #include <sstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/whole_file.h"
 
 namespace zelvar::engine {
 
 namespace {
+
+// Rounds to the nearest whole number, ties to even, as lrintf does in the default rounding mode;
+// on x86 as the one instruction, not a call into the maths library.
+inline int roundToInt(float v) {
+#if defined(__SSE2__)
+    return _mm_cvt_ss2si(_mm_set_ss(v));
+#else
+    return static_cast<int>(std::lrintf(v));
+#endif
+}
 
 // Temporaries open at this moment, for the interrupt handler: plain arrays it can read without
 // allocating or locking.
@@ -107,16 +122,65 @@ bool WavWriter::open(const std::string& path, long rate, int channels, std::stri
         discard();
         return false;
     }
-    // Beyond full scale a sample is clipped, never wrapped round.
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // The RIFF size word counts the 36 bytes of header after it and the data.
     maxFrames_ = (UINT32_MAX - 36) / (2 * static_cast<size_t>(channels));
-    buffer_.clear();
-    buffer_.reserve(kBufferSamples);
+    buffer_.assign(kBufferSamples, 0);
+    used_ = 0;
     frames_ = clipped_ = 0;
     peak_ = 0.0f;
     failed_ = tooLong_ = false;
     return true;
+}
+
+short WavWriter::toPcm16(float sample) {
+    // libsndfile's own steps: scaled to 32 bits, rounded, and the top half kept.
+    const float v = sample * 2147483648.0f;
+    if (v >= 2147483647.0f)
+        return 32767;
+    if (v <= -2147483648.0f)
+        return -32768;
+    if (v != v)
+        return -32768; // as libsndfile's rounding leaves it
+    return static_cast<short>(roundToInt(v) >> 16);
+}
+
+// Converts n samples as toPcm16 does; returns the largest magnitude among them (NaN counts as
+// none).
+float WavWriter::convert(const float* from, short* to, size_t n) {
+    size_t i = 0;
+    float loudest = 0.0f;
+#if defined(__SSE2__)
+    // Four at a time. The rounding conversion turns NaN and the negative end into 0x80000000,
+    // the value libsndfile keeps the top of; only the positive end needs holding.
+    const __m128 scale = _mm_set1_ps(2147483648.0f);
+    const __m128 top = _mm_set1_ps(2147483647.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128i fullScale = _mm_set1_epi32(32767);
+    __m128 most = _mm_setzero_ps();
+    for (; i + 8 <= n; i += 8) {
+        __m128i halves[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 x = _mm_loadu_ps(from + i + 4 * h);
+            // A NaN leaves `most` as it was: maxps returns its second operand then.
+            most = _mm_max_ps(_mm_and_ps(x, magnitude), most);
+            const __m128 v = _mm_mul_ps(x, scale);
+            const __m128i held = _mm_castps_si128(_mm_cmpge_ps(v, top));
+            const __m128i r = _mm_srai_epi32(_mm_cvtps_epi32(v), 16);
+            halves[h] = _mm_or_si128(_mm_and_si128(held, fullScale), _mm_andnot_si128(held, r));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(halves[0], halves[1]));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, most);
+    for (float l : lanes)
+        loudest = l > loudest ? l : loudest;
+#endif
+    for (; i < n; ++i) {
+        to[i] = toPcm16(from[i]);
+        const float a = std::fabs(from[i]);
+        loudest = a > loudest ? a : loudest;
+    }
+    return loudest;
 }
 
 bool WavWriter::write(const float* samples, size_t frames) {
@@ -127,31 +191,35 @@ bool WavWriter::write(const float* samples, size_t frames) {
         return false;
     }
     const size_t n = frames * static_cast<size_t>(channels_);
-    for (size_t i = 0; i < n; ++i) {
-        const float a = std::fabs(samples[i]);
-        if (a > 1.0f) {
-            ++clipped_;
-            if (a > peak_)
-                peak_ = a;
-        }
-    }
     frames_ += frames;
     size_t done = 0;
     while (done < n) {
-        const size_t part = std::min(n - done, kBufferSamples - buffer_.size());
-        buffer_.insert(buffer_.end(), samples + done, samples + done + part);
+        const size_t part = std::min(n - done, kBufferSamples - used_);
+        const float* from = samples + done;
+        // Clipping is rare: the samples are counted only when some went past full scale.
+        if (convert(from, buffer_.data() + used_, part) > 1.0f) {
+            for (size_t i = 0; i < part; ++i) {
+                const float a = std::fabs(from[i]);
+                if (a > 1.0f) {
+                    ++clipped_;
+                    if (a > peak_)
+                        peak_ = a;
+                }
+            }
+        }
+        used_ += part;
         done += part;
-        if (buffer_.size() == kBufferSamples && !flush())
+        if (used_ == kBufferSamples && !flush())
             return false;
     }
     return true;
 }
 
 bool WavWriter::flush() {
-    const sf_count_t count = static_cast<sf_count_t>(buffer_.size()) / channels_;
-    if (count > 0 && sf_writef_float(file_, buffer_.data(), count) != count)
+    const sf_count_t count = static_cast<sf_count_t>(used_) / channels_;
+    if (count > 0 && sf_writef_short(file_, buffer_.data(), count) != count)
         failed_ = true;
-    buffer_.clear();
+    used_ = 0;
     return !failed_;
 }
 

@@ -12,8 +12,9 @@ namespace zelvar::engine {
 
 class WavWriter {
 public:
-    // Frames gathered before they are handed to libsndfile: about 64 KB of samples.
-    static constexpr size_t kBufferSamples = 16384;
+    // Samples gathered, already 16-bit, before they are handed to libsndfile: 64 KB, which it
+    // writes in one call.
+    static constexpr size_t kBufferSamples = 32768;
 
     WavWriter() = default;
     // A writer not finished removes its temporary file.
@@ -25,8 +26,9 @@ public:
     // takes) of 16-bit samples. The temporary is also removed when the program is interrupted
     // (SIGINT, SIGTERM, SIGHUP) while it is open.
     bool open(const std::string& path, long rate, int channels, std::string& error);
-    // Interleaved frames. Samples beyond full scale are clipped and counted. False once writing
-    // failed or the file would pass the 4 GB a WAV header can count; finish then says why.
+    // Interleaved frames. Samples beyond full scale are clipped (never wrapped round) and counted.
+    // False once writing failed or the file would pass the 4 GB a WAV header can count; finish then
+    // says why.
     bool write(const float* samples, size_t frames);
     // Writes what is buffered, closes and renames the file over path.
     bool finish(std::string& error);
@@ -39,7 +41,14 @@ public:
     // "N samples above full scale (peak P) were clipped", or "" when none were.
     std::string clipReport() const;
 
+    // The 16-bit sample libsndfile writes for a float with clipping on: scaled to 32 bits, held to
+    // their range, rounded to nearest even, the top 16 bits kept (so the 16-bit value is the
+    // floor); NaN is -32768. Done here so a buffer converts in one
+    // tight loop and goes to libsndfile as shorts it copies straight out.
+    static short toPcm16(float sample);
+
 private:
+    static float convert(const float* from, short* to, size_t n);
     bool flush();
     void discard();
 
@@ -47,7 +56,8 @@ private:
     std::string path_, temporary_;
     int channels_ = 1;
     int slot_ = -1; // the interrupt handler's record of the temporary
-    std::vector<float> buffer_;
+    std::vector<short> buffer_;
+    size_t used_ = 0; // samples of buffer_ waiting to be written
     size_t frames_ = 0, maxFrames_ = 0, clipped_ = 0;
     float peak_ = 0.0f;
     bool failed_ = false, tooLong_ = false;

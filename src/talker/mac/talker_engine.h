@@ -2,7 +2,8 @@
 
 namespace acme {
 
-// What the plugin holds a voice's shared machine as (the MacinTalk voice's emulator).
+// What the plugin holds whatever a voice's lines share as (the MacinTalk voice's emulator, the
+// Atari ST voice's room for its lines); it outlives the lines.
 class TalkerEngine {
 public:
     TalkerEngine() = default;

@@ -20,10 +20,15 @@ TalkerVoiceKind talkerVoiceKind(const std::string& keyword) {
 
 namespace {
 
+// The 128 lines share one mapping, which the voice keeps until the lines are gone.
 int buildAtariST(TalkerVoiceParts& out) {
-    for (auto& line : out.lines) {
-        auto* tosLine = new (std::nothrow) TosTalkerData();
-        line.reset(tosLine);
+    auto* room = new (std::nothrow) TosLineRoom(kTalkerLines);
+    out.emulator.reset(room);
+    if (room == nullptr || !room->ready())
+        return kTalkerNoMemory;
+    for (int i = 0; i < kTalkerLines; ++i) {
+        auto* tosLine = new (std::nothrow) TosTalkerData(*room, static_cast<std::size_t>(i));
+        out.lines[i].reset(tosLine);
         if (tosLine == nullptr || !tosLine->ready())
             return kTalkerNoMemory;
     }

@@ -23,7 +23,9 @@ TalkerVoiceKind talkerVoiceKind(const std::string& keyword);
 
 // What a voice is made of: 128 converted lines (created in line order) and one engine.
 struct TalkerVoiceParts {
-    std::unique_ptr<TalkerEngine> emulator; // the machine the lines share, if the voice has one
+    // What the lines share, if the voice has anything: the MacinTalk emulator, the Atari ST
+    // voice's one mapping of their room.
+    std::unique_ptr<TalkerEngine> emulator;
     std::unique_ptr<TalkerData> lines[kTalkerLines];
     std::unique_ptr<TalkerBase> engine;
     // A line costs this voice too much to convert all 128 at once on the audio thread: a text

@@ -301,7 +301,18 @@ void stspdata::do_blend(int frame, int nf, int na, const int* a, const int* b) {
 }
 
 void stspdata::buildlist() {
-    std::memset(sp, 0, sizeof(sp));
+    // Only the frames the last conversion may have written can be other than zero.
+    std::memset(sp, 0, sizeof(SP) * static_cast<std::size_t>(std::min(dirtyFrames, kFrameRoom)));
+    // Every frame this one writes lies below the furthest end of a record (a mark goes at most
+    // at kMaxFrames): those are the frames the next conversion clears.
+    {
+        int end = 0, reach = 0;
+        for (const PPL* r = list; !is_end(r); ++r) {
+            reach = std::max(reach, end + std::max(0, static_cast<int>(r->length)));
+            end += r->length;
+        }
+        dirtyFrames = std::min(reach, kMaxFrames) + 1;
+    }
     pendingF = pendingA = 0;
     int cursor = 0;
     int fromv[7] = {};

@@ -89,6 +89,10 @@ public:
     // Builds the frames from the phoneme list (the last step before noise and pitch).
     void buildlist();
 
+    // Says that the frames are all zero, as they are over freshly mapped pages: the first
+    // conversion then writes only the pages its frames reach.
+    void framesAreZero() { dirtyFrames = 0; }
+
 private:
     // Transitions over nf formant and na amplitude frames from `from` to `to` (7 values each).
     void do_blend(int frame, int nf, int na, const int* from, const int* to);
@@ -100,6 +104,8 @@ private:
     std::int16_t to[7] = {};
     int pendingF = 0;
     int pendingA = 0;
+    // Frames from the first that may be other than zero; all of them until told otherwise.
+    int dirtyFrames = kFrameRoom;
 };
 
 // Steps of txt2sp, exposed for tests.

@@ -245,31 +245,56 @@ void stsynth::synth16(float* out) {
             acc[256 + j] = 0;
         }
     }
-    for (int i = 0; i < 16; ++i) {
-        const std::uint32_t s = firstSlot + i;
-        y = y * 0.999f + acc[s];
-        acc[s] = 0;
-        if (noiseAmp == 0) {
-            if (std::fabs(y) < 5.9604645e-8f)
-                y = 0; // 2^-24
-            out[i] = y;
-        } else {
-            noisePhase += noiseStep;
-            if (noisePhase > (1 << 28)) {
-                noisePhase -= 1 << 28;
-                if (lfsr & 1) {
-                    lfsr = (lfsr >> 1) ^ 0x12000;
-                    noiseValue = noiseGain;
+    // The filter and the noise run on copies: the compiler cannot tell that `out` holds none of
+    // this object's members, and would otherwise reload and store them every sample.
+    float yy = y;
+    float* const slots = acc + firstSlot;
+    if (noiseAmp == 0) {
+        // Each output is the filter's value with anything under 2^-24 taken as 0, and the filter
+        // goes on from that output. The next value is worked out from the unflushed one, with the
+        // step from a flushed 0 (just the slot) chosen beside it, so the test stays off the
+        // sample-to-sample path. (0 + s is s but for the sign of a zero, which the flush makes
+        // +0 again.) The state at the start is taken whole, as it stands.
+        constexpr float kFloor = 5.9604645e-8f; // 2^-24
+        float raw = yy;
+        bool tiny = false;
+        for (int i = 0; i < 16; ++i) {
+            const float slot = slots[i];
+            const float next = raw * 0.999f + slot;
+            raw = tiny ? slot : next;
+            tiny = std::fabs(raw) < kFloor;
+            slots[i] = 0;
+            out[i] = tiny ? 0.0f : raw;
+        }
+        yy = tiny ? 0.0f : raw;
+        noiseValue = 0;
+    } else {
+        std::int32_t nPhase = noisePhase;
+        std::uint32_t shift = lfsr;
+        float nValue = noiseValue;
+        const std::int32_t nStep = noiseStep;
+        const float nGain = noiseGain;
+        for (int i = 0; i < 16; ++i) {
+            yy = yy * 0.999f + slots[i];
+            slots[i] = 0;
+            nPhase += nStep;
+            if (nPhase > (1 << 28)) {
+                nPhase -= 1 << 28;
+                if (shift & 1) {
+                    shift = (shift >> 1) ^ 0x12000;
+                    nValue = nGain;
                 } else {
-                    lfsr >>= 1;
-                    noiseValue = -noiseGain;
+                    shift >>= 1;
+                    nValue = -nGain;
                 }
             }
-            out[i] = y + noiseValue;
+            out[i] = yy + nValue;
         }
+        noisePhase = nPhase;
+        lfsr = shift;
+        noiseValue = nValue;
     }
-    if (noiseAmp == 0)
-        noiseValue = 0;
+    y = yy;
 }
 
 } // namespace acme::tos

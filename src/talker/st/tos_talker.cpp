@@ -14,30 +14,61 @@ struct TosTalkerData::Storage {
     char text[kLongestLine + 1]; // NUL-terminated for the converter
 };
 
-TosTalkerData::TosTalkerData() {
-    void* pages = ::mmap(nullptr, sizeof(Storage), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
-        return;
-    // Default-initialised over the fresh pages, which are zero: the frame list starts zero-filled
-    // without a byte being written, and pages are touched only once the line is converted.
-    storage = new (pages) Storage;
-    frameData = &storage->frames;
-    text = storage->text;
-    // The empty text's frame list starts and ends at the first frame: a fresh line plays nothing.
-    firstFrame = endFrame = frameData->sp;
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+std::size_t wholePages(std::size_t bytes) {
+    return (bytes + kPage - 1) / kPage * kPage;
 }
 
+void* mapZeroPages(std::size_t bytes) {
+    void* pages =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
+} // namespace
+
+TosLineRoom::TosLineRoom(std::size_t lines)
+    : count(lines), stride(wholePages(sizeof(TosTalkerData::Storage))) {
+    if (count > 0)
+        pages = mapZeroPages(count * stride);
+}
+
+TosLineRoom::~TosLineRoom() {
+    if (pages != nullptr)
+        ::munmap(pages, count * stride);
+}
+
+void* TosLineRoom::place(std::size_t index) const {
+    return pages == nullptr || index >= count ? nullptr
+                                              : static_cast<char*>(pages) + index * stride;
+}
+
+TosTalkerData::TosTalkerData() : pages(mapZeroPages(sizeof(Storage))), ownsPages(true) {}
+
+TosTalkerData::TosTalkerData(TosLineRoom& room, std::size_t index) : pages(room.place(index)) {}
+
 TosTalkerData::~TosTalkerData() {
-    if (storage == nullptr)
-        return;
-    storage->~Storage();
-    ::munmap(storage, sizeof(Storage));
+    if (storage != nullptr)
+        storage->~Storage();
+    if (ownsPages && pages != nullptr)
+        ::munmap(pages, sizeof(Storage));
 }
 
 void TosTalkerData::convert(const std::string& newText) {
-    if (storage == nullptr)
+    if (pages == nullptr)
         return;
+    if (storage == nullptr) {
+        // Made over the fresh pages, which are zero, at the first conversion: the frame list
+        // starts zero-filled without a byte being written, and a line never spoken touches none
+        // of its pages.
+        storage = new (pages) Storage;
+        frameData = &storage->frames;
+        frameData->framesAreZero();
+        text = storage->text;
+    }
     const std::size_t length = std::min(newText.size(), kLongestLine);
     if (length == textLength && std::memcmp(newText.data(), text, length) == 0)
         return;

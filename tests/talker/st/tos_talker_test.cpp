@@ -304,3 +304,39 @@ TEST(TosTalker, IntonationDepthFollowsController111) {
         }
     }
 }
+
+namespace {
+
+// The voice's 128 lines share one mapping: each place holds its own line, as a line with a
+// mapping of its own does, and rewriting one leaves its neighbours alone. A line rewritten
+// shorter keeps nothing of its longer text's frames.
+TEST(TosLineRoom, LinesInOneMappingKeepTheirOwnFrames) {
+    acme::TosLineRoom room(3);
+    ASSERT_TRUE(room.ready());
+    EXPECT_EQ(room.place(3), nullptr);
+    const std::string texts[3] = {"The birch canoe slid on the smooth planks.",
+                                  std::string(TosTalkerData::kLongestLine, 'a'), "Hi."};
+    TosTalkerData lines[3] = {{room, 0}, {room, 1}, {room, 2}};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(lines[i].ready());
+        EXPECT_EQ(lines[i].first(), lines[i].end()); // a fresh line plays nothing
+    }
+    for (int i = 0; i < 3; ++i)
+        lines[i].convert(texts[i]);
+    lines[0].convert("Glue the sheet to the dark blue background.");
+    lines[1].convert("Hi.");
+    const std::string now[3] = {"Glue the sheet to the dark blue background.", "Hi.", texts[2]};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TosTalkerData alone;
+        alone.convert(now[i]);
+        EXPECT_EQ(lines[i].convertedText(), now[i]);
+        ASSERT_EQ(lines[i].end() - lines[i].first(), alone.end() - alone.first());
+        EXPECT_TRUE(std::equal(lines[i].first(), lines[i].end(), alone.first(),
+                               [](const acme::tos::SP& a, const acme::tos::SP& b) {
+                                   return std::equal(a.w, a.w + 10, b.w);
+                               }));
+    }
+}
+
+} // namespace
