@@ -3,18 +3,29 @@
 # syllable (one second in all), and spoken by the MIDI talker through each singer, recognised by
 # pocketsphinx against a closed grammar of the same words. Prints the share recognised for each;
 # with FLOOR (percent), fails when a singer falls below it. The default voice is compiled first
-# when it is missing or older than its settings.
-# usage: sung_words [BIN_DIR [WORKDIR [FLOOR]]]
+# when it is missing or older than its settings. With --spoken, the same words spoken by
+# Festival's slt voice (the default voice's speaker) instead: as spoken, flattened to A3, and
+# flattened and stretched to one second: what the sung format itself leaves a recogniser.
+# usage: sung_words [--spoken] [BIN_DIR [WORKDIR [FLOOR]]]
 set -eu
-usage="usage: sung_words [BIN_DIR [WORKDIR [FLOOR]]]
+usage="usage: sung_words [--spoken] [BIN_DIR [WORKDIR [FLOOR]]]
+--spoken: the words spoken by Festival (slt) as spoken, at one pitch (A3), and at one pitch
+          stretched to one second, instead of sung (needs festival and praat)
 BIN_DIR: the build's bin folder (default: ../bin beside this program)
 WORKDIR: where the sung files go (default: a temporary folder, removed after)
 FLOOR: the least share of words each singer must have recognised, in percent (default 0)"
+spoken_only=0
 case "${1:-}" in
 -h | --help)
     echo "$usage"
     exit 0
     ;;
+--spoken)
+    spoken_only=1
+    shift
+    ;;
+esac
+case "${1:-}" in
 -*)
     echo "$usage" >&2
     exit 2
@@ -34,8 +45,8 @@ model=/usr/share/pocketsphinx/model/en-us
 for tool in pocketsphinx_continuous sox; do
     command -v $tool > /dev/null || { echo "sung_words: needs $tool" >&2; exit 2; }
 done
-if ! [ -f "$voice/voice_db.qvrfmt" ] ||
-    { [ -f "$voice/voice_cfg.txt" ] && ! [ "$voice/voice_db.qvrfmt" -nt "$voice/voice_cfg.txt" ]; }; then
+if [ "$spoken_only" = 0 ] && { ! [ -f "$voice/voice_db.qvrfmt" ] ||
+    { [ -f "$voice/voice_cfg.txt" ] && ! [ "$voice/voice_db.qvrfmt" -nt "$voice/voice_cfg.txt" ]; }; }; then
     echo "sung_words: compiling the default voice in $voice" >&2
     "$vimo" compile "$voice" > /dev/null
 fi
@@ -67,6 +78,44 @@ recognised() {
         -dict "$model/cmudict-en-us.dict" -hmm "$model/en-us" -logfn /dev/null \
         2> /dev/null | tr -d '\n'
 }
+
+# Festival's slt speaks each word; its silence trimmed, sox stretches it to one second without
+# changing its pitch, and praat flattens the pitch of both to A3 (overlap-add).
+if [ "$spoken_only" = 1 ]; then
+    for tool in festival praat; do
+        command -v $tool > /dev/null || { echo "sung_words: needs $tool" >&2; exit 2; }
+    done
+    mkdir -p "$dir"
+    printf '%s\n' 'form Flatten' '  sentence In' '  sentence Out' '  real Pitch' 'endform' \
+        'sound = Read from file: in$' 'dur = Get total duration' \
+        'manipulation = To Manipulation: 0.01, 75, 600' \
+        'tier = Create PitchTier: "flat", 0, dur' 'Add point: 0, pitch' \
+        'selectObject: manipulation, tier' 'Replace pitch tier' 'selectObject: manipulation' \
+        'result = Get resynthesis (overlap-add)' 'Save as WAV file: out$' > "$dir/flat.praat"
+    {
+        echo "(voice_cmu_us_slt_arctic_hts)"
+        for e in $words; do
+            echo "(utt.save.wave (SayText \"${e%%:*}\") \"$dir/said-${e%%:*}.wav\" 'riff)"
+        done
+    } > "$dir/say.scm"
+    festival -b "$dir/say.scm" > /dev/null 2>&1
+    said=0 flat=0 long=0
+    for e in $words; do
+        w=${e%%:*}
+        sox "$dir/said-$w.wav" "$dir/trim-$w.wav" silence 1 0.01 1% reverse silence 1 0.01 1% reverse \
+            2> /dev/null
+        praat --run "$dir/flat.praat" "$dir/trim-$w.wav" "$dir/flat-$w.wav" 220 > /dev/null 2>&1
+        sox "$dir/trim-$w.wav" "$dir/slow-$w.wav" tempo -s "$(soxi -D "$dir/trim-$w.wav")" \
+            2> /dev/null
+        praat --run "$dir/flat.praat" "$dir/slow-$w.wav" "$dir/long-$w.wav" 220 > /dev/null 2>&1
+        [ "$(recognised "$dir/said-$w.wav")" = "$w" ] && said=$((said + 1))
+        [ "$(recognised "$dir/flat-$w.wav")" = "$w" ] && flat=$((flat + 1))
+        [ "$(recognised "$dir/long-$w.wav")" = "$w" ] && long=$((long + 1))
+    done
+    echo "words recognised of $total, spoken by Festival (slt): as spoken $((said * 100 / total)) %," \
+        "at A3 $((flat * 100 / total)) %, at A3 and one second long $((long * 100 / total)) %"
+    exit 0
+fi
 
 sung() { # singer module name
     ok=0
