@@ -79,12 +79,18 @@ void chaLiterals::jlit_init(int kind) {
 }
 
 void chaLiterals::build_reverse_conv_table() {
-    reverse.assign(sjis_conv_table, sjis_conv_table + kSjisConvPairs);
     // The order of qsort with the pair comparator (code points are unique but for the two
-    // {0, 0} pairs), sorted inline.
-    std::sort(reverse.begin(), reverse.end(), [](const sjis_conv_pair& x, const sjis_conv_pair& y) {
-        return x.unicode < y.unicode;
-    });
+    // {0, 0} pairs, which are equal, so any sort gives these very bytes). The table is constant:
+    // it is sorted once per process and copied, since every open builds it again.
+    static const std::vector<sjis_conv_pair> sorted = [] {
+        std::vector<sjis_conv_pair> pairs(sjis_conv_table, sjis_conv_table + kSjisConvPairs);
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const sjis_conv_pair& x, const sjis_conv_pair& y) {
+                      return x.unicode < y.unicode;
+                  });
+        return pairs;
+    }();
+    reverse = sorted;
 }
 
 bool chaLiterals::cha_litmatch(const char* text, int i, int j) const {
