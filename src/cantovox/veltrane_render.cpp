@@ -37,6 +37,35 @@ float cubicRead(const float* wave, uint32_t phase) {
            (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
 }
 
+// Reads out `count` samples in which no period starts: the main phase moves on by `increment` a
+// sample, both buffers are read at their own steps and crossfaded through the table by the main
+// phase, and the voice fades in.
+void readOut(VeltraneSession& s, const float* __restrict table, uint32_t increment, float fadeStep,
+             float* __restrict out, int count) {
+    const float* __restrict bufferA = s.bufferA;
+    const float* __restrict bufferB = s.bufferB;
+    uint32_t phase = s.mainPhase, a = s.phaseA, b = s.phaseB;
+    const uint32_t stepA = s.incrementA, stepB = s.incrementB;
+    float fadeIn = s.fadeIn;
+    for (int i = 0; i < count; ++i) {
+        phase += increment;
+        a += stepA;
+        b += stepB;
+        const float va = cubicRead(bufferA, a);
+        const float vb = cubicRead(bufferB, b);
+        // The crossfade follows the main phase through the squeezed curve.
+        const uint32_t k = phase >> 20;
+        const float x = table[k] + (table[k + 1] - table[k]) * static_cast<float>(phase & 0xFFFFF) *
+                                       (1.0f / 1048576.0f);
+        fadeIn = std::min(1.0f, fadeIn + fadeStep);
+        out[i] = fadeIn * (va + (vb - va) * x);
+    }
+    s.mainPhase = phase;
+    s.phaseA = a;
+    s.phaseB = b;
+    s.fadeIn = fadeIn;
+}
+
 } // namespace
 
 void readVeltraneCCs(const float* const* streams, int at, float f, VeltraneCCs& cc) {
@@ -142,25 +171,26 @@ bool Veltrane::render(RenderingSession* rs, int32_t frames) {
         };
 
         int lastStart = 0;
-        for (int i = 0; i < n; ++i) {
-            const uint32_t before = s.mainPhase;
-            s.mainPhase += increment;
-            if (s.mainPhase < before || s.firstPeriod) {
-                advance(i - lastStart);
-                lastStart = i;
-                generateWaveform(s, cc, *rs, 0.0, w, increment);
+        for (int i = 0; i < n;) {
+            // The samples before the next period starts are read out in one run.
+            int run = n - i;
+            if (s.firstPeriod)
+                run = 0;
+            else if (increment > 0)
+                run = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(run),
+                                                          (0xFFFFFFFFu - s.mainPhase) / increment));
+            if (run > 0) {
+                readOut(s, table, increment, fadeStep, out + done + i, run);
+                i += run;
+                continue;
             }
-            s.phaseA += s.incrementA;
-            s.phaseB += s.incrementB;
-            const float a = cubicRead(s.bufferA, s.phaseA);
-            const float b = cubicRead(s.bufferB, s.phaseB);
-            // The crossfade follows the main phase through the squeezed curve.
-            const uint32_t k = s.mainPhase >> 20;
-            const float x = table[k] + (table[k + 1] - table[k]) *
-                                           static_cast<float>(s.mainPhase & 0xFFFFF) *
-                                           (1.0f / 1048576.0f);
-            s.fadeIn = std::min(1.0f, s.fadeIn + fadeStep);
-            out[done + i] = s.fadeIn * (a + (b - a) * x);
+            s.mainPhase += increment;
+            advance(i - lastStart);
+            lastStart = i;
+            generateWaveform(s, cc, *rs, 0.0, w, increment);
+            // The first sample of the new period, read as the run reads the others.
+            readOut(s, table, 0, fadeStep, out + done + i, 1);
+            ++i;
         }
         if (db_.lpcNoise != 0)
             mixLadderNoise(s, out + done, n, cc.noiseGain, static_cast<float>(rate), cc.tractScale);

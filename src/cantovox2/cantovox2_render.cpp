@@ -39,6 +39,36 @@ float cubicRead(const float* wave, uint32_t phase) {
            0.5f * (y2 - y0) * (t3 - t2);
 }
 
+// Reads out `count` samples in which no period starts: the period clock and the crossfade move
+// on by P and X a sample (the crossfade stopping at its end), both periods are read at their
+// own steps, crossfaded through the table and faded in.
+void readOut(Cantovox2Session& s, const float* __restrict table, uint32_t X, uint32_t P,
+             float fadeStep, float* __restrict out, int count) {
+    const float* __restrict previous = s.previousWave;
+    const float* __restrict current = s.currentWave;
+    uint32_t crossfade = s.crossfadePosition, a = s.previousReadPhase, b = s.currentReadPhase;
+    const uint32_t stepA = s.previousIncrement, stepB = s.currentIncrement;
+    float fadeIn = s.fadeIn;
+    for (int i = 0; i < count; ++i) {
+        crossfade = crossfade > 0xFFFFFFFFu - X ? 0xFFFFFFFFu : crossfade + X;
+        a += stepA;
+        b += stepB;
+        const float prev = cubicRead(previous, a);
+        const float cur = cubicRead(current, b);
+        const uint32_t ti = crossfade >> 20;
+        const float w = table[ti] + (table[ti + 1] - table[ti]) *
+                                        static_cast<float>(crossfade & 0xFFFFF) *
+                                        (1.0f / 1048576.0f);
+        fadeIn = std::min(1.0f, fadeIn + fadeStep);
+        out[i] = fadeIn * (prev + (cur - prev) * w);
+    }
+    s.crossfadePosition = crossfade;
+    s.periodPhase += static_cast<uint32_t>(count) * P;
+    s.previousReadPhase = a;
+    s.currentReadPhase = b;
+    s.fadeIn = fadeIn;
+}
+
 } // namespace
 
 void readControls(const float* const* streams, int at, float f, Cantovox2CCs& cc) {
@@ -164,6 +194,7 @@ bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
         phonemeChange(s, f);
 
     const float* table = crossfade_.data();
+    const float fadeStep = static_cast<float>(T / 0.002);
     const double windowKeytrack = voice_.windowKeytrack, windowSquarify = voice_.windowSquarify;
     Cantovox2CCs cc;
     for (int done = 0; done < frames;) {
@@ -186,35 +217,37 @@ bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
         const double S = static_cast<double>(cc.phonemeRate) * cc.segmentRate;
 
         int lastStart = 0;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n;) {
+            // The samples before the next period starts are read out in one run.
+            int run = n - i;
+            if (s.firstPeriod)
+                run = 0;
+            else if (P > 0)
+                run = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(run),
+                                                          (0xFFFFFFFFu - s.periodPhase) / P));
+            if (run > 0) {
+                readOut(s, table, X, P, fadeStep, out + done + i, run);
+                i += run;
+                continue;
+            }
             const uint64_t fade = uint64_t{s.crossfadePosition} + X;
             s.crossfadePosition = fade > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(fade);
-            const uint32_t before = s.periodPhase;
             s.periodPhase += P;
-            if (s.periodPhase < before || s.firstPeriod) {
-                const double dt = (i - lastStart) * T;
-                lastStart = i;
-                const uint64_t c = (uint64_t{s.periodPhase} * X + P / 2) / P;
-                s.crossfadePosition = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(c);
-                if (s.timer.incrementTime(cc.phonemeRate * dt))
-                    phonemeChange(s, f);
-                pitchGroupCheck(s, f);
-                s.current.incrementTime(dt * S);
-                s.previous.incrementTime(dt * S);
-                s.current.setFadeOutAmount(1.0);
-                s.previous.setFadeOutAmount(s.current.getFader());
-                generateWaveform(s, cc, *rs, 0.0, F, P);
-            }
-            s.previousReadPhase += s.previousIncrement;
-            s.currentReadPhase += s.currentIncrement;
-            const float prev = cubicRead(s.previousWave, s.previousReadPhase);
-            const float cur = cubicRead(s.currentWave, s.currentReadPhase);
-            const uint32_t c = s.crossfadePosition;
-            const uint32_t ti = c >> 20;
-            const float w = table[ti] + (table[ti + 1] - table[ti]) *
-                                            static_cast<float>(c & 0xFFFFF) * (1.0f / 1048576.0f);
-            s.fadeIn = std::min(1.0f, s.fadeIn + static_cast<float>(T / 0.002));
-            out[done + i] = s.fadeIn * (prev + (cur - prev) * w);
+            const double dt = (i - lastStart) * T;
+            lastStart = i;
+            const uint64_t c = (uint64_t{s.periodPhase} * X + P / 2) / P;
+            s.crossfadePosition = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(c);
+            if (s.timer.incrementTime(cc.phonemeRate * dt))
+                phonemeChange(s, f);
+            pitchGroupCheck(s, f);
+            s.current.incrementTime(dt * S);
+            s.previous.incrementTime(dt * S);
+            s.current.setFadeOutAmount(1.0);
+            s.previous.setFadeOutAmount(s.current.getFader());
+            generateWaveform(s, cc, *rs, 0.0, F, P);
+            // The first sample of the new period, read as the run reads the others.
+            readOut(s, table, 0, 0, fadeStep, out + done + i, 1);
+            ++i;
         }
         if (voice_.lpcNoise != 0)
             mixLadderNoise(s, out + done, n, cc.noiseLevel, static_cast<float>(rate),
