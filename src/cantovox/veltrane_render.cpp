@@ -2,6 +2,7 @@
 // and the read-out of the period buffers, joined by the crossfade that follows the main phase.
 
 #include "cantovox/veltrane.h"
+#include "singer/float4.h"
 #include "singer/render_session.h"
 
 #include <algorithm>
@@ -27,12 +28,30 @@ constexpr int kReadStreams[] = {
 };
 
 // Catmull-Rom read of a 512-sample period at a phase (9 bits of index, 23 of fraction).
-float cubicRead(const float* wave, uint32_t phase) {
+[[gnu::always_inline]] inline float cubicRead(const float* wave, uint32_t phase) {
     const uint32_t j = phase >> 23;
     const float t = static_cast<float>(phase & 0x7FFFFF) * (1.0f / 8388608.0f);
     const float y0 = wave[(j - 1) & 511], y1 = wave[j], y2 = wave[(j + 1) & 511],
                 y3 = wave[(j + 2) & 511];
     const float t2 = t * t, t3 = t2 * t;
+    return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
+           (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
+}
+
+// cubicRead at four phases.
+[[gnu::always_inline]] inline Float4 cubicRead4(const float* wave, const uint32_t phase[4]) {
+    uint32_t at[4][4];
+    for (int m = 0; m < 4; ++m) {
+        const uint32_t j = phase[m] >> 23;
+        at[0][m] = (j - 1) & 511;
+        at[1][m] = j;
+        at[2][m] = (j + 1) & 511;
+        at[3][m] = (j + 2) & 511;
+    }
+    const Float4 t = lowBits4(phase, 0x7FFFFF) * (1.0f / 8388608.0f);
+    const Float4 y0 = gather4(wave, at[0]), y1 = gather4(wave, at[1]), y2 = gather4(wave, at[2]),
+                 y3 = gather4(wave, at[3]);
+    const Float4 t2 = t * t, t3 = t2 * t;
     return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
            (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
 }
@@ -47,7 +66,32 @@ void readOut(VeltraneSession& s, const float* __restrict table, uint32_t increme
     uint32_t phase = s.mainPhase, a = s.phaseA, b = s.phaseB;
     const uint32_t stepA = s.incrementA, stepB = s.incrementB;
     float fadeIn = s.fadeIn;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    // Once faded in (the fade stays at 1), four samples at a time.
+    if (fadeIn == 1.0f && fadeStep >= 0.0f) {
+        for (; i + 4 <= count; i += 4) {
+            uint32_t p[4], pa[4], pb[4], lo[4], hi[4];
+            for (int m = 0; m < 4; ++m) {
+                phase += increment;
+                a += stepA;
+                b += stepB;
+                p[m] = phase;
+                pa[m] = a;
+                pb[m] = b;
+                lo[m] = phase >> 20;
+                hi[m] = lo[m] + 1;
+            }
+            const Float4 va = cubicRead4(bufferA, pa);
+            const Float4 vb = cubicRead4(bufferB, pb);
+            const Float4 t0 = gather4(table, lo);
+            const Float4 x =
+                t0 + (gather4(table, hi) - t0) * lowBits4(p, 0xFFFFF) * (1.0f / 1048576.0f);
+            const Float4 v = va + (vb - va) * x;
+            for (int m = 0; m < 4; ++m)
+                out[i + m] = v[m];
+        }
+    }
+    for (; i < count; ++i) {
         phase += increment;
         a += stepA;
         b += stepB;

@@ -4,6 +4,7 @@
 #include "cantovox2/cantovox2.h"
 
 #include "base/random.h"
+#include "singer/float4.h"
 #include "singer/render_session.h"
 
 #include <algorithm>
@@ -29,12 +30,30 @@ constexpr auto kReadStreams = [] {
     return streams;
 }();
 
-float cubicRead(const float* wave, uint32_t phase) {
+[[gnu::always_inline]] inline float cubicRead(const float* wave, uint32_t phase) {
     const uint32_t j = phase >> 23;
     const float t = static_cast<float>(phase & 0x7FFFFF) * (1.0f / 8388608.0f);
     const float ym1 = wave[(j - 1) & 511], y0 = wave[j], y1 = wave[(j + 1) & 511],
                 y2 = wave[(j + 2) & 511];
     const float t2 = t * t, t3 = t2 * t;
+    return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
+           0.5f * (y2 - y0) * (t3 - t2);
+}
+
+// cubicRead at four phases.
+[[gnu::always_inline]] inline Float4 cubicRead4(const float* wave, const uint32_t phase[4]) {
+    uint32_t at[4][4];
+    for (int m = 0; m < 4; ++m) {
+        const uint32_t j = phase[m] >> 23;
+        at[0][m] = (j - 1) & 511;
+        at[1][m] = j;
+        at[2][m] = (j + 1) & 511;
+        at[3][m] = (j + 2) & 511;
+    }
+    const Float4 t = lowBits4(phase, 0x7FFFFF) * (1.0f / 8388608.0f);
+    const Float4 ym1 = gather4(wave, at[0]), y0 = gather4(wave, at[1]), y1 = gather4(wave, at[2]),
+                 y2 = gather4(wave, at[3]);
+    const Float4 t2 = t * t, t3 = t2 * t;
     return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
            0.5f * (y2 - y0) * (t3 - t2);
 }
@@ -49,7 +68,32 @@ void readOut(Cantovox2Session& s, const float* __restrict table, uint32_t X, uin
     uint32_t crossfade = s.crossfadePosition, a = s.previousReadPhase, b = s.currentReadPhase;
     const uint32_t stepA = s.previousIncrement, stepB = s.currentIncrement;
     float fadeIn = s.fadeIn;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    // Once faded in (the fade stays at 1), four samples at a time.
+    if (fadeIn == 1.0f && fadeStep >= 0.0f) {
+        for (; i + 4 <= count; i += 4) {
+            uint32_t c[4], pa[4], pb[4], lo[4], hi[4];
+            for (int m = 0; m < 4; ++m) {
+                crossfade = crossfade > 0xFFFFFFFFu - X ? 0xFFFFFFFFu : crossfade + X;
+                a += stepA;
+                b += stepB;
+                c[m] = crossfade;
+                pa[m] = a;
+                pb[m] = b;
+                lo[m] = crossfade >> 20;
+                hi[m] = lo[m] + 1;
+            }
+            const Float4 prev = cubicRead4(previous, pa);
+            const Float4 cur = cubicRead4(current, pb);
+            const Float4 t0 = gather4(table, lo);
+            const Float4 w =
+                t0 + (gather4(table, hi) - t0) * lowBits4(c, 0xFFFFF) * (1.0f / 1048576.0f);
+            const Float4 v = prev + (cur - prev) * w;
+            for (int m = 0; m < 4; ++m)
+                out[i + m] = v[m];
+        }
+    }
+    for (; i < count; ++i) {
         crossfade = crossfade > 0xFFFFFFFFu - X ? 0xFFFFFFFFu : crossfade + X;
         a += stepA;
         b += stepB;
