@@ -215,9 +215,12 @@ float PBrandf() {
 void PBrandfFill(float* out, int count) {
     if (count <= 0)
         return;
+    // rand() * 2^-30 - 1 is (rand() - 2^30) * 2^-30, and rounding that integer to float before
+    // the exact scaling by a power of two rounds as PBrandf does: four values an instruction.
     threadGenerator().draw(count, [&out](const uint32_t* v, int n) {
         for (int k = 0; k < n; ++k)
-            out[k] = static_cast<float>(static_cast<int>(v[k] >> 1) * (1.0 / 1073741824.0) - 1.0);
+            out[k] = static_cast<float>(static_cast<int32_t>(v[k] >> 1) - 0x40000000) *
+                     (1.0f / 1073741824.0f);
         out += n;
     });
 }
