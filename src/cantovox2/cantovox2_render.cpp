@@ -274,8 +274,7 @@ bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
                 i += run;
                 continue;
             }
-            const uint64_t fade = uint64_t{s.crossfadePosition} + X;
-            s.crossfadePosition = fade > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(fade);
+            // A period starts: the crossfade restarts from the period clock.
             s.periodPhase += P;
             const double dt = (i - lastStart) * T;
             lastStart = i;
