@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,40 @@ public:
         r_[i_] = v;
         i_ = (i_ + 1) % 34;
         return static_cast<int>(v >> 1);
+    }
+    // count values of next() into out, in order: a loop without the ring's wrap-around
+    // arithmetic, the seed checked once.
+    template <class Emit> void draw(int count, Emit&& emit) {
+        const uint64_t s = g_seed.load(std::memory_order_acquire);
+        if (s != seeded_)
+            seed(s);
+        // The 31 newest values, oldest first, then the new ones after them.
+        constexpr int kLag = 31, kChunk = 256;
+        uint32_t w[kLag + kChunk];
+        const int oldest = (i_ + 34 - kLag) % 34, upper = std::min(34 - oldest, kLag);
+        std::copy(r_ + oldest, r_ + oldest + upper, w);
+        std::copy(r_, r_ + (kLag - upper), w + upper);
+        while (count > 0) {
+            const int n = count < kChunk ? count : kChunk;
+            // The three newest values ride in registers: reading them back from the stores
+            // just made would stall on store forwarding.
+            uint32_t a = w[kLag - 3], b = w[kLag - 2], c = w[kLag - 1];
+            for (int k = kLag; k < kLag + n; ++k) {
+                const uint32_t v = w[k - 31] + a;
+                w[k] = v;
+                a = b;
+                b = c;
+                c = v;
+            }
+            emit(w + kLag, n);
+            for (int k = 0; k < kLag; ++k)
+                w[k] = w[n + k];
+            count -= n;
+        }
+        // Back into the ring, the newest 31 values just before the write index; the other three
+        // places are written before they are read.
+        std::copy(w, w + kLag, r_);
+        i_ = kLag;
     }
     // Back to a thread that has not drawn yet: the next draw seeds.
     void forget() { seeded_ = 0; }
@@ -175,6 +210,24 @@ double PBrand() {
 
 float PBrandf() {
     return static_cast<float>(PBrand());
+}
+
+void PBrandfFill(float* out, int count) {
+    if (count <= 0)
+        return;
+    // rand() * 2^-30 - 1 is (rand() - 2^30) * 2^-30, and rounding that integer to float before
+    // the exact scaling by a power of two rounds as PBrandf does: four values an instruction.
+    threadGenerator().draw(count, [&out](const uint32_t* v, int n) {
+        for (int k = 0; k < n; ++k)
+            out[k] = static_cast<float>(static_cast<int32_t>(v[k] >> 1) - 0x40000000) *
+                     (1.0f / 1073741824.0f);
+        out += n;
+    });
+}
+
+void Pskip(int count) {
+    if (count > 0)
+        threadGenerator().draw(count, [](const uint32_t*, int) {});
 }
 
 } // namespace zelvar

@@ -16,5 +16,9 @@ float PUrandf();
 double PBrand();
 // PBrand rounded to float.
 float PBrandf();
+// count values of PBrandf into out: the values count calls would return, in the same order.
+void PBrandfFill(float* out, int count);
+// Moves the sequence on by count draws, as count calls of any of the above would.
+void Pskip(int count);
 
 } // namespace zelvar

@@ -1,12 +1,14 @@
 #include "cantovox/fft_tools.h"
 
 #include "singer/fft_tools.h"
+#include "singer/float4.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace acme {
 
@@ -72,8 +74,9 @@ void cubicWeights(float x, float (&w)[4]) {
     w[3] = (x3 - x2) / 2.0f;
 }
 
-float catmullRom(float y0, float y1, float y2, float y3, float u) {
-    const float u2 = u * u, u3 = u2 * u;
+// On floats or on Float4 (four at once, the same operations).
+template <class T> T catmullRom(T y0, T y1, T y2, T y3, T u) {
+    const T u2 = u * u, u3 = u2 * u;
     return y1 + (y2 - y1) * (3.0f * u2 - 2.0f * u3) + (y2 - y0) * (u3 - 2.0f * u2 + u) / 2.0f +
            (y3 - y1) * (u3 - u2) / 2.0f;
 }
@@ -121,6 +124,31 @@ struct PaddedSpectrum {
         outRe = catmullRom(re[i], re[i + 1], re[i + 2], re[i + 3], u);
         outIm = catmullRom(im[i], im[i + 1], im[i + 2], im[i + 3], u);
     }
+    void operator()(float t, float& outRe, float& outIm) const { at(t, outRe, outIm); }
+    // at() at four positions.
+    void at4(const float t[4], Float4& outRe, Float4& outIm) const {
+        const float end = static_cast<float>(h) + 1.0f;
+        Int4 inside;
+        Float4 p;
+        for (int m = 0; m < 4; ++m) {
+            const bool ok = t[m] >= 0.0f && !(t[m] > end);
+            inside[m] = ok ? -1 : 0;
+            p[m] = ok ? t[m] : 0.0f; // a lane outside still reads in bounds
+        }
+        const Int4 i = __builtin_convertvector(p, Int4);
+        const Float4 u = p - __builtin_convertvector(i, Float4);
+        uint32_t at[4][4];
+        for (int m = 0; m < 4; ++m)
+            for (int d = 0; d < 4; ++d)
+                at[d][m] = static_cast<uint32_t>(i[m] + d);
+        const Float4 r = catmullRom(gather4(re, at[0]), gather4(re, at[1]), gather4(re, at[2]),
+                                    gather4(re, at[3]), u);
+        const Float4 q = catmullRom(gather4(im, at[0]), gather4(im, at[1]), gather4(im, at[2]),
+                                    gather4(im, at[3]), u);
+        const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        outRe = inside ? r : zero;
+        outIm = inside ? q : zero;
+    }
 };
 
 void putBin(float* dst, int h, int i, float re, float im) {
@@ -150,7 +178,20 @@ void stretchSegment(const Read& read, int h, float f0, float f1, float d0, float
     if (!(first <= last))
         return;
     const float slope = (d1 - d0) / (f1 - f0);
-    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) {
+    int i = static_cast<int>(first);
+    const int end = static_cast<int>(last);
+    if constexpr (std::is_same_v<Read, PaddedSpectrum>) {
+        for (; i + 3 <= end; i += 4) {
+            float at[4];
+            for (int m = 0; m < 4; ++m)
+                at[m] = d0 + (static_cast<float>(i + m) - f0) * slope;
+            Float4 re, im;
+            read.at4(at, re, im);
+            for (int m = 0; m < 4; ++m)
+                putBin(dst, h, i + m, re[m], im[m]);
+        }
+    }
+    for (; i <= end; ++i) {
         float re, im;
         read(d0 + (static_cast<float>(i) - f0) * slope, re, im);
         putBin(dst, h, i, re, im);
@@ -364,8 +405,7 @@ void FFTTools::stretchWaveFormants(const float* src, int h, const SFormants& S, 
         return;
     }
     const PaddedSpectrum padded(src, h);
-    auto read = [&padded](float t, float& re, float& im) { padded.at(t, re, im); };
-    stretchFormants(read, h, S, T, x, dst);
+    stretchFormants(padded, h, S, T, x, dst);
 }
 
 } // namespace acme

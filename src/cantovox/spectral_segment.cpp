@@ -3,6 +3,7 @@
 #include "base/random.h"
 #include "cantovox/fft_tools.h"
 #include "phonetics/phoneme.h"
+#include "singer/noise_draws.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,25 +233,26 @@ void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int 
         smoothToward(a, b, w, count);
         return;
     }
-    float s1 = 0.0f, s2 = 0.0f;
-    for (int i = 0; i <= kHarmonics; ++i) {
-        const float r1 = zelvar::PBrandf(), r2 = zelvar::PBrandf();
-        float rate, target, imag;
-        if (i < count) {
-            const float m = std::clamp(d * static_cast<float>(i) + c, 0.0f, 1.0f);
-            rate = std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f);
-            target = ((r1 - s1) * m + 1.0f - m) * w;
-            imag = m * (r2 - s2) * w;
-        } else {
-            rate = 1.0f;
-            target = (r1 - s1) * w;
-            imag = (r2 - s2) * w;
+    NoiseDraws draws;
+    float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], target[NoiseDraws::kRun],
+        imag[NoiseDraws::kRun], rate[NoiseDraws::kRun];
+    for (int i0 = 0; i0 <= kHarmonics; i0 += NoiseDraws::kRun) {
+        const int n = std::min(NoiseDraws::kRun, kHarmonics + 1 - i0);
+        draws.next(n, d1, d2);
+        for (int j = 0; j < n; ++j) {
+            const int i = i0 + j;
+            if (i < count) {
+                const float m = std::clamp(d * static_cast<float>(i) + c, 0.0f, 1.0f);
+                rate[j] = std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f);
+                target[j] = (d1[j] * m + 1.0f - m) * w;
+                imag[j] = m * d2[j] * w;
+            } else {
+                rate[j] = 1.0f;
+                target[j] = d1[j] * w;
+                imag[j] = d2[j] * w;
+            }
         }
-        noise[i] += (target - noise[i]) * rate;
-        if (i > 0 && i < kHarmonics)
-            noise[kHarmonics + i] += (imag - noise[kHarmonics + i]) * rate;
-        s1 += 0.18f * (r1 - 2.0f * s1);
-        s2 += 0.18f * (r2 - 2.0f * s2);
+        follow(i0, n, target, imag, rate);
     }
 }
 
@@ -261,30 +263,42 @@ void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int
         smoothToward(a, b, w, count);
         return;
     }
-    float s1 = 0.0f, s2 = 0.0f;
-    for (int i = 0; i <= kHarmonics; ++i) {
-        const float r1 = zelvar::PBrandf(), r2 = zelvar::PBrandf();
-        float m, rate;
-        if (i < count) {
-            m = std::clamp(d * static_cast<float>(i) + c, 0.0f, 1.0f);
-            rate = std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f);
-        } else {
-            m = level;
-            rate = 1.0f;
+    NoiseDraws draws;
+    float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], target[NoiseDraws::kRun],
+        imag[NoiseDraws::kRun], rate[NoiseDraws::kRun];
+    for (int i0 = 0; i0 <= kHarmonics; i0 += NoiseDraws::kRun) {
+        const int n = std::min(NoiseDraws::kRun, kHarmonics + 1 - i0);
+        draws.next(n, d1, d2);
+        for (int j = 0; j < n; ++j) {
+            const int i = i0 + j;
+            float m;
+            if (i < count) {
+                m = std::clamp(d * static_cast<float>(i) + c, 0.0f, 1.0f);
+                rate[j] = std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f);
+            } else {
+                m = level;
+                rate[j] = 1.0f;
+            }
+            target[j] = (1.0f - m + d1[j] * m) * w;
+            imag[j] = m * d2[j] * w;
         }
-        const float target = (1.0f - m + (r1 - s1) * m) * w;
-        const float imag = m * (r2 - s2) * w;
-        noise[i] += (target - noise[i]) * rate;
-        if (i > 0 && i < kHarmonics)
-            noise[kHarmonics + i] += (imag - noise[kHarmonics + i]) * rate;
-        s1 += 0.18f * (r1 - 2.0f * s1);
-        s2 += 0.18f * (r2 - 2.0f * s2);
+        follow(i0, n, target, imag, rate);
     }
 }
 
+void SpectralSegment::follow(int i0, int n, const float* target, const float* imag,
+                             const float* rate) {
+    float* re = noise + i0;
+    for (int j = 0; j < n; ++j)
+        re[j] += (target[j] - re[j]) * rate[j];
+    // Bins 0 and kHarmonics have no imaginary part.
+    float* im = noise + kHarmonics + i0;
+    for (int j = i0 == 0 ? 1 : 0; j < n && i0 + j < kHarmonics; ++j)
+        im[j] += (imag[j] - im[j]) * rate[j];
+}
+
 void SpectralSegment::smoothToward(float a, float b, float w, int count) {
-    for (int i = 0; i < 2 * (kHarmonics + 1); ++i)
-        zelvar::PBrandf();
+    zelvar::Pskip(2 * (kHarmonics + 1));
     for (int i = 0; i <= kHarmonics; ++i) {
         const float rate = i < count ? std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f) : 1.0f;
         noise[i] += (w - noise[i]) * rate;

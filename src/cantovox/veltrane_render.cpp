@@ -2,6 +2,7 @@
 // and the read-out of the period buffers, joined by the crossfade that follows the main phase.
 
 #include "cantovox/veltrane.h"
+#include "singer/float4.h"
 #include "singer/render_session.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr int kReadStreams[] = {
 };
 
 // Catmull-Rom read of a 512-sample period at a phase (9 bits of index, 23 of fraction).
-float cubicRead(const float* wave, uint32_t phase) {
+[[gnu::always_inline]] inline float cubicRead(const float* wave, uint32_t phase) {
     const uint32_t j = phase >> 23;
     const float t = static_cast<float>(phase & 0x7FFFFF) * (1.0f / 8388608.0f);
     const float y0 = wave[(j - 1) & 511], y1 = wave[j], y2 = wave[(j + 1) & 511],
@@ -35,6 +36,78 @@ float cubicRead(const float* wave, uint32_t phase) {
     const float t2 = t * t, t3 = t2 * t;
     return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
            (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
+}
+
+// cubicRead at four phases.
+[[gnu::always_inline]] inline Float4 cubicRead4(const float* wave, const uint32_t phase[4]) {
+    uint32_t at[4][4];
+    for (int m = 0; m < 4; ++m) {
+        const uint32_t j = phase[m] >> 23;
+        at[0][m] = (j - 1) & 511;
+        at[1][m] = j;
+        at[2][m] = (j + 1) & 511;
+        at[3][m] = (j + 2) & 511;
+    }
+    const Float4 t = lowBits4(phase, 0x7FFFFF) * (1.0f / 8388608.0f);
+    const Float4 y0 = gather4(wave, at[0]), y1 = gather4(wave, at[1]), y2 = gather4(wave, at[2]),
+                 y3 = gather4(wave, at[3]);
+    const Float4 t2 = t * t, t3 = t2 * t;
+    return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
+           (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
+}
+
+// Reads out `count` samples in which no period starts: the main phase moves on by `increment` a
+// sample, both buffers are read at their own steps and crossfaded through the table by the main
+// phase, and the voice fades in.
+void readOut(VeltraneSession& s, const float* __restrict table, uint32_t increment, float fadeStep,
+             float* __restrict out, int count) {
+    const float* __restrict bufferA = s.bufferA;
+    const float* __restrict bufferB = s.bufferB;
+    uint32_t phase = s.mainPhase, a = s.phaseA, b = s.phaseB;
+    const uint32_t stepA = s.incrementA, stepB = s.incrementB;
+    float fadeIn = s.fadeIn;
+    int i = 0;
+    // Once faded in (the fade stays at 1), four samples at a time.
+    if (fadeIn == 1.0f && fadeStep >= 0.0f) {
+        for (; i + 4 <= count; i += 4) {
+            uint32_t p[4], pa[4], pb[4], lo[4], hi[4];
+            for (int m = 0; m < 4; ++m) {
+                phase += increment;
+                a += stepA;
+                b += stepB;
+                p[m] = phase;
+                pa[m] = a;
+                pb[m] = b;
+                lo[m] = phase >> 20;
+                hi[m] = lo[m] + 1;
+            }
+            const Float4 va = cubicRead4(bufferA, pa);
+            const Float4 vb = cubicRead4(bufferB, pb);
+            const Float4 t0 = gather4(table, lo);
+            const Float4 x =
+                t0 + (gather4(table, hi) - t0) * lowBits4(p, 0xFFFFF) * (1.0f / 1048576.0f);
+            const Float4 v = va + (vb - va) * x;
+            for (int m = 0; m < 4; ++m)
+                out[i + m] = v[m];
+        }
+    }
+    for (; i < count; ++i) {
+        phase += increment;
+        a += stepA;
+        b += stepB;
+        const float va = cubicRead(bufferA, a);
+        const float vb = cubicRead(bufferB, b);
+        // The crossfade follows the main phase through the squeezed curve.
+        const uint32_t k = phase >> 20;
+        const float x = table[k] + (table[k + 1] - table[k]) * static_cast<float>(phase & 0xFFFFF) *
+                                       (1.0f / 1048576.0f);
+        fadeIn = std::min(1.0f, fadeIn + fadeStep);
+        out[i] = fadeIn * (va + (vb - va) * x);
+    }
+    s.mainPhase = phase;
+    s.phaseA = a;
+    s.phaseB = b;
+    s.fadeIn = fadeIn;
 }
 
 } // namespace
@@ -142,25 +215,26 @@ bool Veltrane::render(RenderingSession* rs, int32_t frames) {
         };
 
         int lastStart = 0;
-        for (int i = 0; i < n; ++i) {
-            const uint32_t before = s.mainPhase;
-            s.mainPhase += increment;
-            if (s.mainPhase < before || s.firstPeriod) {
-                advance(i - lastStart);
-                lastStart = i;
-                generateWaveform(s, cc, *rs, 0.0, w, increment);
+        for (int i = 0; i < n;) {
+            // The samples before the next period starts are read out in one run.
+            int run = n - i;
+            if (s.firstPeriod)
+                run = 0;
+            else if (increment > 0)
+                run = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(run),
+                                                          (0xFFFFFFFFu - s.mainPhase) / increment));
+            if (run > 0) {
+                readOut(s, table, increment, fadeStep, out + done + i, run);
+                i += run;
+                continue;
             }
-            s.phaseA += s.incrementA;
-            s.phaseB += s.incrementB;
-            const float a = cubicRead(s.bufferA, s.phaseA);
-            const float b = cubicRead(s.bufferB, s.phaseB);
-            // The crossfade follows the main phase through the squeezed curve.
-            const uint32_t k = s.mainPhase >> 20;
-            const float x = table[k] + (table[k + 1] - table[k]) *
-                                           static_cast<float>(s.mainPhase & 0xFFFFF) *
-                                           (1.0f / 1048576.0f);
-            s.fadeIn = std::min(1.0f, s.fadeIn + fadeStep);
-            out[done + i] = s.fadeIn * (a + (b - a) * x);
+            s.mainPhase += increment;
+            advance(i - lastStart);
+            lastStart = i;
+            generateWaveform(s, cc, *rs, 0.0, w, increment);
+            // The first sample of the new period, read as the run reads the others.
+            readOut(s, table, 0, fadeStep, out + done + i, 1);
+            ++i;
         }
         if (db_.lpcNoise != 0)
             mixLadderNoise(s, out + done, n, cc.noiseGain, static_cast<float>(rate), cc.tractScale);

@@ -4,6 +4,7 @@
 #include "cantovox2/cantovox2.h"
 
 #include "base/random.h"
+#include "singer/float4.h"
 #include "singer/render_session.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ constexpr auto kReadStreams = [] {
     return streams;
 }();
 
-float cubicRead(const float* wave, uint32_t phase) {
+[[gnu::always_inline]] inline float cubicRead(const float* wave, uint32_t phase) {
     const uint32_t j = phase >> 23;
     const float t = static_cast<float>(phase & 0x7FFFFF) * (1.0f / 8388608.0f);
     const float ym1 = wave[(j - 1) & 511], y0 = wave[j], y1 = wave[(j + 1) & 511],
@@ -37,6 +38,79 @@ float cubicRead(const float* wave, uint32_t phase) {
     const float t2 = t * t, t3 = t2 * t;
     return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
            0.5f * (y2 - y0) * (t3 - t2);
+}
+
+// cubicRead at four phases.
+[[gnu::always_inline]] inline Float4 cubicRead4(const float* wave, const uint32_t phase[4]) {
+    uint32_t at[4][4];
+    for (int m = 0; m < 4; ++m) {
+        const uint32_t j = phase[m] >> 23;
+        at[0][m] = (j - 1) & 511;
+        at[1][m] = j;
+        at[2][m] = (j + 1) & 511;
+        at[3][m] = (j + 2) & 511;
+    }
+    const Float4 t = lowBits4(phase, 0x7FFFFF) * (1.0f / 8388608.0f);
+    const Float4 ym1 = gather4(wave, at[0]), y0 = gather4(wave, at[1]), y1 = gather4(wave, at[2]),
+                 y2 = gather4(wave, at[3]);
+    const Float4 t2 = t * t, t3 = t2 * t;
+    return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
+           0.5f * (y2 - y0) * (t3 - t2);
+}
+
+// Reads out `count` samples in which no period starts: the period clock and the crossfade move
+// on by P and X a sample (the crossfade stopping at its end), both periods are read at their
+// own steps, crossfaded through the table and faded in.
+void readOut(Cantovox2Session& s, const float* __restrict table, uint32_t X, uint32_t P,
+             float fadeStep, float* __restrict out, int count) {
+    const float* __restrict previous = s.previousWave;
+    const float* __restrict current = s.currentWave;
+    uint32_t crossfade = s.crossfadePosition, a = s.previousReadPhase, b = s.currentReadPhase;
+    const uint32_t stepA = s.previousIncrement, stepB = s.currentIncrement;
+    float fadeIn = s.fadeIn;
+    int i = 0;
+    // Once faded in (the fade stays at 1), four samples at a time.
+    if (fadeIn == 1.0f && fadeStep >= 0.0f) {
+        for (; i + 4 <= count; i += 4) {
+            uint32_t c[4], pa[4], pb[4], lo[4], hi[4];
+            for (int m = 0; m < 4; ++m) {
+                crossfade = crossfade > 0xFFFFFFFFu - X ? 0xFFFFFFFFu : crossfade + X;
+                a += stepA;
+                b += stepB;
+                c[m] = crossfade;
+                pa[m] = a;
+                pb[m] = b;
+                lo[m] = crossfade >> 20;
+                hi[m] = lo[m] + 1;
+            }
+            const Float4 prev = cubicRead4(previous, pa);
+            const Float4 cur = cubicRead4(current, pb);
+            const Float4 t0 = gather4(table, lo);
+            const Float4 w =
+                t0 + (gather4(table, hi) - t0) * lowBits4(c, 0xFFFFF) * (1.0f / 1048576.0f);
+            const Float4 v = prev + (cur - prev) * w;
+            for (int m = 0; m < 4; ++m)
+                out[i + m] = v[m];
+        }
+    }
+    for (; i < count; ++i) {
+        crossfade = crossfade > 0xFFFFFFFFu - X ? 0xFFFFFFFFu : crossfade + X;
+        a += stepA;
+        b += stepB;
+        const float prev = cubicRead(previous, a);
+        const float cur = cubicRead(current, b);
+        const uint32_t ti = crossfade >> 20;
+        const float w = table[ti] + (table[ti + 1] - table[ti]) *
+                                        static_cast<float>(crossfade & 0xFFFFF) *
+                                        (1.0f / 1048576.0f);
+        fadeIn = std::min(1.0f, fadeIn + fadeStep);
+        out[i] = fadeIn * (prev + (cur - prev) * w);
+    }
+    s.crossfadePosition = crossfade;
+    s.periodPhase += static_cast<uint32_t>(count) * P;
+    s.previousReadPhase = a;
+    s.currentReadPhase = b;
+    s.fadeIn = fadeIn;
 }
 
 } // namespace
@@ -164,6 +238,7 @@ bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
         phonemeChange(s, f);
 
     const float* table = crossfade_.data();
+    const float fadeStep = static_cast<float>(T / 0.002);
     const double windowKeytrack = voice_.windowKeytrack, windowSquarify = voice_.windowSquarify;
     Cantovox2CCs cc;
     for (int done = 0; done < frames;) {
@@ -186,35 +261,36 @@ bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
         const double S = static_cast<double>(cc.phonemeRate) * cc.segmentRate;
 
         int lastStart = 0;
-        for (int i = 0; i < n; ++i) {
-            const uint64_t fade = uint64_t{s.crossfadePosition} + X;
-            s.crossfadePosition = fade > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(fade);
-            const uint32_t before = s.periodPhase;
-            s.periodPhase += P;
-            if (s.periodPhase < before || s.firstPeriod) {
-                const double dt = (i - lastStart) * T;
-                lastStart = i;
-                const uint64_t c = (uint64_t{s.periodPhase} * X + P / 2) / P;
-                s.crossfadePosition = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(c);
-                if (s.timer.incrementTime(cc.phonemeRate * dt))
-                    phonemeChange(s, f);
-                pitchGroupCheck(s, f);
-                s.current.incrementTime(dt * S);
-                s.previous.incrementTime(dt * S);
-                s.current.setFadeOutAmount(1.0);
-                s.previous.setFadeOutAmount(s.current.getFader());
-                generateWaveform(s, cc, *rs, 0.0, F, P);
+        for (int i = 0; i < n;) {
+            // The samples before the next period starts are read out in one run.
+            int run = n - i;
+            if (s.firstPeriod)
+                run = 0;
+            else if (P > 0)
+                run = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(run),
+                                                          (0xFFFFFFFFu - s.periodPhase) / P));
+            if (run > 0) {
+                readOut(s, table, X, P, fadeStep, out + done + i, run);
+                i += run;
+                continue;
             }
-            s.previousReadPhase += s.previousIncrement;
-            s.currentReadPhase += s.currentIncrement;
-            const float prev = cubicRead(s.previousWave, s.previousReadPhase);
-            const float cur = cubicRead(s.currentWave, s.currentReadPhase);
-            const uint32_t c = s.crossfadePosition;
-            const uint32_t ti = c >> 20;
-            const float w = table[ti] + (table[ti + 1] - table[ti]) *
-                                            static_cast<float>(c & 0xFFFFF) * (1.0f / 1048576.0f);
-            s.fadeIn = std::min(1.0f, s.fadeIn + static_cast<float>(T / 0.002));
-            out[done + i] = s.fadeIn * (prev + (cur - prev) * w);
+            // A period starts: the crossfade restarts from the period clock.
+            s.periodPhase += P;
+            const double dt = (i - lastStart) * T;
+            lastStart = i;
+            const uint64_t c = (uint64_t{s.periodPhase} * X + P / 2) / P;
+            s.crossfadePosition = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(c);
+            if (s.timer.incrementTime(cc.phonemeRate * dt))
+                phonemeChange(s, f);
+            pitchGroupCheck(s, f);
+            s.current.incrementTime(dt * S);
+            s.previous.incrementTime(dt * S);
+            s.current.setFadeOutAmount(1.0);
+            s.previous.setFadeOutAmount(s.current.getFader());
+            generateWaveform(s, cc, *rs, 0.0, F, P);
+            // The first sample of the new period, read as the run reads the others.
+            readOut(s, table, 0, 0, fadeStep, out + done + i, 1);
+            ++i;
         }
         if (voice_.lpcNoise != 0)
             mixLadderNoise(s, out + done, n, cc.noiseLevel, static_cast<float>(rate),

@@ -3,6 +3,7 @@
 #include "base/random.h"
 #include "phonetics/phoneme.h"
 #include "singer/fft_tools.h"
+#include "singer/noise_draws.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,19 +255,26 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
         }
         return;
     }
-    float m1 = 0.0f, m2 = 0.0f;
-    for (int k = 0; k <= harmonics; ++k) {
-        const float x1 = zelvar::PBrandf(), x2 = zelvar::PBrandf();
-        const float d1 = x1 - m1, d2 = x2 - m2;
-        float beta = std::clamp(slope * static_cast<float>(k) + offset, 0.0f, 1.0f);
-        float omega = std::clamp(0.2f * static_cast<float>(k) + offset, 0.0f, 1.0f);
-        if (k >= limit)
-            beta = omega = 1.0f;
-        spectrum[k] += ((1.0f - beta + beta * d1) * gain - spectrum[k]) * omega;
-        if (k > 0 && k < harmonics)
-            spectrum[harmonics + k] += (beta * d2 * gain - spectrum[harmonics + k]) * omega;
-        m1 += (x1 - 2.0f * m1) * 0.18f;
-        m2 += (x2 - 2.0f * m2) * 0.18f;
+    NoiseDraws draws;
+    float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], beta[NoiseDraws::kRun],
+        omega[NoiseDraws::kRun];
+    for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
+        const int n = std::min(NoiseDraws::kRun, harmonics + 1 - k0);
+        draws.next(n, d1, d2);
+        for (int j = 0; j < n; ++j) {
+            const int k = k0 + j;
+            beta[j] = std::clamp(slope * static_cast<float>(k) + offset, 0.0f, 1.0f);
+            omega[j] = std::clamp(0.2f * static_cast<float>(k) + offset, 0.0f, 1.0f);
+            if (k >= limit)
+                beta[j] = omega[j] = 1.0f;
+        }
+        float* re = spectrum + k0;
+        for (int j = 0; j < n; ++j)
+            re[j] += ((1.0f - beta[j] + beta[j] * d1[j]) * gain - re[j]) * omega[j];
+        // Bins 0 and `harmonics` have no imaginary part.
+        float* im = spectrum + harmonics + k0;
+        for (int j = k0 == 0 ? 1 : 0; j < n && k0 + j < harmonics; ++j)
+            im[j] += (beta[j] * d2[j] * gain - im[j]) * omega[j];
     }
 }
 
@@ -280,18 +288,23 @@ void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float s
         }
         return;
     }
-    float m1 = 0.0f, m2 = 0.0f;
-    for (int k = 0; k <= harmonics; ++k) {
-        const float x1 = zelvar::PBrandf(), x2 = zelvar::PBrandf();
-        const float d1 = x1 - m1, d2 = x2 - m2;
-        float beta = std::clamp(slope * static_cast<float>(k) + offset, 0.0f, 1.0f);
-        if (k >= limit)
-            beta = above;
-        spectrum[k] = (1.0f - beta + beta * d1) * gain;
-        if (k > 0 && k < harmonics)
-            spectrum[harmonics + k] = beta * d2 * gain;
-        m1 += (x1 - 2.0f * m1) * 0.18f;
-        m2 += (x2 - 2.0f * m2) * 0.18f;
+    NoiseDraws draws;
+    float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], beta[NoiseDraws::kRun];
+    for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
+        const int n = std::min(NoiseDraws::kRun, harmonics + 1 - k0);
+        draws.next(n, d1, d2);
+        for (int j = 0; j < n; ++j) {
+            const int k = k0 + j;
+            beta[j] =
+                k >= limit ? above : std::clamp(slope * static_cast<float>(k) + offset, 0.0f, 1.0f);
+        }
+        float* re = spectrum + k0;
+        for (int j = 0; j < n; ++j)
+            re[j] = (1.0f - beta[j] + beta[j] * d1[j]) * gain;
+        // Bins 0 and `harmonics` have no imaginary part.
+        float* im = spectrum + harmonics + k0;
+        for (int j = k0 == 0 ? 1 : 0; j < n && k0 + j < harmonics; ++j)
+            im[j] = beta[j] * d2[j] * gain;
     }
 }
 

@@ -1,9 +1,12 @@
 #include "singer/fft_tools.h"
 
+#include "singer/float4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace acme {
 
@@ -99,8 +102,9 @@ float imagPart(const float* s, int n, int k) {
     return (k < 1 || k > n - 1) ? 0.0f : s[n + k];
 }
 
-float catmullRom(float pm1, float p0, float p1, float p2, float t) {
-    const float t2 = t * t, t3 = t2 * t;
+// On floats or on Float4 (four at once, the same operations).
+template <class T> T catmullRom(T pm1, T p0, T p1, T p2, T t) {
+    const T t2 = t * t, t3 = t2 * t;
     return p0 + (3.0f * t2 - 2.0f * t3) * (p1 - p0) + (t3 / 2.0f - t2 + t / 2.0f) * (p1 - pm1) +
            (t3 / 2.0f - t2 / 2.0f) * (p2 - p0);
 }
@@ -134,6 +138,33 @@ struct PaddedSpectrum {
         outRe = catmullRom(re[i], re[i + 1], re[i + 2], re[i + 3], t);
         outIm = catmullRom(im[i], im[i + 1], im[i + 2], im[i + 3], t);
     }
+    void operator()(float position, float& outRe, float& outIm) const {
+        at(position, outRe, outIm);
+    }
+    // at() at four positions.
+    void at4(const float position[4], Float4& outRe, Float4& outIm) const {
+        const float end = static_cast<float>(n) + 2.0f;
+        Int4 inside;
+        Float4 p;
+        for (int m = 0; m < 4; ++m) {
+            const bool ok = position[m] >= 0.0f && position[m] < end;
+            inside[m] = ok ? -1 : 0;
+            p[m] = ok ? position[m] : 0.0f; // a lane outside still reads in bounds
+        }
+        const Int4 i = __builtin_convertvector(p, Int4);
+        const Float4 t = p - __builtin_convertvector(i, Float4);
+        uint32_t at[4][4];
+        for (int m = 0; m < 4; ++m)
+            for (int d = 0; d < 4; ++d)
+                at[d][m] = static_cast<uint32_t>(i[m] + d);
+        const Float4 r = catmullRom(gather4(re, at[0]), gather4(re, at[1]), gather4(re, at[2]),
+                                    gather4(re, at[3]), t);
+        const Float4 q = catmullRom(gather4(im, at[0]), gather4(im, at[1]), gather4(im, at[2]),
+                                    gather4(im, at[3]), t);
+        const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        outRe = inside ? r : zero;
+        outIm = inside ? q : zero;
+    }
 };
 
 // The stretch of one segment reading through `read(position, re, im)`.
@@ -148,7 +179,25 @@ void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float
     if (first > last)
         return;
     float position = y0 + (first - x0) * slope;
-    for (int k = static_cast<int>(first); k <= static_cast<int>(last); ++k) {
+    int k = static_cast<int>(first);
+    const int end = static_cast<int>(last);
+    if constexpr (std::is_same_v<Read, PaddedSpectrum>) {
+        for (; k + 3 <= end; k += 4) {
+            float at[4];
+            for (float& p : at) {
+                p = position;
+                position += slope;
+            }
+            Float4 re, im;
+            read.at4(at, re, im);
+            for (int m = 0; m < 4; ++m) {
+                out[k + m] = re[m];
+                if (k + m > 0 && k + m < n)
+                    out[n + k + m] = im[m];
+            }
+        }
+    }
+    for (; k <= end; ++k) {
         float re, im;
         read(position, re, im);
         out[k] = re;
@@ -346,8 +395,7 @@ void FFTToolsCv2::stretchWaveFormants(const float* spectrum, int n, SFormants so
         return;
     }
     const PaddedSpectrum padded(spectrum, n);
-    auto read = [&padded](float position, float& re, float& im) { padded.at(position, re, im); };
-    stretchFormants(read, n, source, target, scale, out);
+    stretchFormants(padded, n, source, target, scale, out);
 }
 
 void FFTToolsCv2::getBridgeRotation(const float* a, const float* b, int n, float* out) {

@@ -51,6 +51,50 @@ TEST(Random, EveryThreadDrawsTheSeedsSequenceWithoutSharingState) {
     EXPECT_EQ(PUrand(), want[0] / 2147483648.0);
 }
 
+// A batch of draws is the same values as the calls one by one, and leaves the generator where
+// they would: short batches, batches across the generator's lag of 31 and its chunks of 256.
+TEST(Random, BatchedDrawsAndSkipsFollowTheSequence) {
+    const int counts[] = {1, 2, 30, 31, 32, 255, 256, 257, 700};
+    for (int count : counts) {
+        Psrand(99);
+        std::vector<float> want(static_cast<size_t>(count) * 3);
+        for (float& v : want)
+            v = PBrandf();
+        const float after = PBrandf();
+        Psrand(99);
+        std::vector<float> got(want.size());
+        PBrandfFill(got.data(), count);
+        Pskip(count);
+        PBrandfFill(got.data() + 2 * count, count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << count;
+        for (int i = 2 * count; i < 3 * count; ++i)
+            ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << count;
+        EXPECT_EQ(PBrandf(), after) << count;
+    }
+    // Batches between single draws, the generator's ring at every offset.
+    Psrand(3);
+    std::vector<float> want(2000);
+    for (float& v : want)
+        v = PBrandf();
+    Psrand(3);
+    size_t at = 0;
+    for (int step = 1; at + static_cast<size_t>(step) + 1 < want.size(); ++step) {
+        ASSERT_EQ(PBrandf(), want[at++]) << step;
+        std::vector<float> got(static_cast<size_t>(step % 40));
+        PBrandfFill(got.data(), static_cast<int>(got.size()));
+        for (float g : got)
+            ASSERT_EQ(g, want[at++]) << step;
+    }
+    // Nothing drawn for an empty batch.
+    Psrand(5);
+    const float first = PBrandf();
+    Psrand(5);
+    PBrandfFill(nullptr, 0);
+    Pskip(0);
+    EXPECT_EQ(PBrandf(), first);
+}
+
 TEST(Random, DoubleRangesAreHalfOpen) {
     Psrand(7);
     for (int i = 0; i < 100000; ++i) {
