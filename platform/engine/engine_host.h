@@ -1,6 +1,7 @@
 // The Host record the engine hands every instance, and its answers to the host callback.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -49,7 +50,7 @@ private:
     AudioFileHandler openAudio_;
     AudioFileHandler releaseAudio_;
     RecordingLender recordings_;
-    int unknownOpcodes_ = 0;
+    std::atomic<int> unknownOpcodes_{0};
 };
 
 } // namespace zelvar::engine

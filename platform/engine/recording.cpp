@@ -224,30 +224,51 @@ void RecordingLender::open(HostAudioFile* file) {
     release(file);
     file->ok = 0;
     if (file->path == nullptr) {
+        std::lock_guard<std::mutex> hold(lock_);
         lastError_ = "recording record without a path";
         return;
     }
     auto rec = std::make_unique<Recording>();
-    if (!loadRecording(file->path, *rec, lastError_))
+    std::string error;
+    if (!loadRecording(file->path, *rec, error)) {
+        std::lock_guard<std::mutex> hold(lock_);
+        lastError_ = error;
         return;
+    }
     file->sampleRate = rec->sampleRate;
     file->samples = rec->samples.data();
     file->frameCount = static_cast<int64_t>(rec->samples.size());
     file->regionCount = static_cast<int32_t>(rec->regions.size());
     file->regions = rec->regions.data();
     file->ok = 1;
+    std::lock_guard<std::mutex> hold(lock_);
     lent_[file] = std::move(rec);
 }
 
 void RecordingLender::release(HostAudioFile* file) {
-    auto it = lent_.find(file);
-    if (it == lent_.end())
-        return;
+    std::unique_ptr<Recording> gone;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto it = lent_.find(file);
+        if (it == lent_.end())
+            return;
+        gone = std::move(it->second);
+        lent_.erase(it);
+    }
     // What the record pointed at is gone: leave no dangling pointers in it.
     file->ok = 0;
     file->samples = nullptr;
     file->regions = nullptr;
-    lent_.erase(it);
+}
+
+size_t RecordingLender::openCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lent_.size();
+}
+
+std::string RecordingLender::lastError() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lastError_;
 }
 
 } // namespace zelvar::engine
