@@ -391,7 +391,8 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
         if (!(rec.sampleRate > 0.0) || !std::isfinite(rec.sampleRate) || rec.frameCount < 0 ||
             rec.frameCount != lengths[i]) {
             if (rec.frameCount != lengths[i])
-                r.log << "READ ERROR! " << rec.path << " changed length since its labels were read\n";
+                r.log << "READ ERROR! " << rec.path
+                      << " changed length since its labels were read\n";
             else
                 r.log << "READ ERROR! " << rec.path << " has no usable sample rate\n";
             rec.close(&rec);
@@ -404,7 +405,8 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
             if (voice.lpcNoise != 0 && type != 0 &&
                 !(f.frequency < static_cast<float>(rec.sampleRate) / 2.0f)) {
                 r.log << "Refused lpcNoiseSepFreq" << n + 1 << ": " << f.frequency
-                      << " Hz is not below half the rate of " << rec.path << "; the filter passes\n";
+                      << " Hz is not below half the rate of " << rec.path
+                      << "; the filter passes\n";
                 type = 0;
             }
             r.frames.filters[n].setup(type, f.frequency, f.q, f.gain,

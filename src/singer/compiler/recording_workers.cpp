@@ -26,8 +26,8 @@ void forEachRecording(size_t count, unsigned threads, const std::function<void(s
 }
 
 OpenAhead::OpenAhead(std::vector<PseudoHaf>& recordings, unsigned threads, size_t window)
-    : recordings_(recordings), window_(std::max<size_t>(1, window)),
-      ready_(recordings.size(), 0), opened_(recordings.size(), 0) {
+    : recordings_(recordings), window_(std::max<size_t>(1, window)), ready_(recordings.size(), 0),
+      opened_(recordings.size(), 0) {
     const unsigned n = workerCount(threads, recordings.size());
     for (unsigned t = 0; t < n && !recordings.empty(); ++t)
         workers_.emplace_back([this] { work(); });
