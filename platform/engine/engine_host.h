@@ -24,7 +24,8 @@ public:
     int32_t sdkVersion() const { return sdkVersion_; }
 
     // Opcodes 1 and 2: open a recording into the record, and release what opening delivered. The
-    // engine's own lender serves them unless a test installs handlers of its own.
+    // engine's own lender serves them unless a test installs handlers of its own. Plugins may call
+    // them from several threads at once for different records (the voice compiler's workers).
     using AudioFileHandler = std::function<void(VIMOPluginSDK::HostAudioFile*)>;
     void setAudioFileHandlers(AudioFileHandler open, AudioFileHandler release) {
         openAudio_ = std::move(open);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <sstream>
 #include <thread>
 
@@ -465,9 +466,17 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
         std::mutex lock;
         std::condition_variable finishedOne;
         std::vector<char> finished(total, 0);
+        // Longest first, so that no long recording is left running alone at the end.
+        std::vector<size_t> order(total);
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return lengths[a] > lengths[b]; });
         std::atomic<size_t> next{0};
         const auto work = [&] {
-            for (size_t i = next++; i < total && i <= firstFailed.load(); i = next++) {
+            for (size_t k = next++; k < total; k = next++) {
+                const size_t i = order[k];
+                if (i > firstFailed.load())
+                    continue;
                 analyse(i);
                 if (results[i].readError) {
                     size_t seen = firstFailed.load();
