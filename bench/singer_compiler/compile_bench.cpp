@@ -1,6 +1,7 @@
-// Voice compile time per minute of recordings, on one core and on all cores (the parallel
-// analysis gives the same voice byte for byte). The anchor is the recordings' own length: the
-// counter "realtime_factor" is seconds of recordings compiled per second.
+// Voice compile time per minute of recordings on 1, 2 and 4 threads (any count gives the same
+// voice byte for byte). The anchor is the recordings' own length: the counter "realtime_factor"
+// is seconds of recordings compiled per second, and "speedup" is the time of the one-thread
+// compile of the same folder over this one's (run the one-thread case first, as listed).
 //
 // Folders: a synthetic one written at start (eight 15 s recordings of a pulse-train vowel, most
 // of each labelled), and the default voice the build records, when it is there.
@@ -12,10 +13,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -88,16 +91,27 @@ void compileFolder(benchmark::State& state, const std::string& folder) {
     const double minutes = minutesOfRecordings(folder);
     acme::CompileRunOptions options;
     options.threads = static_cast<unsigned>(state.range(0));
+    double seconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         zelvar::engine::EngineHost engine;
         acme::SpectralAnalysisCv2 voice;
         if (acme::compileVoiceFolder(folder, engine.host(), voice, options) != 0)
             state.SkipWithError("compile failed");
         benchmark::DoNotOptimize(voice.frames.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double perCompile =
+        seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    // The one-thread time of each folder, for the speed-up of the runs that follow it.
+    static std::map<std::string, double> oneThread;
+    if (options.threads == 1)
+        oneThread[folder] = perCompile;
     state.counters["recording_minutes"] = minutes;
     state.counters["realtime_factor"] =
         benchmark::Counter(minutes * 60.0 * state.iterations(), benchmark::Counter::kIsRate);
+    if (const auto it = oneThread.find(folder); it != oneThread.end() && perCompile > 0.0)
+        state.counters["speedup"] = it->second / perCompile;
 }
 
 void CompileSynthetic(benchmark::State& state) {
@@ -108,14 +122,13 @@ void CompileDefaultVoice(benchmark::State& state) {
     compileFolder(state, std::string(ZV_BUILD_DIR) + "/data/voice");
 }
 
-const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-
 } // namespace
 
-BENCHMARK(CompileSynthetic)->Arg(1)->Arg(kCores)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(CompileSynthetic)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(CompileDefaultVoice)
     ->Arg(1)
-    ->Arg(kCores)
+    ->Arg(2)
+    ->Arg(4)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -1,6 +1,7 @@
 // The Host record the engine hands every instance, and its answers to the host callback.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -23,7 +24,8 @@ public:
     int32_t sdkVersion() const { return sdkVersion_; }
 
     // Opcodes 1 and 2: open a recording into the record, and release what opening delivered. The
-    // engine's own lender serves them unless a test installs handlers of its own.
+    // engine's own lender serves them unless a test installs handlers of its own. Plugins may call
+    // them from several threads at once for different records (the voice compiler's workers).
     using AudioFileHandler = std::function<void(VIMOPluginSDK::HostAudioFile*)>;
     void setAudioFileHandlers(AudioFileHandler open, AudioFileHandler release) {
         openAudio_ = std::move(open);
@@ -49,7 +51,7 @@ private:
     AudioFileHandler openAudio_;
     AudioFileHandler releaseAudio_;
     RecordingLender recordings_;
-    int unknownOpcodes_ = 0;
+    std::atomic<int> unknownOpcodes_{0};
 };
 
 } // namespace zelvar::engine

@@ -1,10 +1,12 @@
 #include "platform/engine/recording.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -50,7 +52,15 @@ std::vector<Chunk> chunksOf(const uint8_t* begin, const uint8_t* end) {
 // chunks. libsndfile also parses the other chunks, and some damaged LIST chunks send it into a
 // loop that never ends; the regions are read by readRecordingRegions instead.
 std::vector<uint8_t> audioChunksOnly(const std::vector<uint8_t>& file) {
-    std::vector<uint8_t> out(file.begin(), file.begin() + 12);
+    // Sized once: a recording is decoded three times per compile, on several threads at once.
+    size_t size = 12;
+    for (const Chunk& c : chunksOf(file.data() + 12, file.data() + file.size())) {
+        if (isTag(c.tag, "fmt ") || isTag(c.tag, "fact") || isTag(c.tag, "data"))
+            size += 8 + c.size + (c.size & 1);
+    }
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    out.assign(file.begin(), file.begin() + 12);
     for (const Chunk& c : chunksOf(file.data() + 12, file.data() + file.size())) {
         if (!isTag(c.tag, "fmt ") && !isTag(c.tag, "fact") && !isTag(c.tag, "data"))
             continue;
@@ -164,23 +174,50 @@ bool readRecordingRegions(const std::vector<uint8_t>& file, std::vector<HostAudi
     return true;
 }
 
+namespace {
+
+// The whole of an open file, read into one block of the size the file reports (growing only if
+// the file grows meanwhile).
+bool readWhole(int fd, std::vector<uint8_t>& bytes) {
+    struct stat st {};
+    size_t capacity = 65536;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        capacity = static_cast<size_t>(st.st_size) + 1; // one more byte sees the end
+    bytes.resize(capacity);
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);
+    return true;
+}
+
+} // namespace
+
 bool loadRecording(const std::string& path, Recording& out, std::string& error) {
-    std::string why, text;
-    bool cut = false;
+    std::string why;
     // A regular file only, opened without waiting on a FIFO.
     const int fd = openInputFile(path, why);
     if (fd < 0) {
         error = "cannot open recording " + path + ": " + why;
         return false;
     }
-    const bool read = readAtMost(fd, std::numeric_limits<size_t>::max() - 1, text, cut);
+    std::vector<uint8_t> bytes;
+    const bool read = readWhole(fd, bytes);
     ::close(fd);
     if (!read) {
         error = "cannot read recording " + path;
         return false;
     }
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    text = std::string();
     if (!readRecordingRegions(bytes, out.regions, error)) {
         error = "recording " + path + ": " + error;
         return false;
@@ -203,12 +240,19 @@ bool loadRecording(const std::string& path, Recording& out, std::string& error) 
         error = "recording " + path + " has no usable audio";
         return false;
     }
+    out.sampleRate = info.samplerate;
+    if (info.channels == 1) {
+        out.samples.resize(static_cast<size_t>(info.frames));
+        const sf_count_t got = sf_readf_float(sf, out.samples.data(), info.frames);
+        sf_close(sf);
+        out.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
+        return true;
+    }
     std::vector<float> interleaved(static_cast<size_t>(info.frames) *
                                    static_cast<size_t>(info.channels));
     const sf_count_t got = sf_readf_float(sf, interleaved.data(), info.frames);
     sf_close(sf);
-    out.sampleRate = info.samplerate;
-    out.samples.assign(static_cast<size_t>(std::max<sf_count_t>(got, 0)), 0.0f);
+    out.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
     for (size_t f = 0; f < out.samples.size(); ++f) {
         float sum = 0;
         for (int c = 0; c < info.channels; ++c)
@@ -224,30 +268,51 @@ void RecordingLender::open(HostAudioFile* file) {
     release(file);
     file->ok = 0;
     if (file->path == nullptr) {
+        std::lock_guard<std::mutex> hold(lock_);
         lastError_ = "recording record without a path";
         return;
     }
     auto rec = std::make_unique<Recording>();
-    if (!loadRecording(file->path, *rec, lastError_))
+    std::string error;
+    if (!loadRecording(file->path, *rec, error)) {
+        std::lock_guard<std::mutex> hold(lock_);
+        lastError_ = error;
         return;
+    }
     file->sampleRate = rec->sampleRate;
     file->samples = rec->samples.data();
     file->frameCount = static_cast<int64_t>(rec->samples.size());
     file->regionCount = static_cast<int32_t>(rec->regions.size());
     file->regions = rec->regions.data();
     file->ok = 1;
+    std::lock_guard<std::mutex> hold(lock_);
     lent_[file] = std::move(rec);
 }
 
 void RecordingLender::release(HostAudioFile* file) {
-    auto it = lent_.find(file);
-    if (it == lent_.end())
-        return;
+    std::unique_ptr<Recording> gone;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto it = lent_.find(file);
+        if (it == lent_.end())
+            return;
+        gone = std::move(it->second);
+        lent_.erase(it);
+    }
     // What the record pointed at is gone: leave no dangling pointers in it.
     file->ok = 0;
     file->samples = nullptr;
     file->regions = nullptr;
-    lent_.erase(it);
+}
+
+size_t RecordingLender::openCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lent_.size();
+}
+
+std::string RecordingLender::lastError() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lastError_;
 }
 
 } // namespace zelvar::engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,17 @@ bool readRecordingRegions(const std::vector<uint8_t>& file,
 bool loadRecording(const std::string& path, Recording& out, std::string& error);
 
 // Serves opcodes 1 and 2: lends each opened record its recording until the record is released.
+// Plugins may open and release different records from several threads at once (the voice
+// compiler decodes recordings on its workers); files are decoded outside the lock.
 class RecordingLender {
 public:
     void open(VIMOPluginSDK::HostAudioFile* file);
     void release(VIMOPluginSDK::HostAudioFile* file);
-    size_t openCount() const { return lent_.size(); }
-    const std::string& lastError() const { return lastError_; }
+    size_t openCount() const;
+    std::string lastError() const;
 
 private:
+    mutable std::mutex lock_;
     std::map<VIMOPluginSDK::HostAudioFile*, std::unique_ptr<Recording>> lent_;
     std::string lastError_;
 };

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include <unistd.h>
 
@@ -53,13 +54,32 @@ void RiffWriter::writeContents(std::ostream& out) const {
     }
 }
 
+namespace {
+
+// An output stream buffer that hands every write straight to a C file, so a large chunk tree is
+// written without a second copy of it in memory.
+class FileOutput : public std::streambuf {
+public:
+    explicit FileOutput(FILE* file) : file_(file) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<size_t>(n), file_));
+    }
+
+private:
+    FILE* file_;
+};
+
+} // namespace
+
 bool RiffWriter::writeFile(const std::string& path) const {
     if (getSize() > 0xFFFFFFFFull)
-        return false;
-    std::ostringstream buffer;
-    writeData(buffer);
-    const std::string bytes = buffer.str();
-    if (!buffer)
         return false;
 
     // Written beside the target under a name of its own and renamed over it, so a failure never
@@ -75,7 +95,10 @@ bool RiffWriter::writeFile(const std::string& path) const {
         ::unlink(temporary.c_str());
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    FileOutput output(file);
+    std::ostream out(&output);
+    writeData(out);
+    bool ok = static_cast<bool>(out);
     ok = (std::fflush(file) == 0) && ok;
     ok = (std::fclose(file) == 0) && ok;
     if (ok)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <numeric>
 
 namespace acme {
@@ -150,7 +151,24 @@ TEST(CompileRun, SecondCompileOfTheSameFolderSucceedsWithTheSameVoice) {
     EXPECT_EQ(readFileBytes(dir / "voice_log.txt").find("Cannot find file"), std::string::npos);
 }
 
-TEST(CompileRun, ParallelAnalysisGivesTheSameBytes) {
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every file a compile writes (database, log, pictures, pitch logs) by path, with its bytes.
+std::map<std::string, std::string> compileOutputs(const ScratchFolder& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        const std::string path = entry.path().string();
+        if (endsWith(path, ".log.bmp") || endsWith(path, ".pitchlog") ||
+            endsWith(path, "/voice_db.qvrfmt") || endsWith(path, "/voice_log.txt"))
+            out[path] = readFileBytes(path);
+    }
+    return out;
+}
+
+TEST(CompileRun, AnyThreadCountWritesTheSameBytes) {
     ScratchFolder dir("parallel");
     writeTinyVoice(dir);
     writeRecording(dir / "three.zwav", testing::vowel(kRate, 120.0, 0.6),
@@ -158,15 +176,30 @@ TEST(CompileRun, ParallelAnalysisGivesTheSameBytes) {
     fs::create_directories(dir / "sub");
     writeRecording(dir / "sub/four.zwav", testing::vowel(kRate, 180.0, 0.5),
                    {{at(0.1), at(0.3), "e"}});
-    writeText(dir / "voice_cfg.txt", "lpcNoise=1\nnoiseMedianCutWidth=2\nlogPitch=1\n");
-    Compiled one, many;
+    writeRecording(dir / "five.zwav", testing::vowel(kRate, 140.0, 0.4), {});
+    // The refused filter gives every recording lines of its own in the log.
+    writeText(dir / "voice_cfg.txt",
+              "lpcNoise=1\nnoiseMedianCutWidth=2\nlogPitch=1\n"
+              "lpcNoiseSepType1=1\nlpcNoiseSepFreq1=9000\nlpcNoiseSepQ1=0.7\n");
+    Compiled one;
     compile(dir.path(), one, 1);
-    ASSERT_EQ(one.result, 0);
-    const std::string db = readFileBytes(dir / "voice_db.qvrfmt");
-    compile(dir.path(), many, 3);
-    ASSERT_EQ(many.result, 0);
-    EXPECT_EQ(readFileBytes(dir / "voice_db.qvrfmt"), db);
-    EXPECT_EQ(many.report.recordings, 4u);
+    ASSERT_EQ(one.result, 0) << one.report.error;
+    const auto expected = compileOutputs(dir);
+    ASSERT_EQ(expected.size(), 2u + 5u + 5u); // database, log, a picture and a pitch log each
+    EXPECT_NE(expected.at(dir / "voice_log.txt").find("Refused lpcNoiseSepFreq1"),
+              std::string::npos);
+    for (unsigned threads : {2u, 4u, 0u}) {
+        for (const auto& [path, bytes] : expected)
+            fs::remove(path);
+        Compiled many;
+        compile(dir.path(), many, threads);
+        ASSERT_EQ(many.result, 0) << threads;
+        EXPECT_EQ(many.report.recordings, 5u);
+        const auto got = compileOutputs(dir);
+        ASSERT_EQ(got.size(), expected.size()) << threads;
+        for (const auto& [path, bytes] : expected)
+            EXPECT_TRUE(got.at(path) == bytes) << path << " differs on " << threads << " threads";
+    }
 }
 
 TEST(CompileRun, PitchLogHoldsTheTrackedPitchInKilohertz) {
@@ -353,34 +386,41 @@ TEST(CompileRun, FailedSaveIsReported) {
 }
 
 TEST(CompileRun, ReadErrorPartWayKeepsEarlierFramesAndReportsFailure) {
-    ScratchFolder dir("readerror");
-    testing::FakeHost host;
-    for (int i = 0; i < 5; ++i) {
-        std::string name = "r";
-        name += std::to_string(i) + ".zwav";
-        const std::string path = dir / name;
-        writeText(path, "");
-        testing::FakeRecording r;
-        r.rate = kRate;
-        r.samples = testing::vowel(kRate, kPitch, 0.5);
-        r.regions = {testing::region(at(0.1), at(0.2), i == 0 ? "a" : "e")};
-        // The third opens for its check and its label scan, then fails for the analysis.
-        if (i == 2)
-            r.failFromOpen = 2;
-        host.files[path] = r;
+    // On several threads the later recordings may be analysed already when the failure is found.
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        ScratchFolder dir("readerror");
+        testing::FakeHost host;
+        for (int i = 0; i < 5; ++i) {
+            std::string name = "r";
+            name += std::to_string(i) + ".zwav";
+            const std::string path = dir / name;
+            writeText(path, "");
+            testing::FakeRecording r;
+            r.rate = kRate;
+            r.samples = testing::vowel(kRate, kPitch, 0.5);
+            r.regions = {testing::region(at(0.1), at(0.2), i == 0 ? "a" : "e")};
+            // The third opens for its check and its label scan, then fails for the analysis.
+            if (i == 2)
+                r.failFromOpen = 2;
+            host.files[path] = r;
+        }
+        SpectralAnalysisCv2 voice;
+        CompileRunReport report;
+        CompileRunOptions options;
+        options.threads = threads;
+        EXPECT_EQ(compileVoiceFolder(dir.path(), host.host(), voice, options, &report), 11);
+        EXPECT_EQ(host.opens, host.releases + 1); // the failed open has nothing to release
+        const std::string log = readFileBytes(dir / "voice_log.txt");
+        EXPECT_NE(log.find("Analysis on " + (dir / "r2.zwav") + "\nREAD ERROR!\n"),
+                  std::string::npos);
+        EXPECT_EQ(log.find("Done!!!"), std::string::npos);
+        EXPECT_EQ(log.find("Analysis on " + (dir / "r3.zwav")), std::string::npos);
+        // The frames of the first two recordings stay in memory; no partial database is written.
+        EXPECT_GT(voice.frames.size(), 50u);
+        EXPECT_LT(voice.frames.back().time, 1.0);
+        EXPECT_FALSE(fs::exists(dir / "voice_db.qvrfmt"));
     }
-    SpectralAnalysisCv2 voice;
-    CompileRunReport report;
-    EXPECT_EQ(compileVoiceFolder(dir.path(), host.host(), voice, {}, &report), 11);
-    EXPECT_EQ(host.opens, host.releases + 1); // the failed open has nothing to release
-    const std::string log = readFileBytes(dir / "voice_log.txt");
-    EXPECT_NE(log.find("Analysis on " + (dir / "r2.zwav") + "\nREAD ERROR!\n"), std::string::npos);
-    EXPECT_EQ(log.find("Done!!!"), std::string::npos);
-    EXPECT_EQ(log.find("Analysis on " + (dir / "r3.zwav")), std::string::npos);
-    // The frames of the first two recordings stay in memory; no partial database is written.
-    EXPECT_GT(voice.frames.size(), 50u);
-    EXPECT_LT(voice.frames.back().time, 1.0);
-    EXPECT_FALSE(fs::exists(dir / "voice_db.qvrfmt"));
 }
 
 TEST(CompileRun, OnlyNamesEndingInZwavAreRecordings) {

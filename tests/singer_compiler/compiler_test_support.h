@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ private:
     };
     static intptr_t callback(Host* h, int32_t opcode, int64_t, void* data) {
         FakeHost& self = *reinterpret_cast<Record*>(h)->owner;
+        // The compiler opens and releases recordings from its workers.
+        std::lock_guard<std::mutex> hold(self.lock_);
         auto* file = static_cast<HostAudioFile*>(data);
         if (opcode == 1) {
             ++self.opens;
@@ -110,6 +113,7 @@ private:
         return 0;
     }
     Record record_;
+    std::mutex lock_;
     std::vector<std::unique_ptr<std::string>> texts_;
     std::vector<std::unique_ptr<HostAudioFile>> records_;
 };

@@ -4,12 +4,19 @@
 #include "singer/compiler/log_picture.h"
 #include "singer/compiler/noise_lpc.h"
 #include "singer/compiler/pitch_track.h"
+#include "singer/compiler/recording_workers.h"
 #include "singer/fft_tools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <sstream>
 #include <thread>
 
 namespace acme {
@@ -39,6 +46,14 @@ struct RecordingFrames {
     std::vector<unsigned char> waveData;
     std::vector<float> track;
     quickRbjFilter filters[4];
+};
+
+// What a worker made of one recording: its frames and its lines for the compile log.
+struct RecordingResult {
+    std::ostringstream log;
+    RecordingFrames frames;
+    double rate = 0.0;
+    bool readError = false;
 };
 
 float phaseOf(const float* s, int h) {
@@ -325,10 +340,27 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
         *log << "Scanning all files for global information\n"
              << "Found:" << recordings.size() << " files\n";
 
+    const size_t total = recordings.size();
+    const unsigned threads = workerCount(options.threads, total);
     std::vector<PitchTrackOverrideCv2> overrides;
     std::vector<UsedSegmentCv2> used;
-    if (!parseWaveSections(voice.segmenter, recordings, overrides, used, log, voice.useXsampaIds))
-        return CalcWavesResult::kScanFailed;
+    // Each recording's length at the label scan: the timeline the labels were placed on, which
+    // gives every recording its offset before any earlier one is analysed.
+    std::vector<int64_t> lengths(total, -1);
+    {
+        std::unique_ptr<OpenAhead> ahead;
+        if (threads > 1)
+            ahead = std::make_unique<OpenAhead>(recordings, threads, 2 * size_t{threads});
+        const auto open = [&](size_t i) {
+            const bool ok = ahead ? ahead->take(i) : recordings[i].open(&recordings[i]);
+            if (ok)
+                lengths[i] = recordings[i].frameCount;
+            return ok;
+        };
+        if (!parseWaveSections(voice.segmenter, recordings, overrides, used, log,
+                               voice.useXsampaIds, open))
+            return CalcWavesResult::kScanFailed;
+    }
     voice.segmenter.createFallbackMap();
     if (log != nullptr)
         writeInventoryReport(*log, voice.segmenter, overrides.size(), used.size());
@@ -341,93 +373,135 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
             0.5 - 0.5 * std::cos(static_cast<double>(i) * static_cast<double>(0.0015339808f)));
     const AnalysisContext ctx{&voice, &cfg, window, hann.data(), &overrides, &used};
 
-    unsigned threads = options.threads == 0 ? std::thread::hardware_concurrency() : options.threads;
-    threads = std::max(1u, threads);
-    const size_t total = recordings.size();
-    size_t next = 0, done = 0;
-    int64_t offset = 0;
+    std::vector<int64_t> offsets(total, 0);
+    for (size_t i = 1; i < total; ++i)
+        offsets[i] = offsets[i - 1] + lengths[i - 1];
+
+    // Recordings past the first one that failed are not analysed (nor pictured) once that is known.
+    std::atomic<size_t> firstFailed{total};
+    std::vector<RecordingResult> results(total);
+    const auto analyse = [&](size_t i) {
+        RecordingResult& r = results[i];
+        PseudoHaf& rec = recordings[i];
+        r.log << "Analysis on " << rec.path << "\n";
+        if (!rec.open(&rec)) {
+            r.log << "READ ERROR!\n";
+            r.readError = true;
+            return;
+        }
+        if (!(rec.sampleRate > 0.0) || !std::isfinite(rec.sampleRate) || rec.frameCount < 0 ||
+            rec.frameCount != lengths[i]) {
+            if (rec.frameCount != lengths[i])
+                r.log << "READ ERROR! " << rec.path
+                      << " changed length since its labels were read\n";
+            else
+                r.log << "READ ERROR! " << rec.path << " has no usable sample rate\n";
+            rec.close(&rec);
+            r.readError = true;
+            return;
+        }
+        for (int n = 0; n < 4; ++n) {
+            const auto& f = voice.lpcNoiseSep[n];
+            int type = f.type;
+            if (voice.lpcNoise != 0 && type != 0 &&
+                !(f.frequency < static_cast<float>(rec.sampleRate) / 2.0f)) {
+                r.log << "Refused lpcNoiseSepFreq" << n + 1 << ": " << f.frequency
+                      << " Hz is not below half the rate of " << rec.path
+                      << "; the filter passes\n";
+                type = 0;
+            }
+            r.frames.filters[n].setup(type, f.frequency, f.q, f.gain,
+                                      static_cast<float>(rec.sampleRate));
+        }
+        analyseRecording(rec, offsets[i], ctx, r.frames);
+        r.rate = rec.sampleRate;
+        const bool wanted = i < firstFailed.load();
+        if (cfg.logPitch != 0 && wanted)
+            writePitchLog(std::string(rec.path) + ".pitchlog", r.frames.track, rec.sampleRate);
+        rec.close(&rec);
+        r.frames.track = std::vector<float>();
+        std::vector<SpectralWaveCv2>& frames = r.frames.frames;
+        if (cfg.noiseMedianCutWidth > 0)
+            medianCutNoiseLimits(frames, cfg.noiseMedianCutWidth, cfg.noiseMedianCutBias, 0,
+                                 static_cast<int>(frames.size()));
+        if (wanted)
+            logPic(frames.data(), frames.size(), r.frames.waveData, voice.waveDataSize,
+                   voice.floatFrames, std::string(rec.path) + ".log.bmp");
+    };
+    // Adds a recording's frames to the voice, in recording order; false after a read error.
+    size_t done = 0;
+    const auto merge = [&](size_t i) {
+        RecordingResult& r = results[i];
+        if (log != nullptr)
+            *log << r.log.str();
+        if (r.readError)
+            return false;
+        const size_t base = voice.waveData.size();
+        const uint32_t shift = static_cast<uint32_t>(voice.floatFrames ? base / 4 : base);
+        for (SpectralWaveCv2& f : r.frames.frames) {
+            f.dataOffset += shift;
+            voice.frames.push_back(f);
+        }
+        voice.lpcData.insert(voice.lpcData.end(), r.frames.lpc.begin(), r.frames.lpc.end());
+        voice.waveData.insert(voice.waveData.end(), r.frames.waveData.begin(),
+                              r.frames.waveData.end());
+        if (voice.lpcNoise != 0 && !r.frames.frames.empty())
+            voice.voiceSampleRate = static_cast<float>(r.rate);
+        r = RecordingResult();
+        ++done;
+        if (options.progress)
+            options.progress(done, total);
+        return true;
+    };
+
     bool readError = false;
-    while (next < total && !readError) {
-        // Open a batch on this thread (the host is called from one thread only), analyse it in
-        // parallel, then add the results in recording order.
-        std::vector<size_t> batch;
-        std::vector<int64_t> offsets;
-        while (batch.size() < threads && next < total) {
-            PseudoHaf& rec = recordings[next];
-            if (log != nullptr)
-                *log << "Analysis on " << rec.path << "\n";
-            if (!rec.open(&rec)) {
-                if (log != nullptr)
-                    *log << "READ ERROR!\n";
-                readError = true;
-                break;
-            }
-            if (!(rec.sampleRate > 0.0) || !std::isfinite(rec.sampleRate) || rec.frameCount < 0) {
-                if (log != nullptr)
-                    *log << "READ ERROR! " << rec.path << " has no usable sample rate\n";
-                rec.close(&rec);
-                readError = true;
-                break;
-            }
-            batch.push_back(next);
-            offsets.push_back(offset);
-            offset += rec.frameCount;
-            ++next;
+    if (threads == 1) {
+        for (size_t i = 0; i < total && !readError; ++i) {
+            analyse(i);
+            readError = !merge(i);
         }
-        std::vector<RecordingFrames> results(batch.size());
-        for (size_t b = 0; b < batch.size(); ++b) {
-            const PseudoHaf& rec = recordings[batch[b]];
-            for (int n = 0; n < 4; ++n) {
-                const auto& f = voice.lpcNoiseSep[n];
-                int type = f.type;
-                if (voice.lpcNoise != 0 && type != 0 &&
-                    !(f.frequency < static_cast<float>(rec.sampleRate) / 2.0f)) {
-                    if (log != nullptr)
-                        *log << "Refused lpcNoiseSepFreq" << n + 1 << ": " << f.frequency
-                             << " Hz is not below half the rate of " << rec.path
-                             << "; the filter passes\n";
-                    type = 0;
+    } else {
+        // Each worker opens, analyses and pictures the next recording; this thread adds them to
+        // the voice in recording order as they finish.
+        std::mutex lock;
+        std::condition_variable finishedOne;
+        std::vector<char> finished(total, 0);
+        // Longest first, so that no long recording is left running alone at the end.
+        std::vector<size_t> order(total);
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return lengths[a] > lengths[b]; });
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t k = next++; k < total; k = next++) {
+                const size_t i = order[k];
+                if (i > firstFailed.load())
+                    continue;
+                analyse(i);
+                if (results[i].readError) {
+                    size_t seen = firstFailed.load();
+                    while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
+                    }
                 }
-                results[b].filters[n].setup(type, f.frequency, f.q, f.gain,
-                                            static_cast<float>(rec.sampleRate));
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    finished[i] = 1;
+                }
+                finishedOne.notify_all();
             }
-        }
+        };
         std::vector<std::thread> workers;
-        for (size_t b = 1; b < batch.size(); ++b)
-            workers.emplace_back(
-                [&, b] { analyseRecording(recordings[batch[b]], offsets[b], ctx, results[b]); });
-        if (!batch.empty())
-            analyseRecording(recordings[batch[0]], offsets[0], ctx, results[0]);
+        for (unsigned t = 0; t < threads; ++t)
+            workers.emplace_back(work);
+        for (size_t i = 0; i < total && !readError; ++i) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                finishedOne.wait(hold, [&] { return finished[i] != 0; });
+            }
+            readError = !merge(i);
+        }
         for (std::thread& w : workers)
             w.join();
-
-        for (size_t b = 0; b < batch.size(); ++b) {
-            PseudoHaf& rec = recordings[batch[b]];
-            RecordingFrames& r = results[b];
-            if (cfg.logPitch != 0)
-                writePitchLog(std::string(rec.path) + ".pitchlog", r.track, rec.sampleRate);
-            const double rate = rec.sampleRate;
-            rec.close(&rec);
-            const int first = static_cast<int>(voice.frames.size());
-            const size_t base = voice.waveData.size();
-            const uint32_t shift = static_cast<uint32_t>(voice.floatFrames ? base / 4 : base);
-            for (SpectralWaveCv2& f : r.frames) {
-                f.dataOffset += shift;
-                voice.frames.push_back(f);
-            }
-            voice.lpcData.insert(voice.lpcData.end(), r.lpc.begin(), r.lpc.end());
-            voice.waveData.insert(voice.waveData.end(), r.waveData.begin(), r.waveData.end());
-            if (voice.lpcNoise != 0 && !r.frames.empty())
-                voice.voiceSampleRate = static_cast<float>(rate);
-            const int last = static_cast<int>(voice.frames.size());
-            if (cfg.noiseMedianCutWidth > 0)
-                medianCutNoiseLimits(voice.frames, cfg.noiseMedianCutWidth, cfg.noiseMedianCutBias,
-                                     first, last);
-            logPic(voice, std::string(rec.path) + ".log.bmp", first, last - first);
-            ++done;
-            if (options.progress)
-                options.progress(done, total);
-        }
     }
     if (readError)
         return CalcWavesResult::kReadError;

@@ -2,6 +2,7 @@
 
 #include "base/text_conversion.h"
 #include "sdk/plugin_info.h"
+#include "singer/compiler/recording_workers.h"
 
 #include <cmath>
 
@@ -29,32 +30,42 @@ CompileRecordings::CompileRecordings(const std::vector<std::string>& paths, Host
     }
 }
 
-std::string CompileRecordings::check(std::ostream* log, const std::string& folder) {
-    bool openFailed = false, rateConflict = false;
-    double reference = 0.0;
-    for (size_t i = 0; i < records_.size(); ++i) {
+std::string CompileRecordings::check(std::ostream* log, const std::string& folder,
+                                     unsigned threads) {
+    // Opened on the workers (the engine decodes each whole), judged here in recording order.
+    struct Probe {
+        bool ok = false;
+        double rate = 0.0;
+    };
+    std::vector<Probe> probes(records_.size());
+    forEachRecording(records_.size(), threads, [&](size_t i) {
         HostAudioFile* r = records_[i].get();
         if (host_ != nullptr && host_->callback != nullptr)
             host_->callback(host_, kHostOpenAudioFile, 0, r);
-        if (r->ok == 0) {
+        probes[i] = Probe{r->ok != 0, r->sampleRate};
+        if (host_ != nullptr && host_->callback != nullptr)
+            host_->callback(host_, kHostReleaseAudioFile, 0, r);
+    });
+    bool openFailed = false, rateConflict = false;
+    double reference = 0.0;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        const Probe& r = probes[i];
+        if (!r.ok) {
             openFailed = true;
             if (log != nullptr)
                 *log << "Cannot find file: " << texts_[i] << "\n";
-        } else if (!(r->sampleRate > 0.0) || !std::isfinite(r->sampleRate)) {
+        } else if (!(r.rate > 0.0) || !std::isfinite(r.rate)) {
             rateConflict = true;
             if (log != nullptr)
-                *log << "File " << texts_[i] << " has no usable sample rate (" << r->sampleRate
-                     << ")\n";
+                *log << "File " << texts_[i] << " has no usable sample rate (" << r.rate << ")\n";
         } else if (reference == 0.0) {
-            reference = r->sampleRate;
-        } else if (r->sampleRate != reference) {
+            reference = r.rate;
+        } else if (r.rate != reference) {
             rateConflict = true;
             if (log != nullptr)
-                *log << "File " << texts_[i] << " has sample rate " << r->sampleRate
+                *log << "File " << texts_[i] << " has sample rate " << r.rate
                      << " conflicting with rate " << reference << " in other files\n";
         }
-        if (host_ != nullptr && host_->callback != nullptr)
-            host_->callback(host_, kHostReleaseAudioFile, 0, r);
     }
     if (openFailed)
         return "the engine could not open every recording of " + folder;

@@ -24,7 +24,8 @@ public:
     // opened or whose rate is unusable or differs from the others. Returns the failure message
     // for the user, empty when every recording is usable. Frame times are counted in samples of
     // each recording's own rate: recordings at other rates would overlap on the voice's timeline.
-    std::string check(std::ostream* log, const std::string& folder);
+    // threads: recordings opened at once (0: the machine's cores); the log is the same for any.
+    std::string check(std::ostream* log, const std::string& folder, unsigned threads = 1);
 
     std::vector<PseudoHaf>& handles() { return handles_; }
 

@@ -67,7 +67,7 @@ int compileVoiceFolder(const std::string& folder, Host* host, SpectralAnalysisCv
     std::ostream* log = logFile.is_open() ? &logFile : nullptr;
 
     CompileRecordings recordings(paths, host);
-    if (const std::string problem = recordings.check(log, folder); !problem.empty()) {
+    if (const std::string problem = recordings.check(log, folder, options.threads); !problem.empty()) {
         fail(report, options, log, problem);
         return 11;
     }

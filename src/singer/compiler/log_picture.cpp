@@ -67,23 +67,22 @@ bool Picture::write(const std::string& path) const {
 }
 
 // The n values of a frame, decoded from either storage form.
-void decodeFrame(const SpectralAnalysisCv2& voice, const SpectralWaveCv2& frame,
-                 std::vector<float>& out) {
-    const size_t n = voice.waveDataSize;
+void decodeFrame(const std::vector<unsigned char>& waveData, size_t n, bool floatFrames,
+                 const SpectralWaveCv2& frame, std::vector<float>& out) {
     out.assign(n, 0.0f);
-    if (voice.floatFrames) {
+    if (floatFrames) {
         const size_t at = size_t{frame.dataOffset} * 4;
-        if (at + n * 4 <= voice.waveData.size())
-            std::memcpy(out.data(), voice.waveData.data() + at, n * 4);
+        if (at + n * 4 <= waveData.size())
+            std::memcpy(out.data(), waveData.data() + at, n * 4);
         return;
     }
     const size_t at = frame.dataOffset;
-    if (at + n + n / 32 * 4 > voice.waveData.size())
+    if (at + n + n / 32 * 4 > waveData.size())
         return;
-    const auto* bytes = reinterpret_cast<const int8_t*>(voice.waveData.data() + at);
+    const auto* bytes = reinterpret_cast<const int8_t*>(waveData.data() + at);
     for (size_t i = 0; i < n; ++i) {
         float scale;
-        std::memcpy(&scale, voice.waveData.data() + at + n + (i / 32) * 4, 4);
+        std::memcpy(&scale, waveData.data() + at + n + (i / 32) * 4, 4);
         out[i] = static_cast<float>(bytes[i]) * scale;
     }
 }
@@ -128,16 +127,24 @@ uint32_t getComplexColor(float re, float im, bool grey) {
 }
 
 bool logPic(const SpectralAnalysisCv2& voice, const std::string& path, int first, int count) {
-    const int n = static_cast<int>(voice.waveDataSize);
-    const int h = n / 2;
     first = std::max(first, 0);
     count = std::clamp(count, 0, std::max(0, static_cast<int>(voice.frames.size()) - first));
+    return logPic(voice.frames.data() + first, static_cast<size_t>(count), voice.waveData,
+                  voice.waveDataSize, voice.floatFrames, path);
+}
+
+bool logPic(const SpectralWaveCv2* frames, size_t frameCount,
+            const std::vector<unsigned char>& waveData, uint32_t waveDataSize, bool floatFrames,
+            const std::string& path) {
+    const int n = static_cast<int>(waveDataSize);
+    const int h = n / 2;
+    const int count = static_cast<int>(frameCount);
     Picture picture(count + 100, 4 * h + 104);
     std::vector<float> values;
     double previousTime = 0.0;
     for (int i = 0; i < count; ++i) {
-        const SpectralWaveCv2& frame = voice.frames[static_cast<size_t>(first + i)];
-        decodeFrame(voice, frame, values);
+        const SpectralWaveCv2& frame = frames[i];
+        decodeFrame(waveData, waveDataSize, floatFrames, frame, values);
         const float ratio = frame.pitch > 0.0f ? 4.0f * frame.noiseLimit / frame.pitch : 0.0f;
         const float k0 = std::floor(ratio + 0.5f);
         const int column = 50 + i;

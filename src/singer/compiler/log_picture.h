@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace acme {
 
@@ -16,6 +17,11 @@ uint32_t getComplexColor(float re, float im, bool grey);
 // The picture of frames first .. first+count-1 of the voice; false when the file cannot be
 // created or written completely.
 bool logPic(const SpectralAnalysisCv2& voice, const std::string& path, int first, int count);
+// The same picture of frameCount frames whose data offsets count from the start of waveData
+// (one recording's frames before they join the voice).
+bool logPic(const SpectralWaveCv2* frames, size_t frameCount,
+            const std::vector<unsigned char>& waveData, uint32_t waveDataSize, bool floatFrames,
+            const std::string& path);
 
 // 4096 spectra of 128 bins with a phoneme glyph wherever the label changes.
 bool logSpectrumOutput(const std::string& path, const float* spectra, const int* labels);

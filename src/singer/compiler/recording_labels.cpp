@@ -338,12 +338,14 @@ void getPhonemeStatsCv2(const WaveSegmenterCv2& segmenter, PhonemeStatsCv2& stat
 
 bool parseWaveSections(WaveSegmenterCv2& segmenter, std::vector<PseudoHaf>& recordings,
                        std::vector<PitchTrackOverrideCv2>& overrides,
-                       std::vector<UsedSegmentCv2>& used, std::ostream* log, bool xsampa) {
+                       std::vector<UsedSegmentCv2>& used, std::ostream* log, bool xsampa,
+                       const std::function<bool(size_t)>& open) {
     const PitchSelectorCv2& sel = segmenter.pitchSelector;
     int64_t offset = 0;
     bool readable = true;
-    for (PseudoHaf& rec : recordings) {
-        if (!rec.open(&rec)) {
+    for (size_t index = 0; index < recordings.size(); ++index) {
+        PseudoHaf& rec = recordings[index];
+        if (!(open ? open(index) : rec.open(&rec))) {
             readable = false;
             break;
         }

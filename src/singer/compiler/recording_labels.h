@@ -6,6 +6,7 @@
 #include "singer/compiler/recording_handle.h"
 #include "singer/wave_segmenter.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,10 +56,13 @@ void getPhonemeStatsCv2(const WaveSegmenterCv2& segmenter, PhonemeStatsCv2& stat
 
 // Scans every recording's regions in list order. False when a recording cannot be opened (the
 // ones before it keep their entries). Pitch overrides that are not a usable pitch for their
-// recording are refused with an error line. Both lists come back sorted by start time.
+// recording are refused with an error line. Both lists come back sorted by start time. open, when
+// given, opens recording i in place of its handle's own open (the compiler's workers open them
+// ahead); the scan closes each recording itself.
 bool parseWaveSections(WaveSegmenterCv2& segmenter, std::vector<PseudoHaf>& recordings,
                        std::vector<PitchTrackOverrideCv2>& overrides,
-                       std::vector<UsedSegmentCv2>& used, std::ostream* log, bool xsampa);
+                       std::vector<UsedSegmentCv2>& used, std::ostream* log, bool xsampa,
+                       const std::function<bool(size_t)>& open = {});
 
 // The inventory report of the compile log: counts, missing phonemes and the diphone matrix.
 void writeInventoryReport(std::ostream& log, const WaveSegmenterCv2& segmenter,
