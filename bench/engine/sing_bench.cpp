@@ -32,9 +32,9 @@ struct Note {
 const Note kSong[] = {{"twin", 60, 1}, {"kle", 60, 1}, {"twin", 67, 1}, {"kle", 67, 1},
                       {"lit", 69, 1},  {"tle", 69, 1}, {"star", 67, 2}, {"how", 65, 1}};
 
-// Runs a whole process with its output discarded; its wall time in seconds (-1 when it failed)
-// and its peak resident memory in kB.
-double runProcess(const std::vector<std::string>& argv, long& peakKb) {
+// Runs a whole process with its output discarded; its wall time in seconds (-1 when it failed),
+// its processor time (user and system) in seconds and its peak resident memory in kB.
+double runProcess(const std::vector<std::string>& argv, double& cpuSeconds, long& peakKb) {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -51,6 +51,8 @@ double runProcess(const std::vector<std::string>& argv, long& peakKb) {
     if (rc == 0)
         wait4(pid, &status, 0, &usage);
     peakKb = usage.ru_maxrss;
+    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     const auto t1 = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&quiet);
     if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -99,12 +101,14 @@ bool defaultVoiceReady() {
         return false;
     if (fs::exists(voice, ec) && fs::last_write_time(voice, ec) > fs::last_write_time(cfg, ec))
         return true;
+    double cpu = 0;
     long peak = 0;
-    return runProcess({kBuild + "/bin/vimo", "compile", folder.string()}, peak) >= 0;
+    return runProcess({kBuild + "/bin/vimo", "compile", folder.string()}, cpu, peak) >= 0;
 }
 
 // Whole processes, start to exit, run alternately: `vimo sing` of the eight notes and
-// `text2wave -mode singing` of the same song; their medians and ratio.
+// `text2wave -mode singing` of the same song; the medians of their wall times and ratio, and of
+// their processor times, which a busy machine disturbs less.
 void BM_SingEightNotesAgainstFestival(benchmark::State& state) {
     if (!defaultVoiceReady()) {
         state.SkipWithError("no default voice (the build records it with festival and praat)");
@@ -123,18 +127,21 @@ void BM_SingEightNotesAgainstFestival(benchmark::State& state) {
     const std::vector<std::string> festival = {
         "text2wave", "-mode", "singing",
         xml,         "-o",    kBuild + "/bench/sing_eight_notes_festival.wav"};
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     long oursPeak = 0, theirsPeak = 0;
     for (auto _ : state) {
         long vPeak = 0, fPeak = 0;
-        const double v = runProcess(vimo, vPeak);
-        const double f = runProcess(festival, fPeak);
+        double vCpu = 0, fCpu = 0;
+        const double v = runProcess(vimo, vCpu, vPeak);
+        const double f = runProcess(festival, fCpu, fPeak);
         if (v < 0 || f < 0) {
             state.SkipWithError("vimo sing or text2wave failed");
             return;
         }
         ours.push_back(v);
         theirs.push_back(f);
+        oursCpu.push_back(vCpu);
+        theirsCpu.push_back(fCpu);
         oursPeak = std::max(oursPeak, vPeak);
         theirsPeak = std::max(theirsPeak, fPeak);
         state.SetIterationTime(v);
@@ -142,6 +149,9 @@ void BM_SingEightNotesAgainstFestival(benchmark::State& state) {
     state.counters["vimo_ms"] = 1000.0 * median(ours);
     state.counters["festival_ms"] = 1000.0 * median(theirs);
     state.counters["vimo_per_festival"] = median(ours) / median(theirs);
+    state.counters["vimo_cpu_ms"] = 1000.0 * median(oursCpu);
+    state.counters["festival_cpu_ms"] = 1000.0 * median(theirsCpu);
+    state.counters["cpu_vimo_per_festival"] = median(oursCpu) / median(theirsCpu);
     state.counters["vimo_peak_MB"] = static_cast<double>(oursPeak) / 1024.0;
     state.counters["festival_peak_MB"] = static_cast<double>(theirsPeak) / 1024.0;
 }
