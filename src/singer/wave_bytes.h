@@ -20,6 +20,19 @@ public:
     using const_iterator = const unsigned char*;
 
     WaveBytes() = default;
+    WaveBytes(const WaveBytes&) = default;
+    WaveBytes& operator=(const WaveBytes&) = default;
+    // A moved-from view is left empty, never pointing into a mapping it no longer keeps.
+    WaveBytes(WaveBytes&& other) noexcept
+        : own_(std::move(other.own_)), view_(std::exchange(other.view_, nullptr)),
+          viewSize_(std::exchange(other.viewSize_, 0)), keeper_(std::move(other.keeper_)) {}
+    WaveBytes& operator=(WaveBytes&& other) noexcept {
+        own_ = std::move(other.own_);
+        view_ = std::exchange(other.view_, nullptr);
+        viewSize_ = std::exchange(other.viewSize_, 0);
+        keeper_ = std::move(other.keeper_);
+        return *this;
+    }
 
     // Views size bytes at data, kept valid for as long as keeper (or a copy of it) lives.
     void view(const unsigned char* data, size_t size, std::shared_ptr<const void> keeper) {

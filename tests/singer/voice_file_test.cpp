@@ -729,9 +729,9 @@ std::vector<float> spectrumOf(const SpectralAnalysisCv2& voice) {
 }
 
 // The loaded wave data is the file's own bytes, mapped: it stays valid when the file is replaced
-// (a save renames over it) or removed, a copy of the voice shares it, and the mapping goes with
-// the last voice that uses it. A write through the voice copies the bytes and never reaches the
-// file.
+// (a save renames over it) or removed, a copy of the voice shares it, a move leaves the voice it
+// came from empty, and the mapping goes with the last voice that uses it. A write through the voice
+// copies the bytes and never reaches the file.
 TEST(VoiceFile, LoadedWaveDataLivesInTheMappedFileUntilTheLastVoiceGoes) {
     SpectralAnalysisCv2 original;
     fixture::buildVoice(original);
@@ -757,10 +757,13 @@ TEST(VoiceFile, LoadedWaveDataLivesInTheMappedFileUntilTheLastVoiceGoes) {
         fixture::buildVoice(other, options);
         ASSERT_TRUE(other.saveSpectrumFile(path.string()));
         const SpectralAnalysisCv2 copy = *loaded;
+        const SpectralAnalysisCv2 taken = std::move(*loaded);
+        EXPECT_TRUE(loaded->waveData.empty()); // what a move leaves behind holds no view
         loaded.reset();
         fs::remove(path);
         EXPECT_EQ(zelvar::MemFileCount(), 1u);
         EXPECT_EQ(copy.waveData, original.waveData);
+        EXPECT_EQ(taken.waveData, original.waveData);
         EXPECT_EQ(spectrumOf(copy), spectrumOf(original));
     }
     EXPECT_EQ(zelvar::MemFileCount(), 0u);
