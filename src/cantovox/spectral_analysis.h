@@ -7,6 +7,7 @@
 
 #include "cantovox/wave_segmenter.h"
 #include "singer/phoneme_keys.h"
+#include "singer/wave_bytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +78,7 @@ public:
     std::vector<SpectralWave> frames;
     std::vector<SpectralLpcData> lpcData; // one per frame when lpcNoise is set
     WaveSegmenter segmenter;
-    std::vector<unsigned char> waveData;
+    WaveBytes waveData;
     std::vector<SpectrumEqSlice> eqSlices;
 
     // Settings, with the values a database starts with.

@@ -190,7 +190,7 @@ bool SpectralAnalysis::saveSpectrumFile(const std::string& path) const {
 
     appendVoiceDbFrames(form.children, frames, lpcData, static_cast<uint32_t>(waveDataSize),
                         lpcNoise != 0);
-    form.children.emplace_back("data", waveData);
+    form.children.emplace_back("data", waveData.toVector());
     return form.writeFile(path);
 }
 

@@ -107,10 +107,10 @@ bool IFFTree::setLoadMethod(IFF_LOAD_METHOD method) {
         if (base == nullptr)
             return false;
         method_ = method;
+        mapping_.reset(base, [](const unsigned char* mapped) { FreeMemFile(mapped); });
         data_ = base;
         dataSize_ = size;
         readPos_ = 0;
-        mapped_ = true;
         return true;
     }
     case IFF_LOAD_STREAM: {
@@ -388,10 +388,7 @@ bool IFFTree::ReleaseChunkPtr(const void* chunk) {
 }
 
 void IFFTree::releaseLoaded() {
-    if (mapped_) {
-        FreeMemFile(data_);
-        mapped_ = false;
-    }
+    mapping_.reset();
     if (ownsStream_ && stream_ != nullptr)
         std::fclose(stream_);
     if (ownsStream_)

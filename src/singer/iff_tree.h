@@ -74,6 +74,9 @@ public:
     IFFTreeNode* root() const { return root_.get(); }
     IFF_LOAD_METHOD loadMethod() const { return method_; }
     uint64_t dataSize() const { return dataSize_; }
+    // The file's mapping (load method 2), or null: whoever holds it keeps the chunk pointers
+    // valid after the tree is gone.
+    std::shared_ptr<const void> mapping() const { return mapping_; }
     size_t ramChunkCount() const { return ramChunks_.size(); }
 
 private:
@@ -95,7 +98,7 @@ private:
         void operator()(unsigned char* block) const;
     };
     std::unique_ptr<unsigned char, FreeWholeFile> wholeFile_;
-    bool mapped_ = false;
+    std::shared_ptr<const unsigned char> mapping_;
     FILE* stream_ = nullptr;
     bool ownsStream_ = false;
     uint64_t parsePos_ = 0;

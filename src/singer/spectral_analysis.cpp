@@ -206,7 +206,7 @@ bool SpectralAnalysisCv2::saveSpectrumFile(const std::string& path) const {
     segmenter.pitchSelector.savePitchGroups(root.children);
 
     appendVoiceDbFrames(root.children, frames, lpcData, waveDataSize, lpcNoise != 0);
-    root.children.emplace_back("data", waveData);
+    root.children.emplace_back("data", waveData.toVector());
     return root.writeFile(path);
 }
 

@@ -4,6 +4,7 @@
 // saved to the voice database file.
 
 #include "singer/phoneme_keys.h"
+#include "singer/wave_bytes.h"
 #include "singer/wave_segmenter.h"
 
 #include <cstdint>
@@ -58,7 +59,7 @@ public:
     std::vector<SpectralWaveCv2> frames;
     std::vector<SpectralLpcDataCv2> lpcData;
     WaveSegmenterCv2 segmenter;
-    std::vector<unsigned char> waveData;
+    WaveBytes waveData;
     std::vector<SpectrumEqSliceCv2> eqSlices;
 
     // Settings, with the values a new voice starts with.

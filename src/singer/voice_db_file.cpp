@@ -2,7 +2,10 @@
 
 #include "singer/voice_db_file.h"
 
+#include "singer/mem_file.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -41,7 +44,7 @@ int openVoiceDbForm(zelvar::IFFTree& tree, const std::string& path, VoiceDbHeade
 }
 
 int loadVoiceDbWaveData(zelvar::IFFTree& tree, const zelvar::IFFTreeNode& form,
-                        std::vector<unsigned char>& waveData) {
+                        WaveBytes& waveData) {
     const zelvar::IFFTreeNode* dataNode = form.findFirstChild("data");
     if (dataNode == nullptr)
         return kVoiceDbBadRecord;
@@ -54,6 +57,13 @@ int loadVoiceDbWaveData(zelvar::IFFTree& tree, const zelvar::IFFTreeNode& form,
         chunk.emplace(tree, dataNode);
         if (chunk->get() == nullptr)
             return kVoiceDbUnreadable;
+    }
+    // Frames are read in place as floats: a chunk the file places off a float boundary is copied.
+    const std::shared_ptr<const void> mapping = tree.mapping();
+    if (chunk && mapping && reinterpret_cast<uintptr_t>(chunk->get()) % alignof(float) == 0) {
+        waveData.view(chunk->get(), dataNode->size, mapping);
+        zelvar::PrefaultMemFile(chunk->get(), dataNode->size);
+        return kVoiceDbLoaded;
     }
     try {
         if (chunk)

@@ -6,6 +6,7 @@
 #include "singer/iff_tree.h"
 #include "singer/riff_writer.h"
 #include "singer/voice_db_format.h"
+#include "singer/wave_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,9 +49,10 @@ struct VoiceDbHeader {
 // Parses the file at path into tree (made over that path) and reads its "info" record and magic.
 int openVoiceDbForm(zelvar::IFFTree& tree, const std::string& path, VoiceDbHeader& header);
 
-// Copies the form's "data" chunk into waveData.
+// Takes the form's "data" chunk as waveData: a view into the tree's mapping, its pages made
+// present now (rendering reads them), or a copy when the file was not mapped.
 int loadVoiceDbWaveData(zelvar::IFFTree& tree, const zelvar::IFFTreeNode& form,
-                        std::vector<unsigned char>& waveData);
+                        WaveBytes& waveData);
 
 // The LPC noise filter of a "pfrm" record whose chunk holds size bytes: none (silent) when the
 // chunk ends before the filter, and never more coefficients than the chunk holds after them.

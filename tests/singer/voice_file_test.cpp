@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -714,6 +715,79 @@ TEST(VoiceFile, SaveThatRunsOutOfRoomFailsAndKeepsTheOldFile) {
     EXPECT_FALSE(saved_ok);
     EXPECT_EQ(readAll(path), (std::vector<unsigned char>{1, 2, 3, 4}));
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
+}
+
+// ---- wave data read in place from the mapped file ----
+
+// The spectrum a voice gives between its second and third frames.
+std::vector<float> spectrumOf(const SpectralAnalysisCv2& voice) {
+    std::vector<float> spectrum(512);
+    int hint = 0;
+    voice.getWave(0.5 * (voice.frames[1].time + voice.frames[2].time), 256, spectrum.data(), hint,
+                  false);
+    return spectrum;
+}
+
+// The loaded wave data is the file's own bytes, mapped: it stays valid when the file is replaced
+// (a save renames over it) or removed, a copy of the voice shares it, a move leaves the voice it
+// came from empty, and the mapping goes with the last voice that uses it. A write through the voice
+// copies the bytes and never reaches the file.
+TEST(VoiceFile, LoadedWaveDataLivesInTheMappedFileUntilTheLastVoiceGoes) {
+    SpectralAnalysisCv2 original;
+    fixture::buildVoice(original);
+    const fs::path path = scratch("mapped.qvrfmt");
+    ASSERT_TRUE(original.saveSpectrumFile(path.string()));
+    const std::vector<unsigned char> fileBytes = readAll(path);
+    {
+        auto loaded = std::make_unique<SpectralAnalysisCv2>();
+        ASSERT_EQ(loaded->loadSpectrumFile(path.string()), SpectralAnalysisCv2::kLoaded);
+        EXPECT_TRUE(loaded->waveData.isView());
+        EXPECT_EQ(zelvar::MemFileCount(), 1u);
+
+        SpectralAnalysisCv2 written = *loaded;
+        written.waveData.data()[0] ^= 0xFF;
+        EXPECT_FALSE(written.waveData.isView());
+        EXPECT_NE(written.waveData, original.waveData);
+        EXPECT_EQ(loaded->waveData, original.waveData);
+        EXPECT_EQ(readAll(path), fileBytes);
+
+        SpectralAnalysisCv2 other;
+        fixture::VoiceOptions options;
+        options.floatFrames = false;
+        fixture::buildVoice(other, options);
+        ASSERT_TRUE(other.saveSpectrumFile(path.string()));
+        const SpectralAnalysisCv2 copy = *loaded;
+        const SpectralAnalysisCv2 taken = std::move(*loaded);
+        EXPECT_TRUE(loaded->waveData.empty()); // what a move leaves behind holds no view
+        loaded.reset();
+        fs::remove(path);
+        EXPECT_EQ(zelvar::MemFileCount(), 1u);
+        EXPECT_EQ(copy.waveData, original.waveData);
+        EXPECT_EQ(taken.waveData, original.waveData);
+        EXPECT_EQ(spectrumOf(copy), spectrumOf(original));
+    }
+    EXPECT_EQ(zelvar::MemFileCount(), 0u);
+}
+
+// A data chunk the file places off a float boundary (after a record another program wrote whose
+// size is not a multiple of four) cannot be read in place as floats: it is copied, and the voice
+// is the same.
+TEST(VoiceFile, DataChunkOffAFloatBoundaryIsCopied) {
+    SpectralAnalysisCv2 original;
+    fixture::buildVoice(original);
+    const fs::path path = scratch("aligned.qvrfmt");
+    ASSERT_TRUE(original.saveSpectrumFile(path.string()));
+    std::vector<Chunk> chunks = chunksOf(readAll(path));
+    const auto data =
+        std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.id == "data"; });
+    ASSERT_NE(data, chunks.end());
+    chunks.insert(data, Chunk{"note", {1, 2}});
+
+    SpectralAnalysisCv2 shifted;
+    ASSERT_EQ(loadBytes(fileOf(chunks), shifted), SpectralAnalysisCv2::kLoaded);
+    EXPECT_FALSE(shifted.waveData.isView());
+    EXPECT_EQ(shifted.waveData, original.waveData);
+    EXPECT_EQ(spectrumOf(shifted), spectrumOf(original));
 }
 
 } // namespace
