@@ -67,7 +67,7 @@ bool Picture::write(const std::string& path) const {
 }
 
 // The n values of a frame, decoded from either storage form.
-void decodeFrame(const std::vector<unsigned char>& waveData, size_t n, bool floatFrames,
+void decodeFrame(std::span<const unsigned char> waveData, size_t n, bool floatFrames,
                  const SpectralWaveCv2& frame, std::vector<float>& out) {
     out.assign(n, 0.0f);
     if (floatFrames) {
@@ -129,12 +129,13 @@ uint32_t getComplexColor(float re, float im, bool grey) {
 bool logPic(const SpectralAnalysisCv2& voice, const std::string& path, int first, int count) {
     first = std::max(first, 0);
     count = std::clamp(count, 0, std::max(0, static_cast<int>(voice.frames.size()) - first));
-    return logPic(voice.frames.data() + first, static_cast<size_t>(count), voice.waveData,
-                  voice.waveDataSize, voice.floatFrames, path);
+    return logPic(voice.frames.data() + first, static_cast<size_t>(count),
+                  {voice.waveData.data(), voice.waveData.size()}, voice.waveDataSize,
+                  voice.floatFrames, path);
 }
 
 bool logPic(const SpectralWaveCv2* frames, size_t frameCount,
-            const std::vector<unsigned char>& waveData, uint32_t waveDataSize, bool floatFrames,
+            std::span<const unsigned char> waveData, uint32_t waveDataSize, bool floatFrames,
             const std::string& path) {
     const int n = static_cast<int>(waveDataSize);
     const int h = n / 2;

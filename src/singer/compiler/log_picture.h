@@ -6,6 +6,7 @@
 #include "singer/spectral_analysis.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ bool logPic(const SpectralAnalysisCv2& voice, const std::string& path, int first
 // The same picture of frameCount frames whose data offsets count from the start of waveData
 // (one recording's frames before they join the voice).
 bool logPic(const SpectralWaveCv2* frames, size_t frameCount,
-            const std::vector<unsigned char>& waveData, uint32_t waveDataSize, bool floatFrames,
+            std::span<const unsigned char> waveData, uint32_t waveDataSize, bool floatFrames,
             const std::string& path);
 
 // 4096 spectra of 128 bins with a phoneme glyph wherever the label changes.
