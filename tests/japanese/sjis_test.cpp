@@ -216,5 +216,36 @@ TEST_F(ShiftJis, Utf8AndLiterals) {
     EXPECT_EQ(euc.literal(3).converted, "\xB4\xF0\xCB\xDC\xB7\xC1");
 }
 
+
+// The direct look-ups give what a search of the pair tables gives, for every 16-bit value and
+// beyond it (values without a pair come back unchanged).
+TEST_F(ShiftJis, LookupsAgreeWithASearchOfThePairs) {
+    auto search = [](const sjis_conv_pair* pairs, bool byCode, int key) {
+        int lo = 0, hi = kSjisConvPairs;
+        while (lo != hi) {
+            const int mid = lo + (hi - lo) / 2;
+            const int k = byCode ? pairs[mid].sjis : pairs[mid].unicode;
+            if (k == key)
+                return static_cast<int>(byCode ? pairs[mid].unicode : pairs[mid].sjis);
+            if (k < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return key;
+    };
+    int differences = 0;
+    for (int v = 0; v <= 0xFFFF; ++v) {
+        differences += convert_sjis_to_unicode_char(v) != search(sjis_conv_table, true, v);
+        differences +=
+            lits->convert_unicode_to_sjis_char(v) != search(sjis_conv_table_by_unicode, false, v);
+    }
+    EXPECT_EQ(differences, 0);
+    for (int v : {-1, 0x10000, 0x1F600}) {
+        EXPECT_EQ(convert_sjis_to_unicode_char(v), v);
+        EXPECT_EQ(lits->convert_unicode_to_sjis_char(v), v);
+    }
+}
+
 } // namespace
 } // namespace zelvar

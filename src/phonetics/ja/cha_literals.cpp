@@ -90,19 +90,7 @@ bool chaLiterals::cha_litmatch(const char* text, int i, int j) const {
 }
 
 int chaLiterals::convert_unicode_to_sjis_char(int codePoint) const {
-    const sjis_conv_pair* reverse = sjis_conv_table_by_unicode;
-    int lo = 0, hi = kSjisConvPairs;
-    while (lo != hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int key = reverse[mid].unicode;
-        if (key == codePoint)
-            return reverse[mid].sjis;
-        if (key < codePoint)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return codePoint;
+    return convert_unicode_to_sjis_code(codePoint);
 }
 
 void chaLiterals::convert_sjis_to_unicode(const std::string& sjis, std::wstring& out) const {

@@ -37,6 +37,27 @@ constexpr Pairs kByCode = {{
 // {0, 0} pairs): few enough steps for any compiler's constant evaluation.
 constexpr Pairs kByUnicode = byCodePointByte(byCodePointByte(kByCode, 0), 8);
 
+// Every 16-bit code's partner, 0 where it has none (the {0, 0} pairs map 0 to itself anyway):
+// one load per character where the text is converted, instead of a search of 7,039 pairs.
+using Dense = std::array<uint16_t, 0x10000>;
+
+constexpr Dense unicodeOfCode() {
+    Dense d{};
+    for (const sjis_conv_pair& p : kByCode)
+        d[p.sjis] = p.unicode;
+    return d;
+}
+
+constexpr Dense codeOfUnicode() {
+    Dense d{};
+    for (const sjis_conv_pair& p : kByCode)
+        d[p.unicode] = p.sjis;
+    return d;
+}
+
+constexpr Dense kUnicodeOfCode = unicodeOfCode();
+constexpr Dense kCodeOfUnicode = codeOfUnicode();
+
 } // namespace
 
 const sjis_conv_pair* const sjis_conv_table_by_unicode = kByUnicode.data();
@@ -48,18 +69,17 @@ int sjis_conv_pair::comparator(const void* a, const void* b) {
 }
 
 int convert_sjis_to_unicode_char(int code) {
-    int lo = 0, hi = kSjisConvPairs;
-    while (lo != hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int key = sjis_conv_table[mid].sjis;
-        if (key == code)
-            return sjis_conv_table[mid].unicode;
-        if (key < code)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return code;
+    if (code < 0 || code > 0xFFFF)
+        return code;
+    const int u = kUnicodeOfCode[static_cast<size_t>(code)];
+    return u != 0 ? u : code;
+}
+
+int convert_unicode_to_sjis_code(int codePoint) {
+    if (codePoint < 0 || codePoint > 0xFFFF)
+        return codePoint;
+    const int code = kCodeOfUnicode[static_cast<size_t>(codePoint)];
+    return code != 0 ? code : codePoint;
 }
 
 void put_utf8_char(int c, std::string& out) {

@@ -24,6 +24,8 @@ extern const sjis_conv_pair* const sjis_conv_table_by_unicode;
 
 // Code point of a one-byte code or of lead * 256 + trail; the code itself when it has no pair.
 int convert_sjis_to_unicode_char(int code);
+// Code of a code point; the code point itself when it has no pair.
+int convert_unicode_to_sjis_code(int codePoint);
 
 // Appends the UTF-8 form of a code point up to U+FFFF (one, two or three bytes).
 void put_utf8_char(int codePoint, std::string& out);
