@@ -61,6 +61,8 @@ function(zv_benchmark name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZV_BENCH_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  # Benchmarks share helpers under bench/ by their path from the top of the tree.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   zv_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY ZV_BENCHMARKS ${name})
 endfunction()

@@ -3,19 +3,14 @@
 // The two whole processes run alternately, so both meet the same load on the machine; the
 // figures are medians of the runs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/whole_process.h"
 
 namespace {
 
@@ -32,32 +27,13 @@ struct Note {
 const Note kSong[] = {{"twin", 60, 1}, {"kle", 60, 1}, {"twin", 67, 1}, {"kle", 67, 1},
                       {"lit", 69, 1},  {"tle", 69, 1}, {"star", 67, 2}, {"how", 65, 1}};
 
-// Runs a whole process with its output discarded; its wall time in seconds (-1 when it failed),
-// its processor time (user and system) in seconds and its peak resident memory in kB.
+// A whole run's wall time in seconds (-1 when it failed), with its processor time and peak
+// memory.
 double runProcess(const std::vector<std::string>& argv, double& cpuSeconds, long& peakKb) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid;
-    int status = -1;
-    const int rc = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
-    struct rusage usage {};
-    if (rc == 0)
-        wait4(pid, &status, 0, &usage);
-    peakKb = usage.ru_maxrss;
-    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    const auto t1 = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&quiet);
-    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
+    const zv_bench::ProcessCost c = zv_bench::runProcess(argv);
+    cpuSeconds = c.cpu;
+    peakKb = c.peakKb;
+    return c.ok ? c.wall : -1;
 }
 
 double median(std::vector<double> values) {

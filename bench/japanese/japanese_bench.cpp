@@ -6,11 +6,7 @@
 // mecab, over empty input (start-up) and over the first 4,000 Japanese lines of Debian's
 // manpages-ja (roff markup removed); skipped when mecab or manpages-ja is missing.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -25,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/whole_process.h"
 #include "phonetics/ja/chasen_reader.h"
 
 namespace {
@@ -261,42 +258,6 @@ const std::string kSyllables = ZV_SYLLABLES_BIN;
 const std::string kSyllables;
 #endif
 
-struct ProcessCost {
-    double cpu = 0, wall = 0, maxRssKb = 0;
-    bool ok = false;
-};
-
-// One process run to its end with stdin from a file and stdout to /dev/null: its own CPU time
-// (user and system), wall time and peak resident memory.
-ProcessCost runProcess(const std::vector<std::string>& args, const std::string& input) {
-    ProcessCost cost;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return cost;
-    int status = 0;
-    struct rusage u {};
-    if (wait4(pid, &status, 0, &u) != pid)
-        return cost;
-    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cost.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-    cost.maxRssKb = static_cast<double>(u.ru_maxrss);
-    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return cost;
-}
-
 // Whole runs, reported in CPU time (the machine may be shared) with wall time and peak memory
 // beside it; the least of the iterations counts, as for start-up above.
 void wholeRun(benchmark::State& state, const std::vector<std::string>& args, bool empty) {
@@ -305,10 +266,10 @@ void wholeRun(benchmark::State& state, const std::vector<std::string>& args, boo
         state.SkipWithError("manpages-ja is not installed");
         return;
     }
-    ProcessCost best;
+    zv_bench::ProcessCost best;
     best.cpu = 1e9;
     for (auto _ : state) {
-        const ProcessCost c = runProcess(args, input);
+        const zv_bench::ProcessCost c = zv_bench::runProcess(args, input);
         if (!c.ok) {
             state.SkipWithError(("cannot run " + args[0]).c_str());
             return;
@@ -319,7 +280,7 @@ void wholeRun(benchmark::State& state, const std::vector<std::string>& args, boo
     }
     state.counters["best_cpu_ms"] = best.cpu * 1000;
     state.counters["best_wall_ms"] = best.wall * 1000;
-    state.counters["max_rss_mb"] = best.maxRssKb / 1024;
+    state.counters["max_rss_mb"] = static_cast<double>(best.peakKb) / 1024;
 }
 
 bool haveMecab() {

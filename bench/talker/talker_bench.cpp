@@ -5,24 +5,17 @@
 // runs against espeak-ng are made at espeak-ng's own 22,050 Hz and at vimo's default 48 kHz;
 // vimo_per_espeak is the ratio of their times, measured in turn in the same iterations.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/whole_process.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
-
-extern char** environ;
 
 namespace {
 
@@ -79,29 +72,11 @@ void BM_ProcessBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessBlock);
 
-// Runs a whole process quietly; its wall time in seconds (-1 when it failed) and its peak
-// resident memory in kB.
+// A whole run's wall time in seconds (-1 when it failed) and its peak memory in kB.
 double runProcess(const std::vector<std::string>& argv, long& peakKb) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid;
-    int status = -1;
-    const int rc = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
-    struct rusage usage {};
-    if (rc == 0)
-        wait4(pid, &status, 0, &usage);
-    peakKb = usage.ru_maxrss;
-    const auto t1 = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&quiet);
-    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
+    const zv_bench::ProcessCost c = zv_bench::runProcess(argv, {}, false);
+    peakKb = c.peakKb;
+    return c.ok ? c.wall : -1;
 }
 
 double runSeconds(const std::vector<std::string>& argv) {
