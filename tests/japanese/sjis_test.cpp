@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "phonetics/ja/cha_literals.h"
 
@@ -234,11 +236,14 @@ TEST_F(ShiftJis, LookupsAgreeWithASearchOfThePairs) {
         }
         return key;
     };
+    std::vector<sjis_conv_pair> byUnicode(sjis_conv_table, sjis_conv_table + kSjisConvPairs);
+    std::qsort(byUnicode.data(), byUnicode.size(), sizeof(sjis_conv_pair),
+               sjis_conv_pair::comparator);
     int differences = 0;
     for (int v = 0; v <= 0xFFFF; ++v) {
         differences += convert_sjis_to_unicode_char(v) != search(sjis_conv_table, true, v);
         differences +=
-            lits->convert_unicode_to_sjis_char(v) != search(sjis_conv_table_by_unicode, false, v);
+            lits->convert_unicode_to_sjis_char(v) != search(byUnicode.data(), false, v);
     }
     EXPECT_EQ(differences, 0);
     for (int v : {-1, 0x10000, 0x1F600}) {

@@ -14,28 +14,11 @@ namespace {
 
 using Pairs = std::array<sjis_conv_pair, kSjisConvPairs>;
 
-// One stable counting pass on the byte of the code point at shift.
-constexpr Pairs byCodePointByte(const Pairs& from, int shift) {
-    std::array<int, 257> start{};
-    for (const sjis_conv_pair& p : from)
-        ++start[static_cast<size_t>((p.unicode >> shift) & 0xFF) + 1];
-    for (size_t b = 0; b < 256; ++b)
-        start[b + 1] += start[b];
-    Pairs to{};
-    for (const sjis_conv_pair& p : from)
-        to[static_cast<size_t>(start[static_cast<size_t>((p.unicode >> shift) & 0xFF)]++)] = p;
-    return to;
-}
-
 constexpr Pairs kByCode = {{
 #include "phonetics/ja/sjis_table.inc"
     {0, 0},
     {0, 0},
 }};
-
-// Sorted by code point, low byte then high byte (code points are unique but for the two
-// {0, 0} pairs): few enough steps for any compiler's constant evaluation.
-constexpr Pairs kByUnicode = byCodePointByte(byCodePointByte(kByCode, 0), 8);
 
 // Every 16-bit code's partner, 0 where it has none (the {0, 0} pairs map 0 to itself anyway):
 // one load per character where the text is converted, instead of a search of 7,039 pairs.
@@ -59,8 +42,6 @@ constexpr Dense kUnicodeOfCode = unicodeOfCode();
 constexpr Dense kCodeOfUnicode = codeOfUnicode();
 
 } // namespace
-
-const sjis_conv_pair* const sjis_conv_table_by_unicode = kByUnicode.data();
 
 int sjis_conv_pair::comparator(const void* a, const void* b) {
     const unsigned ua = static_cast<const sjis_conv_pair*>(a)->unicode;

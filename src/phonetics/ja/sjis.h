@@ -19,8 +19,6 @@ static_assert(sizeof(sjis_conv_pair) == 4);
 // 7,037 real pairs sorted by code, then {0, 0} twice (searched too).
 inline constexpr int kSjisConvPairs = 7039;
 extern const sjis_conv_pair sjis_conv_table[kSjisConvPairs];
-// The same pairs sorted by code point (built when compiling).
-extern const sjis_conv_pair* const sjis_conv_table_by_unicode;
 
 // Code point of a one-byte code or of lead * 256 + trail; the code itself when it has no pair.
 int convert_sjis_to_unicode_char(int code);
