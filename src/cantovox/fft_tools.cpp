@@ -1,5 +1,7 @@
 #include "cantovox/fft_tools.h"
 
+#include "base/vector_clones.h"
+#include "cantovox/float8.h"
 #include "singer/fft_tools.h"
 #include "singer/float4.h"
 
@@ -52,7 +54,8 @@ struct ByteFrame {
 // One source at a time over the parts it has, in order, so each bin sums the same products in
 // the same order as a per-bin loop would.
 template <typename Frame, int count>
-void weightedSum(const Frame (&frames)[count], const float (&w)[count], int h, float* out) {
+[[gnu::always_inline]] inline void weightedSum(const Frame (&frames)[count],
+                                               const float (&w)[count], int h, float* out) {
     if (h < 0)
         return;
     std::fill(out, out + h + 1, 0.0f);
@@ -79,6 +82,13 @@ template <class T> T catmullRom(T y0, T y1, T y2, T y3, T u) {
     const T u2 = u * u, u3 = u2 * u;
     return y1 + (y2 - y1) * (3.0f * u2 - 2.0f * u3) + (y2 - y0) * (u3 - 2.0f * u2 + u) / 2.0f +
            (y3 - y1) * (u3 - u2) / 2.0f;
+}
+// The same on Float8, through references (see float8.h).
+[[gnu::always_inline]] inline void catmullRom8(const Float8& y0, const Float8& y1, const Float8& y2,
+                                               const Float8& y3, const Float8& u, Float8& out) {
+    const Float8 u2 = u * u, u3 = u2 * u;
+    out = y1 + (y2 - y1) * (3.0f * u2 - 2.0f * u3) + (y2 - y0) * (u3 - 2.0f * u2 + u) / 2.0f +
+          (y3 - y1) * (u3 - u2) / 2.0f;
 }
 
 // The spectrum at a fractional bin. Nothing exists below bin 0 or beyond bin h + 1: unlike the
@@ -149,6 +159,34 @@ struct PaddedSpectrum {
         outRe = inside ? r : zero;
         outIm = inside ? q : zero;
     }
+    // at() at the eight positions start + (0..7) * slope, start = d0 + (i - f0) * slope.
+    [[gnu::always_inline]] void at8(int first, float f0, float d0, float slope, Float8& outRe,
+                                    Float8& outIm) const {
+        const Int8x lane = {0, 1, 2, 3, 4, 5, 6, 7};
+        const Float8 t = d0 + (__builtin_convertvector(first + lane, Float8) - f0) * slope;
+        const float end = static_cast<float>(h) + 1.0f;
+        const Int8x inside = (t >= 0.0f) & ~(t > end);
+        const Float8 zero = {};
+        const Float8 p = inside ? t : zero; // a lane outside still reads in bounds
+        const Int8x i = __builtin_convertvector(p, Int8x);
+        const Float8 u = p - __builtin_convertvector(i, Float8);
+        const Uint8x at0 = __builtin_convertvector(i, Uint8x), at1 = at0 + 1, at2 = at0 + 2,
+                     at3 = at0 + 3;
+        Float8 y0, y1, y2, y3;
+        gather8(re, at0, y0);
+        gather8(re, at1, y1);
+        gather8(re, at2, y2);
+        gather8(re, at3, y3);
+        Float8 r, q;
+        catmullRom8(y0, y1, y2, y3, u, r);
+        gather8(im, at0, y0);
+        gather8(im, at1, y1);
+        gather8(im, at2, y2);
+        gather8(im, at3, y3);
+        catmullRom8(y0, y1, y2, y3, u, q);
+        outRe = inside ? r : zero;
+        outIm = inside ? q : zero;
+    }
 };
 
 void putBin(float* dst, int h, int i, float re, float im) {
@@ -169,7 +207,8 @@ int64_t nearestEven(double v) {
 
 // One segment of the formant stretch, reading through `read(position, re, im)`.
 template <typename Read>
-void stretchSegment(const Read& read, int h, float f0, float f1, float d0, float d1, float* dst) {
+[[gnu::always_inline]] inline void stretchSegment(const Read& read, int h, float f0, float f1,
+                                                  float d0, float d1, float* dst) {
     if (!(f0 < f1))
         return;
     // The range is clipped in floating point first, so that far-off formants cannot overflow.
@@ -181,6 +220,17 @@ void stretchSegment(const Read& read, int h, float f0, float f1, float d0, float
     int i = static_cast<int>(first);
     const int end = static_cast<int>(last);
     if constexpr (std::is_same_v<Read, PaddedSpectrum>) {
+        for (; i + 7 <= end; i += 8) {
+            Float8 re, im;
+            read.at8(i, f0, d0, slope, re, im);
+            if (i > 0 && i + 7 < h) {
+                store8(re, dst + i);
+                store8(im, dst + h + i);
+            } else {
+                for (int m = 0; m < 8; ++m)
+                    putBin(dst, h, i + m, re[m], im[m]);
+            }
+        }
         for (; i + 3 <= end; i += 4) {
             float at[4];
             for (int m = 0; m < 4; ++m)
@@ -200,8 +250,8 @@ void stretchSegment(const Read& read, int h, float f0, float f1, float d0, float
 
 // The four formant segments and the plain stretch ratio above the fourth.
 template <typename Read>
-void stretchFormants(const Read& read, int h, const SFormants& S, const SFormants& T, float x,
-                     float* dst) {
+[[gnu::always_inline]] inline void stretchFormants(const Read& read, int h, const SFormants& S,
+                                                   const SFormants& T, float x, float* dst) {
     const float s = std::max(1e-5f, x);
     const float* a = S.formants;
     const float* b = T.formants;
@@ -345,18 +395,21 @@ void FFTTools::calcBlackmanHarrisWindow(int n, float* w) {
     FFTToolsCv2::calcBlackmanHarrisWindow(n, w);
 }
 
+ZV_VECTOR_CLONES
 void FFTTools::crossfadeWaves(const float* A, int hA, const float* B, int hB, int h, float x,
                               float* out) {
     const FloatFrame frames[2] = {{A, hA}, {B, hB}};
     weightedSum(frames, {1.0f - x, x}, h, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTTools::crossfadeWaves8bit(const int8_t* A, int hA, const int8_t* B, int hB, int h, float x,
                                   float* out) {
     const ByteFrame frames[2] = {{A, hA}, {B, hB}};
     weightedSum(frames, {1.0f - x, x}, h, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTTools::cubicFadeWaves(const float* A, int hA, const float* B, int hB, const float* C,
                               int hC, const float* D, int hD, int h, float x, float* out) {
     const FloatFrame frames[4] = {{A, hA}, {B, hB}, {C, hC}, {D, hD}};
@@ -365,6 +418,7 @@ void FFTTools::cubicFadeWaves(const float* A, int hA, const float* B, int hB, co
     weightedSum(frames, w, h, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTTools::cubicFadeWaves8bit(const int8_t* A, int hA, const int8_t* B, int hB, const int8_t* C,
                                   int hC, const int8_t* D, int hD, int h, float x, float* out) {
     const ByteFrame frames[4] = {{A, hA}, {B, hB}, {C, hC}, {D, hD}};
@@ -393,6 +447,7 @@ void FFTTools::stretchWaveSegment(const float* src, int h, float f0, float f1, f
     stretchSegment(read, h, f0, f1, d0, d1, dst);
 }
 
+ZV_VECTOR_CLONES
 void FFTTools::stretchWaveFormants(const float* src, int h, const SFormants& S, const SFormants& T,
                                    float x, float* dst) {
     if (!S.given || !T.given) {
