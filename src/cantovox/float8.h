@@ -1,6 +1,7 @@
 #pragma once
-// Eight floats as one value, for the first generation's table-reading loops: one AVX register in
-// the AVX2 build of a function, two SSE registers in the baseline one. As with Float4, each lane
+// Eight floats as one value, for the first generation's loops that the compiler does not vectorise
+// well by itself: one AVX register in the AVX2 build of a function, two SSE registers in the
+// baseline one. As with Float4, each lane
 // rounds as the scalar operation would, so both builds give the scalar results bit for bit. Only
 // for always-inlined helpers and locals: passing these by value between functions would depend on
 // the build.

@@ -1,9 +1,10 @@
 #include "cantovox/spectral_segment.h"
 
 #include "base/random.h"
+#include "base/vector_clones.h"
 #include "cantovox/fft_tools.h"
+#include "cantovox/float8.h"
 #include "phonetics/phoneme.h"
-#include "singer/noise_draws.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,89 @@ bool toneOnly(float c, float d, int count, bool randomAbove) {
     const float steepest = below > 0 ? std::max(c, d * static_cast<float>(below - 1) + c) : 0.0f;
     return steepest <= 0.0f && (count > SpectralSegment::kHarmonics || !randomAbove);
 }
+
+// std::clamp(v, 0, 1), NaN included, in a form that vectorises.
+inline float unitClamp(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
+// Powers of the running mean's factor 0.64 for blocks of kMeanBlock harmonics.
+constexpr int kMeanBlock = 8;
+struct MeanWeights {
+    float power[kMeanBlock];            // 0.64^k
+    float gain[kMeanBlock][kMeanBlock]; // [l][k]: weight of the block's draw l in its mean k
+    float powerBlock;                   // 0.64^kMeanBlock
+};
+constexpr MeanWeights meanWeights() {
+    MeanWeights w{};
+    double p[kMeanBlock + 1] = {1.0};
+    for (int k = 1; k <= kMeanBlock; ++k)
+        p[k] = p[k - 1] * 0.64;
+    for (int k = 0; k < kMeanBlock; ++k) {
+        w.power[k] = static_cast<float>(p[k]);
+        for (int l = 0; l < kMeanBlock; ++l)
+            w.gain[l][k] = l < k ? static_cast<float>(0.18 * p[k - 1 - l]) : 0.0f;
+    }
+    w.powerBlock = static_cast<float>(p[kMeanBlock]);
+    return w;
+}
+constexpr MeanWeights kMeanWeights = meanWeights();
+
+// The random part of the noise spectrum: per harmonic two draws (real, then imaginary), each less
+// a running mean of the draws of the harmonics before it, m <- m + (x - 2m) 0.18 = 0.64 m + 0.18 x
+// from m = 0. Worked out eight harmonics at a time: within a block the means are the block's
+// first mean times a power of 0.64 plus fixed weights of the block's draws, so that of all the
+// work only one multiply and add per block waits on the block before. This rounds otherwise than
+// a mean carried harmonic by harmonic, by a few units in the last place of each mean; the draws
+// are the same, taken in the same order.
+class NoiseDeviations {
+public:
+    static constexpr int kBins = SpectralSegment::kHarmonics + 1;
+    static constexpr int kBlock = kMeanBlock;
+    static constexpr int kBlocks = (kBins + kBlock - 1) / kBlock;
+    static constexpr int kPadded = kBlocks * kBlock;
+
+    // Draws 2 kBins values; re[i] and im[i] for i < kBins (up to kPadded written).
+    [[gnu::always_inline]] static void draw(float* re, float* im) {
+        float x[2 * kPadded];
+        zelvar::PBrandfFill(x, 2 * kBins);
+        std::fill(x + 2 * kBins, x + 2 * kPadded, 0.0f);
+        float xr[kPadded], xi[kPadded];
+        for (int i = 0; i < kPadded; ++i) {
+            xr[i] = x[2 * i];
+            xi[i] = x[2 * i + 1];
+        }
+        deviations(xr, re);
+        deviations(xi, im);
+    }
+
+private:
+    [[gnu::always_inline]] static void deviations(const float* x, float* out) {
+        Float8 gain[kBlock], power;
+        for (int l = 0; l < kBlock; ++l)
+            load8(kMeanWeights.gain[l], gain[l]);
+        load8(kMeanWeights.power, power);
+        // Each block's means from a mean of 0 before it, and what it adds to the carried mean.
+        float local[kPadded], carry[kBlocks];
+        for (int b = 0; b < kBlocks; ++b) {
+            const float* xb = x + b * kBlock;
+            Float8 sum = {};
+            for (int l = 0; l < kBlock; ++l)
+                sum += xb[l] * gain[l];
+            store8(sum, local + b * kBlock);
+            carry[b] = 0.64f * sum[kBlock - 1] + 0.18f * xb[kBlock - 1];
+        }
+        float m = 0.0f; // the mean before the block
+        for (int b = 0; b < kBlocks; ++b) {
+            const int i0 = b * kBlock;
+            Float8 xv, lv;
+            load8(x + i0, xv);
+            load8(local + i0, lv);
+            store8(xv - (power * m + lv), out + i0);
+            m = kMeanWeights.powerBlock * m + carry[b];
+        }
+    }
+};
 
 } // namespace
 
@@ -227,35 +311,43 @@ void SpectralSegment::rotatePhases(int n, const float* rotation) {
     FFTTools::complexMulTarget(rotation, n / 2, rotation2);
 }
 
+void SpectralSegment::follow(const float* target, const float* imag, const float* rate) {
+    for (int i = 0; i <= kHarmonics; ++i)
+        noise[i] += (target[i] - noise[i]) * rate[i];
+    // Bins 0 and kHarmonics have no imaginary part.
+    float* im = noise + kHarmonics;
+    for (int i = 1; i < kHarmonics; ++i)
+        im[i] += (imag[i] - im[i]) * rate[i];
+}
+
+ZV_VECTOR_CLONES
 void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int count) {
     const float w = (1.0f - e * e) * (1.0f - c) * (1.0f - c) + e * e;
     if (toneOnly(c, d, count, true)) {
         smoothToward(a, b, w, count);
         return;
     }
-    NoiseDraws draws;
-    float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], target[NoiseDraws::kRun],
-        imag[NoiseDraws::kRun], rate[NoiseDraws::kRun];
-    for (int i0 = 0; i0 <= kHarmonics; i0 += NoiseDraws::kRun) {
-        const int n = std::min(NoiseDraws::kRun, kHarmonics + 1 - i0);
-        draws.next(n, d1, d2);
-        for (int j = 0; j < n; ++j) {
-            const int i = i0 + j;
-            if (i < count) {
-                const float m = std::clamp(d * static_cast<float>(i) + c, 0.0f, 1.0f);
-                rate[j] = std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f);
-                target[j] = (d1[j] * m + 1.0f - m) * w;
-                imag[j] = m * d2[j] * w;
-            } else {
-                rate[j] = 1.0f;
-                target[j] = d1[j] * w;
-                imag[j] = d2[j] * w;
-            }
-        }
-        follow(i0, n, target, imag, rate);
+    constexpr int kBins = NoiseDeviations::kBins;
+    float d1[NoiseDeviations::kPadded], d2[NoiseDeviations::kPadded], target[kBins], imag[kBins],
+        rate[kBins];
+    NoiseDeviations::draw(d1, d2);
+    const int below = std::clamp(count, 0, kBins);
+    int i = 0;
+    for (; i < below; ++i) {
+        const float m = unitClamp(d * static_cast<float>(i) + c);
+        rate[i] = unitClamp(b * static_cast<float>(i) + a);
+        target[i] = (d1[i] * m + 1.0f - m) * w;
+        imag[i] = m * d2[i] * w;
     }
+    for (; i < kBins; ++i) {
+        rate[i] = 1.0f;
+        target[i] = d1[i] * w;
+        imag[i] = d2[i] * w;
+    }
+    follow(target, imag, rate);
 }
 
+ZV_VECTOR_CLONES
 void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int count,
                                 float level) {
     const float w = (1.0f - e * e) * (1.0f - c) * (1.0f - c) + e * e;
@@ -263,38 +355,24 @@ void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int
         smoothToward(a, b, w, count);
         return;
     }
-    NoiseDraws draws;
-    float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], target[NoiseDraws::kRun],
-        imag[NoiseDraws::kRun], rate[NoiseDraws::kRun];
-    for (int i0 = 0; i0 <= kHarmonics; i0 += NoiseDraws::kRun) {
-        const int n = std::min(NoiseDraws::kRun, kHarmonics + 1 - i0);
-        draws.next(n, d1, d2);
-        for (int j = 0; j < n; ++j) {
-            const int i = i0 + j;
-            float m;
-            if (i < count) {
-                m = std::clamp(d * static_cast<float>(i) + c, 0.0f, 1.0f);
-                rate[j] = std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f);
-            } else {
-                m = level;
-                rate[j] = 1.0f;
-            }
-            target[j] = (1.0f - m + d1[j] * m) * w;
-            imag[j] = m * d2[j] * w;
-        }
-        follow(i0, n, target, imag, rate);
+    constexpr int kBins = NoiseDeviations::kBins;
+    float d1[NoiseDeviations::kPadded], d2[NoiseDeviations::kPadded], target[kBins], imag[kBins],
+        rate[kBins];
+    NoiseDeviations::draw(d1, d2);
+    const int below = std::clamp(count, 0, kBins);
+    int i = 0;
+    for (; i < below; ++i) {
+        const float m = unitClamp(d * static_cast<float>(i) + c);
+        rate[i] = unitClamp(b * static_cast<float>(i) + a);
+        target[i] = (1.0f - m + d1[i] * m) * w;
+        imag[i] = m * d2[i] * w;
     }
-}
-
-void SpectralSegment::follow(int i0, int n, const float* target, const float* imag,
-                             const float* rate) {
-    float* re = noise + i0;
-    for (int j = 0; j < n; ++j)
-        re[j] += (target[j] - re[j]) * rate[j];
-    // Bins 0 and kHarmonics have no imaginary part.
-    float* im = noise + kHarmonics + i0;
-    for (int j = i0 == 0 ? 1 : 0; j < n && i0 + j < kHarmonics; ++j)
-        im[j] += (imag[j] - im[j]) * rate[j];
+    for (; i < kBins; ++i) {
+        rate[i] = 1.0f;
+        target[i] = (1.0f - level + d1[i] * level) * w;
+        imag[i] = level * d2[i] * w;
+    }
+    follow(target, imag, rate);
 }
 
 void SpectralSegment::smoothToward(float a, float b, float w, int count) {

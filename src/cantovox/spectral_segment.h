@@ -82,8 +82,9 @@ private:
     // The tone-only form of the noise rules: every bin toward w at its rate (1 from the count
     // on), no random part; the shared generator still advances by the draws the bins take.
     void smoothToward(float a, float b, float w, int count);
-    // Bins i0..i0+n-1 toward (target, imag) at their rates.
-    void follow(int i0, int n, const float* target, const float* imag, const float* rate);
+    // Every bin toward (target, imag) at its rate.
+    [[gnu::always_inline]] inline void follow(const float* target, const float* imag,
+                                              const float* rate);
     void noiseShaping(float lookupPitch, float noisiness, float breathiness, float noiseGain);
 };
 
