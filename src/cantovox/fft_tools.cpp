@@ -147,14 +147,14 @@ struct PaddedSpectrum {
         }
         const Int4 i = __builtin_convertvector(p, Int4);
         const Float4 u = p - __builtin_convertvector(i, Float4);
-        uint32_t at[4][4];
+        uint32_t at[4];
         for (int m = 0; m < 4; ++m)
-            for (int d = 0; d < 4; ++d)
-                at[d][m] = static_cast<uint32_t>(i[m] + d);
-        const Float4 r = catmullRom(gather4(re, at[0]), gather4(re, at[1]), gather4(re, at[2]),
-                                    gather4(re, at[3]), u);
-        const Float4 q = catmullRom(gather4(im, at[0]), gather4(im, at[1]), gather4(im, at[2]),
-                                    gather4(im, at[3]), u);
+            at[m] = static_cast<uint32_t>(i[m]);
+        Float4 y0, y1, y2, y3;
+        taps4(re, at, y0, y1, y2, y3);
+        const Float4 r = catmullRom(y0, y1, y2, y3, u);
+        taps4(im, at, y0, y1, y2, y3);
+        const Float4 q = catmullRom(y0, y1, y2, y3, u);
         const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
         outRe = inside ? r : zero;
         outIm = inside ? q : zero;
@@ -170,19 +170,13 @@ struct PaddedSpectrum {
         const Float8 p = inside ? t : zero; // a lane outside still reads in bounds
         const Int8x i = __builtin_convertvector(p, Int8x);
         const Float8 u = p - __builtin_convertvector(i, Float8);
-        const Uint8x at0 = __builtin_convertvector(i, Uint8x), at1 = at0 + 1, at2 = at0 + 2,
-                     at3 = at0 + 3;
-        Float8 y0, y1, y2, y3;
-        gather8(re, at0, y0);
-        gather8(re, at1, y1);
-        gather8(re, at2, y2);
-        gather8(re, at3, y3);
-        Float8 r, q;
+        uint32_t at[8];
+        for (int m = 0; m < 8; ++m)
+            at[m] = static_cast<uint32_t>(i[m]);
+        Float8 y0, y1, y2, y3, r, q;
+        taps8(re, at, y0, y1, y2, y3);
         catmullRom8(y0, y1, y2, y3, u, r);
-        gather8(im, at0, y0);
-        gather8(im, at1, y1);
-        gather8(im, at2, y2);
-        gather8(im, at3, y3);
+        taps8(im, at, y0, y1, y2, y3);
         catmullRom8(y0, y1, y2, y3, u, q);
         outRe = inside ? r : zero;
         outIm = inside ? q : zero;

@@ -1,10 +1,11 @@
 #pragma once
-// Eight floats as one value, for the first generation's loops that the compiler does not vectorise
-// well by itself: one AVX register in the AVX2 build of a function, two SSE registers in the
-// baseline one. As with Float4, each lane
-// rounds as the scalar operation would, so both builds give the scalar results bit for bit. Only
-// for always-inlined helpers and locals: passing these by value between functions would depend on
-// the build.
+// Table reads and eight-lane values for the first generation's loops that the compiler does not
+// vectorise well by itself. Float8 is one AVX register in the AVX2 build of a function and two SSE
+// registers in the baseline one; as with Float4, each lane rounds as the scalar operation would,
+// so both builds give the scalar results bit for bit. Only for always-inlined helpers and locals:
+// passing a Float8 by value between functions would depend on the build.
+
+#include "singer/float4.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,12 +14,39 @@ namespace acme {
 
 typedef float Float8 __attribute__((vector_size(32)));
 typedef int32_t Int8x __attribute__((vector_size(32)));
-typedef uint32_t Uint8x __attribute__((vector_size(32)));
 
-// table[at[0]], ..., table[at[7]].
-[[gnu::always_inline]] inline void gather8(const float* table, const Uint8x& at, Float8& out) {
-    out = Float8{table[at[0]], table[at[1]], table[at[2]], table[at[3]],
-                 table[at[4]], table[at[5]], table[at[6]], table[at[7]]};
+// The four values from each of four places: yd[m] = table[at[m] + d] for d = 0..3. One load per
+// place and a transpose, instead of sixteen single reads.
+[[gnu::always_inline]] inline void taps4(const float* table, const uint32_t at[4], Float4& y0,
+                                         Float4& y1, Float4& y2, Float4& y3) {
+    Float4 q[4];
+    for (int m = 0; m < 4; ++m)
+        std::memcpy(&q[m], table + at[m], sizeof q[m]);
+    const Float4 lo01 = __builtin_shufflevector(q[0], q[1], 0, 4, 1, 5);
+    const Float4 hi01 = __builtin_shufflevector(q[0], q[1], 2, 6, 3, 7);
+    const Float4 lo23 = __builtin_shufflevector(q[2], q[3], 0, 4, 1, 5);
+    const Float4 hi23 = __builtin_shufflevector(q[2], q[3], 2, 6, 3, 7);
+    y0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+    y1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+    y2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+    y3 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+}
+
+// The eight lanes of two halves.
+[[gnu::always_inline]] inline void join8(const Float4& low, const Float4& high, Float8& out) {
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// taps4 at eight places.
+[[gnu::always_inline]] inline void taps8(const float* table, const uint32_t at[8], Float8& y0,
+                                         Float8& y1, Float8& y2, Float8& y3) {
+    Float4 a0, a1, a2, a3, b0, b1, b2, b3;
+    taps4(table, at, a0, a1, a2, a3);
+    taps4(table, at + 4, b0, b1, b2, b3);
+    join8(a0, b0, y0);
+    join8(a1, b1, y1);
+    join8(a2, b2, y2);
+    join8(a3, b3, y3);
 }
 
 [[gnu::always_inline]] inline void load8(const float* from, Float8& out) {

@@ -8,9 +8,9 @@
 #include "cantovox/crossfade_table.h"
 #include "cantovox/spectral_analysis.h"
 #include "cantovox/spectral_segment.h"
-#include "singer/glottal_source_bank.h"
 #include "platform/fft/fft_real.h"
 #include "sdk/source_plugin.h"
+#include "singer/glottal_source_bank.h"
 #include "singer/phoneme_timer.h"
 
 #include <cstdint>
@@ -62,6 +62,10 @@ struct VeltraneSession {
     uint8_t segmentChanged = 0;
     alignas(16) float bufferA[kValues];
     alignas(16) float bufferB[kValues];
+    // The same with their neighbours across the period's seam, for the read-out: wrappedX[j] is
+    // bufferX[(j - 1) mod 512] for j up to 514, so the four values around any index lie together.
+    alignas(16) float wrappedA[kValues + 4];
+    alignas(16) float wrappedB[kValues + 4];
     alignas(16) float spectrum[kValues];
     alignas(16) float previousSpectrum[kValues];
     alignas(16) float scratch[kValues];

@@ -136,6 +136,7 @@ void Veltrane::generateWaveform(VeltraneSession& s, const VeltraneCCs& cc,
         s.phaseA = s.phaseB;
         s.phaseB = s.mainPhase;
         std::copy(s.bufferB, s.bufferB + kValues, s.bufferA);
+        std::copy(s.wrappedB, s.wrappedB + kValues + 4, s.wrappedA);
     }
 
     // 2-4. The current segment at the target formants, all scaled by the tract.
@@ -207,10 +208,14 @@ void Veltrane::generateWaveform(VeltraneSession& s, const VeltraneCCs& cc,
     for (float& v : s.spectrum)
         v *= level;
     transforms_[9]->do_ifft_ext_buffer(s.spectrum, s.bufferB, s.scratch);
+    s.wrappedB[0] = s.bufferB[kValues - 1];
+    std::copy(s.bufferB, s.bufferB + kValues, s.wrappedB + 1);
+    std::copy(s.bufferB, s.bufferB + 3, s.wrappedB + kValues + 1);
 
     // 14.
     if (s.firstPeriod) {
         std::copy(s.bufferB, s.bufferB + kValues, s.bufferA);
+        std::copy(s.wrappedB, s.wrappedB + kValues + 4, s.wrappedA);
         s.firstPeriod = 0;
     }
 }

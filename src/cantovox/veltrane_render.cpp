@@ -1,8 +1,8 @@
 // The render loop: sub-blocks, control values, the scheduling of pitch periods, segment changes
 // and the read-out of the period buffers, joined by the crossfade that follows the main phase.
 
+#include "cantovox/float8.h"
 #include "cantovox/veltrane.h"
-#include "singer/float4.h"
 #include "singer/render_session.h"
 
 #include <algorithm>
@@ -38,19 +38,15 @@ constexpr int kReadStreams[] = {
            (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
 }
 
-// cubicRead at four phases.
-[[gnu::always_inline]] inline Float4 cubicRead4(const float* wave, const uint32_t phase[4]) {
-    uint32_t at[4][4];
-    for (int m = 0; m < 4; ++m) {
-        const uint32_t j = phase[m] >> 23;
-        at[0][m] = (j - 1) & 511;
-        at[1][m] = j;
-        at[2][m] = (j + 1) & 511;
-        at[3][m] = (j + 2) & 511;
-    }
+// cubicRead at four phases, from a wrapped buffer (see VeltraneSession): one load brings the
+// four values around each phase, and a transpose makes them the four taps.
+[[gnu::always_inline]] inline Float4 cubicRead4(const float* wrapped, const uint32_t phase[4]) {
+    Float4 y0, y1, y2, y3;
+    uint32_t at[4];
+    for (int m = 0; m < 4; ++m)
+        at[m] = phase[m] >> 23;
+    taps4(wrapped, at, y0, y1, y2, y3);
     const Float4 t = lowBits4(phase, 0x7FFFFF) * (1.0f / 8388608.0f);
-    const Float4 y0 = gather4(wave, at[0]), y1 = gather4(wave, at[1]), y2 = gather4(wave, at[2]),
-                 y3 = gather4(wave, at[3]);
     const Float4 t2 = t * t, t3 = t2 * t;
     return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
            (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
@@ -81,8 +77,8 @@ void readOut(VeltraneSession& s, const float* __restrict table, uint32_t increme
                 lo[m] = phase >> 20;
                 hi[m] = lo[m] + 1;
             }
-            const Float4 va = cubicRead4(bufferA, pa);
-            const Float4 vb = cubicRead4(bufferB, pb);
+            const Float4 va = cubicRead4(s.wrappedA, pa);
+            const Float4 vb = cubicRead4(s.wrappedB, pb);
             const Float4 t0 = gather4(table, lo);
             const Float4 x =
                 t0 + (gather4(table, hi) - t0) * lowBits4(p, 0xFFFFF) * (1.0f / 1048576.0f);
