@@ -14,6 +14,7 @@ namespace acme {
 
 typedef float Float8 __attribute__((vector_size(32)));
 typedef int32_t Int8x __attribute__((vector_size(32)));
+typedef uint32_t Uint8x __attribute__((vector_size(32)));
 
 // The four values from each of four places: yd[m] = table[at[m] + d] for d = 0..3. One load per
 // place and a transpose, instead of sixteen single reads.
@@ -30,6 +31,22 @@ typedef int32_t Int8x __attribute__((vector_size(32)));
     y1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
     y2 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
     y3 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+}
+
+// The two values from each of four places: yd[m] = table[at[m] + d] for d = 0, 1.
+[[gnu::always_inline]] inline void pairs4(const float* table, const uint32_t at[4], Float4& y0,
+                                          Float4& y1) {
+    typedef double Double2 __attribute__((vector_size(16)));
+    Float4 q[4];
+    for (int m = 0; m < 4; ++m) {
+        double both; // the two floats as one 8-byte load
+        std::memcpy(&both, table + at[m], sizeof both);
+        q[m] = reinterpret_cast<Float4>(Double2{both, 0.0});
+    }
+    const Float4 lo01 = __builtin_shufflevector(q[0], q[1], 0, 4, 1, 5);
+    const Float4 lo23 = __builtin_shufflevector(q[2], q[3], 0, 4, 1, 5);
+    y0 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+    y1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
 }
 
 // The eight lanes of two halves.
@@ -55,6 +72,21 @@ typedef int32_t Int8x __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline void store8(const Float8& v, float* to) {
     std::memcpy(to, &v, sizeof v);
+}
+
+// pairs4 at eight places.
+[[gnu::always_inline]] inline void pairs8(const float* table, const uint32_t at[8], Float8& y0,
+                                          Float8& y1) {
+    Float4 a0, a1, b0, b1;
+    pairs4(table, at, a0, a1);
+    pairs4(table, at + 4, b0, b1);
+    join8(a0, b0, y0);
+    join8(a1, b1, y1);
+}
+
+// The lanes' low bits under mask (of up to 24 bits) as floats, exactly.
+[[gnu::always_inline]] inline void lowBits8(const Uint8x& v, uint32_t mask, Float8& out) {
+    out = __builtin_convertvector(reinterpret_cast<Int8x>(v & mask), Float8);
 }
 
 } // namespace acme

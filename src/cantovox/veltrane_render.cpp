@@ -1,12 +1,14 @@
 // The render loop: sub-blocks, control values, the scheduling of pitch periods, segment changes
 // and the read-out of the period buffers, joined by the crossfade that follows the main phase.
 
+#include "base/vector_clones.h"
 #include "cantovox/float8.h"
 #include "cantovox/veltrane.h"
 #include "singer/render_session.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace acme {
 
@@ -38,23 +40,26 @@ constexpr int kReadStreams[] = {
            (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
 }
 
-// cubicRead at four phases, from a wrapped buffer (see VeltraneSession): one load brings the
+// cubicRead at eight phases, from a wrapped buffer (see VeltraneSession): one load brings the
 // four values around each phase, and a transpose makes them the four taps.
-[[gnu::always_inline]] inline Float4 cubicRead4(const float* wrapped, const uint32_t phase[4]) {
-    Float4 y0, y1, y2, y3;
-    uint32_t at[4];
-    for (int m = 0; m < 4; ++m)
-        at[m] = phase[m] >> 23;
-    taps4(wrapped, at, y0, y1, y2, y3);
-    const Float4 t = lowBits4(phase, 0x7FFFFF) * (1.0f / 8388608.0f);
-    const Float4 t2 = t * t, t3 = t2 * t;
-    return y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
-           (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
+[[gnu::always_inline]] inline void cubicRead8(const float* wrapped, const Uint8x& phase,
+                                              Float8& out) {
+    const Uint8x j = phase >> 23;
+    uint32_t at[8];
+    std::memcpy(at, &j, sizeof at);
+    Float8 y0, y1, y2, y3, t;
+    taps8(wrapped, at, y0, y1, y2, y3);
+    lowBits8(phase, 0x7FFFFF, t);
+    t *= 1.0f / 8388608.0f;
+    const Float8 t2 = t * t, t3 = t2 * t;
+    out = y1 + (y2 - y1) * (3.0f * t2 - 2.0f * t3) + (y3 - y1) * (t3 - t2) * 0.5f +
+          (y2 - y0) * (t3 - 2.0f * t2 + t) * 0.5f;
 }
 
 // Reads out `count` samples in which no period starts: the main phase moves on by `increment` a
 // sample, both buffers are read at their own steps and crossfaded through the table by the main
 // phase, and the voice fades in.
+ZV_VECTOR_CLONES
 void readOut(VeltraneSession& s, const float* __restrict table, uint32_t increment, float fadeStep,
              float* __restrict out, int count) {
     const float* __restrict bufferA = s.bufferA;
@@ -63,28 +68,28 @@ void readOut(VeltraneSession& s, const float* __restrict table, uint32_t increme
     const uint32_t stepA = s.incrementA, stepB = s.incrementB;
     float fadeIn = s.fadeIn;
     int i = 0;
-    // Once faded in (the fade stays at 1), four samples at a time.
-    if (fadeIn == 1.0f && fadeStep >= 0.0f) {
-        for (; i + 4 <= count; i += 4) {
-            uint32_t p[4], pa[4], pb[4], lo[4], hi[4];
-            for (int m = 0; m < 4; ++m) {
-                phase += increment;
-                a += stepA;
-                b += stepB;
-                p[m] = phase;
-                pa[m] = a;
-                pb[m] = b;
-                lo[m] = phase >> 20;
-                hi[m] = lo[m] + 1;
-            }
-            const Float4 va = cubicRead4(s.wrappedA, pa);
-            const Float4 vb = cubicRead4(s.wrappedB, pb);
-            const Float4 t0 = gather4(table, lo);
-            const Float4 x =
-                t0 + (gather4(table, hi) - t0) * lowBits4(p, 0xFFFFF) * (1.0f / 1048576.0f);
-            const Float4 v = va + (vb - va) * x;
-            for (int m = 0; m < 4; ++m)
-                out[i + m] = v[m];
+    // Once faded in (the fade stays at 1), eight samples at a time.
+    if (fadeIn == 1.0f && fadeStep >= 0.0f && count >= 8) {
+        const Uint8x lane = {1, 2, 3, 4, 5, 6, 7, 8};
+        Uint8x p = phase + increment * lane, pa = a + stepA * lane, pb = b + stepB * lane;
+        for (; i + 8 <= count; i += 8) {
+            Float8 va, vb, t0, t1, f;
+            cubicRead8(s.wrappedA, pa, va);
+            cubicRead8(s.wrappedB, pb, vb);
+            // The crossfade follows the main phase through the squeezed curve.
+            const Uint8x k = p >> 20;
+            uint32_t at[8];
+            std::memcpy(at, &k, sizeof at);
+            pairs8(table, at, t0, t1);
+            lowBits8(p, 0xFFFFF, f);
+            const Float8 x = t0 + (t1 - t0) * f * (1.0f / 1048576.0f);
+            store8(va + (vb - va) * x, out + i);
+            phase = p[7];
+            a = pa[7];
+            b = pb[7];
+            p += 8 * increment;
+            pa += 8 * stepA;
+            pb += 8 * stepB;
         }
     }
     for (; i < count; ++i) {
