@@ -117,11 +117,17 @@ struct PaddedSpectrum {
 
     static bool fits(int h) { return h >= 0 && h <= kPaddedBins; }
     PaddedSpectrum(const float* s, int bins) : h(bins) {
-        std::fill(re, re + h + 5, 0.0f);
-        std::fill(im, im + h + 5, 0.0f);
+        // Only the zeros around the copied values are written.
+        re[0] = 0.0f;
         std::copy(s, s + h + 1, re + 1);
-        if (h > 1)
+        std::fill(re + h + 2, re + h + 5, 0.0f);
+        if (h > 1) {
+            im[0] = im[1] = 0.0f;
             std::copy(s + h + 1, s + 2 * h, im + 2);
+            std::fill(im + h + 1, im + h + 5, 0.0f);
+        } else {
+            std::fill(im, im + h + 5, 0.0f);
+        }
     }
     // Same result as interpolateBin.
     void at(float t, float& outRe, float& outIm) const {
