@@ -69,6 +69,33 @@ template <typename Frame, int count>
         frames[j].addWeighted(frames[j].h + 1, frames[j].h + std::min(h, frames[j].h), w[j], imag);
 }
 
+// weightedSum of 8-bit frames; when all have half size h, in one pass over the values with the
+// same products summed in the same order.
+template <int count>
+[[gnu::always_inline]] inline void weightedSumBytes(const ByteFrame (&frames)[count],
+                                                    const float (&w)[count], int h, float* out) {
+    bool same = h >= 2;
+    for (int j = 0; j < count; ++j)
+        same = same && frames[j].h == h;
+    if (!same) {
+        weightedSum(frames, w, h, out);
+        return;
+    }
+    for (int g = 0; g < 2 * h;) {
+        const int end = std::min(2 * h, (g / 32 + 1) * 32);
+        float scale[count];
+        for (int j = 0; j < count; ++j)
+            scale[j] = frames[j].scaleOf(g);
+        for (int i = g; i < end; ++i) {
+            float sum = 0.0f;
+            for (int j = 0; j < count; ++j)
+                sum += w[j] * (static_cast<float>(frames[j].values[i]) * scale[j]);
+            out[i] = sum;
+        }
+        g = end;
+    }
+}
+
 void cubicWeights(float x, float (&w)[4]) {
     const float x2 = x * x, x3 = x2 * x, u = 1.0f - x;
     w[0] = -x * u * u / 2.0f;
@@ -406,7 +433,7 @@ ZV_VECTOR_CLONES
 void FFTTools::crossfadeWaves8bit(const int8_t* A, int hA, const int8_t* B, int hB, int h, float x,
                                   float* out) {
     const ByteFrame frames[2] = {{A, hA}, {B, hB}};
-    weightedSum(frames, {1.0f - x, x}, h, out);
+    weightedSumBytes(frames, {1.0f - x, x}, h, out);
 }
 
 ZV_VECTOR_CLONES
@@ -424,7 +451,7 @@ void FFTTools::cubicFadeWaves8bit(const int8_t* A, int hA, const int8_t* B, int 
     const ByteFrame frames[4] = {{A, hA}, {B, hB}, {C, hC}, {D, hD}};
     float w[4];
     cubicWeights(x, w);
-    weightedSum(frames, w, h, out);
+    weightedSumBytes(frames, w, h, out);
 }
 
 void FFTTools::stretchWave(const float* src, int h, float x, float* dst) {

@@ -578,6 +578,30 @@ TEST(FFTTools, EightBitFadesOfUnequalSizesMatchTheFloatForm) {
     }
 }
 
+// Frames that all have the output's size are summed in one pass over the values: the same sums,
+// also where a scale block holds both real and imaginary values.
+TEST(FFTTools, EightBitFadesOfEqualSizesMatchTheFloatForm) {
+    for (const int h : {16, 48, 256}) {
+        std::vector<std::vector<int8_t>> frames;
+        std::vector<Values> floats;
+        for (int j = 0; j < 4; ++j) {
+            frames.push_back(byteFrame(randomValues(2 * static_cast<size_t>(h), 60 + j)));
+            floats.push_back(decoded(frames.back(), 2 * static_cast<size_t>(h)));
+        }
+        Values bytes(2 * static_cast<size_t>(h) + 1, -7.0f), plain = bytes;
+        FFTTools::cubicFadeWaves8bit(frames[0].data(), h, frames[1].data(), h, frames[2].data(), h,
+                                     frames[3].data(), h, h, 0.45f, bytes.data());
+        FFTTools::cubicFadeWaves(floats[0].data(), h, floats[1].data(), h, floats[2].data(), h,
+                                 floats[3].data(), h, h, 0.45f, plain.data());
+        EXPECT_EQ(bytes, plain) << "h " << h;
+        EXPECT_EQ(bytes.back(), -7.0f) << "h " << h;
+        FFTTools::crossfadeWaves8bit(frames[3].data(), h, frames[0].data(), h, h, 0.6f,
+                                     bytes.data());
+        FFTTools::crossfadeWaves(floats[3].data(), h, floats[0].data(), h, h, 0.6f, plain.data());
+        EXPECT_EQ(bytes, plain) << "h " << h;
+    }
+}
+
 // The formant stretch reads a padded copy of spectra up to some size: its output is that of its
 // segments read through the bounds-checked reader, up to the top of the spectrum and past it.
 TEST(FFTTools, FormantStretchEqualsItsSegments) {
