@@ -39,8 +39,10 @@ namespace {
 namespace fs = std::filesystem;
 using zelvar::voicetools::ZwavRegion;
 
-// A base phoneme of the English reader and the Festival phone that says it. The diphthong
-// phones say two base phonemes, e then I and o then U.
+// A sound the carrier phrases say and the Festival phone that says it: the base phonemes of the
+// English reader, of which the phones ey and ow say two (e then I, o then U), and the three
+// diphthongs that say two more (aI, aU, OI). Those are spoken whole, so that the join of their
+// halves is the glide, not two vowels said one after the other as in the vowel-pair phrases.
 struct Phone {
     const char* xsampa;
     const char* festival;
@@ -48,14 +50,14 @@ struct Phone {
 };
 
 constexpr Phone kPhones[] = {
-    {"#", "pau", 'p'}, {"p", "p", 's'},  {"t", "t", 's'},  {"k", "k", 's'},  {"b", "b", 's'},
-    {"d", "d", 's'},   {"g", "g", 's'},  {"f", "f", 'f'},  {"T", "th", 'f'}, {"s", "s", 'f'},
-    {"S", "sh", 'f'},  {"h", "hh", 'f'}, {"v", "v", 'f'},  {"D", "dh", 'f'}, {"z", "z", 'f'},
-    {"Z", "zh", 'f'},  {"m", "m", 'n'},  {"n", "n", 'n'},  {"N", "ng", 'n'}, {"l", "l", 'n'},
-    {"r\\", "r", 'n'}, {"j", "y", 'n'},  {"w", "w", 'n'},  {"A", "aa", 'v'}, {"{", "ae", 'v'},
-    {"E", "eh", 'v'},  {"e", "ey", 'v'}, {"I", "ih", 'v'}, {"i", "iy", 'v'}, {"O", "ao", 'v'},
-    {"o", "ow", 'v'},  {"U", "uh", 'v'}, {"u", "uw", 'v'}, {"V", "ah", 'v'}, {"@", "ax", 'v'},
-    {"@`", "er", 'v'},
+    {"#", "pau", 'p'}, {"p", "p", 's'},   {"t", "t", 's'},   {"k", "k", 's'},   {"b", "b", 's'},
+    {"d", "d", 's'},   {"g", "g", 's'},   {"f", "f", 'f'},   {"T", "th", 'f'},  {"s", "s", 'f'},
+    {"S", "sh", 'f'},  {"h", "hh", 'f'},  {"v", "v", 'f'},   {"D", "dh", 'f'},  {"z", "z", 'f'},
+    {"Z", "zh", 'f'},  {"m", "m", 'n'},   {"n", "n", 'n'},   {"N", "ng", 'n'},  {"l", "l", 'n'},
+    {"r\\", "r", 'n'}, {"j", "y", 'n'},   {"w", "w", 'n'},   {"A", "aa", 'v'},  {"{", "ae", 'v'},
+    {"E", "eh", 'v'},  {"e", "ey", 'v'},  {"I", "ih", 'v'},  {"i", "iy", 'v'},  {"O", "ao", 'v'},
+    {"o", "ow", 'v'},  {"U", "uh", 'v'},  {"u", "uw", 'v'},  {"V", "ah", 'v'},  {"@", "ax", 'v'},
+    {"@`", "er", 'v'}, {"aI", "ay", 'v'}, {"aU", "aw", 'v'}, {"OI", "oy", 'v'},
 };
 
 const Phone* byXsampa(const std::string& x) {
