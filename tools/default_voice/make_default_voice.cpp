@@ -39,8 +39,10 @@ namespace {
 namespace fs = std::filesystem;
 using zelvar::voicetools::ZwavRegion;
 
-// A base phoneme of the English reader and the Festival phone that says it. The diphthong
-// phones say two base phonemes, e then I and o then U.
+// A sound the carrier phrases say and the Festival phone that says it: the base phonemes of the
+// English reader, of which the phones ey and ow say two (e then I, o then U), and the three
+// diphthongs that say two more (aI, aU, OI). Those are spoken whole, so that the join of their
+// halves is the glide, not two vowels said one after the other as in the vowel-pair phrases.
 struct Phone {
     const char* xsampa;
     const char* festival;
@@ -48,14 +50,14 @@ struct Phone {
 };
 
 constexpr Phone kPhones[] = {
-    {"#", "pau", 'p'}, {"p", "p", 's'},  {"t", "t", 's'},  {"k", "k", 's'},  {"b", "b", 's'},
-    {"d", "d", 's'},   {"g", "g", 's'},  {"f", "f", 'f'},  {"T", "th", 'f'}, {"s", "s", 'f'},
-    {"S", "sh", 'f'},  {"h", "hh", 'f'}, {"v", "v", 'f'},  {"D", "dh", 'f'}, {"z", "z", 'f'},
-    {"Z", "zh", 'f'},  {"m", "m", 'n'},  {"n", "n", 'n'},  {"N", "ng", 'n'}, {"l", "l", 'n'},
-    {"r\\", "r", 'n'}, {"j", "y", 'n'},  {"w", "w", 'n'},  {"A", "aa", 'v'}, {"{", "ae", 'v'},
-    {"E", "eh", 'v'},  {"e", "ey", 'v'}, {"I", "ih", 'v'}, {"i", "iy", 'v'}, {"O", "ao", 'v'},
-    {"o", "ow", 'v'},  {"U", "uh", 'v'}, {"u", "uw", 'v'}, {"V", "ah", 'v'}, {"@", "ax", 'v'},
-    {"@`", "er", 'v'},
+    {"#", "pau", 'p'}, {"p", "p", 's'},   {"t", "t", 's'},   {"k", "k", 's'},   {"b", "b", 's'},
+    {"d", "d", 's'},   {"g", "g", 's'},   {"f", "f", 'f'},   {"T", "th", 'f'},  {"s", "s", 'f'},
+    {"S", "sh", 'f'},  {"h", "hh", 'f'},  {"v", "v", 'f'},   {"D", "dh", 'f'},  {"z", "z", 'f'},
+    {"Z", "zh", 'f'},  {"m", "m", 'n'},   {"n", "n", 'n'},   {"N", "ng", 'n'},  {"l", "l", 'n'},
+    {"r\\", "r", 'n'}, {"j", "y", 'n'},   {"w", "w", 'n'},   {"A", "aa", 'v'},  {"{", "ae", 'v'},
+    {"E", "eh", 'v'},  {"e", "ey", 'v'},  {"I", "ih", 'v'},  {"i", "iy", 'v'},  {"O", "ao", 'v'},
+    {"o", "ow", 'v'},  {"U", "uh", 'v'},  {"u", "uw", 'v'},  {"V", "ah", 'v'},  {"@", "ax", 'v'},
+    {"@`", "er", 'v'}, {"aI", "ay", 'v'}, {"aU", "aw", 'v'}, {"OI", "oy", 'v'},
 };
 
 const Phone* byXsampa(const std::string& x) {
@@ -95,6 +97,7 @@ struct Options {
     std::string voice = "slt";
     double pitch = 110.0;
     double vowel = 0.40; // seconds: stretched vowels give long steady middles
+    double rate = 0.5;   // slt's speaking rate (hts_engine -r; 1 is its own)
     bool keep = false;   // keep Festival's script and output
 };
 
@@ -334,10 +337,12 @@ std::string wordName(size_t n) {
 
 // The statistical voice needs words: every stretch between pauses becomes words of one
 // syllable each (consonants before a vowel open its syllable), entered into the lexicon, and
-// the whole is spoken at half speed, which stretches the vowels; the pitch is flattened later.
-void writeHtsScript(std::ostream& scm, const Phrases& phrases, const fs::path& work) {
+// the whole is spoken at half speed (by default), which stretches the vowels; the pitch is
+// flattened later.
+void writeHtsScript(std::ostream& scm, const Phrases& phrases, const fs::path& work, double rate) {
     scm << voiceCommand("slt") << "\n";
-    scm << "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" 0.5))))\n";
+    scm << "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" " << rate
+        << "))))\n";
     size_t words = 0;
     for (const auto& [name, carrier] : phrases) {
         std::string text;
@@ -417,11 +422,12 @@ bool flattenPitch(const Phrases& phrases, const fs::path& work, double pitch, st
 }
 
 int usage(std::ostream& out, int status) {
-    out << "usage: make_default_voice --out FOLDER [--voice kal|slt] [--pitch HZ] [--keep]\n"
+    out << "usage: make_default_voice --out FOLDER [--voice kal|slt] [--pitch HZ] [--rate R] "
+           "[--keep]\n"
            "Makes the default singer voice's labelled recordings (*.zwav) in FOLDER with\n"
            "Festival: slt is the HTS voice festvox-us-slt-hts (default; its pitch flattened by\n"
-           "praat), kal the diphone voice festvox-kallpc16k. --keep leaves Festival's script and "
-           "output in "
+           "praat), kal the diphone voice festvox-kallpc16k. --rate is slt's speaking rate,\n"
+           "0.25 to 2 (default 0.5, half speed). --keep leaves Festival's script and output in\n"
            "FOLDER/festival-work.\n"
            "Compile them with: vimo compile FOLDER\n";
     return status;
@@ -455,6 +461,13 @@ int main(int argc, char** argv) {
                 std::cerr << "make_default_voice: --pitch takes 50 to 400 Hz\n";
                 return 2;
             }
+        } else if (a == "--rate") {
+            char* end = nullptr;
+            o.rate = std::strtod(v.c_str(), &end);
+            if (*end != '\0' || !(o.rate >= 0.25 && o.rate <= 2.0)) {
+                std::cerr << "make_default_voice: --rate takes 0.25 to 2\n";
+                return 2;
+            }
         } else {
             return usage(std::cerr, 2);
         }
@@ -478,7 +491,7 @@ int main(int argc, char** argv) {
     {
         std::ofstream scm(work / "make.scm");
         if (o.voice == "slt")
-            writeHtsScript(scm, phrases, work);
+            writeHtsScript(scm, phrases, work, o.rate);
         else
             writeDiphoneScript(scm, phrases, work, o, pitch);
         if (!scm) {
@@ -547,9 +560,9 @@ int main(int argc, char** argv) {
                 if (p.x != q.x && joined.insert(pair).second) {
                     // A join out of a pause starts just before the sound: from the pause's
                     // middle it would open every word that follows silence with a long gap.
-                    const double from = p.x == "#" ? std::max((p.start + p.end) / 2,
-                                                              p.end - kPauseLeadIn)
-                                                   : (p.start + p.end) / 2;
+                    const double from = p.x == "#"
+                                            ? std::max((p.start + p.end) / 2, p.end - kPauseLeadIn)
+                                            : (p.start + p.end) / 2;
                     const uint32_t a = frame(from), b = frame((q.start + q.end) / 2);
                     marks.push_back(ZwavRegion{a, b - a, pair + " /f " + pitch});
                 }
