@@ -1,5 +1,6 @@
 #include "singer/fft_tools.h"
 
+#include "base/vector_clones.h"
 #include "singer/float4.h"
 
 #include <algorithm>
@@ -18,9 +19,17 @@ struct FloatSpectrum {
     const float* values;
     int n;
     float value(int i) const { return values[i]; }
-    void addWeighted(int from, int to, float w, float* dst) const {
+    [[gnu::always_inline]] void addWeighted(int from, int to, float w, float* dst) const {
         for (int i = from; i < to; ++i)
             dst[i - from] += w * values[i];
+    }
+    // dst[i - from] = 0 + w[0] s[0][i] + ... + w[3] s[3][i], summed in that order: what a
+    // cleared dst and addWeighted of the four sources in turn give, in one pass.
+    [[gnu::always_inline]] static void sumWeighted4(const FloatSpectrum (&s)[4], int from, int to, const float (&w)[4],
+                             float* dst) {
+        const float *a = s[0].values, *b = s[1].values, *c = s[2].values, *d = s[3].values;
+        for (int i = from; i < to; ++i)
+            dst[i - from] = 0.0f + w[0] * a[i] + w[1] * b[i] + w[2] * c[i] + w[3] * d[i];
     }
 };
 
@@ -35,7 +44,7 @@ struct ByteSpectrum {
     }
     float value(int i) const { return static_cast<float>(values[i]) * scaleOf(i); }
     // One scale group at a time, so the inner loop has no reads of the scale and vectorises.
-    void addWeighted(int from, int to, float w, float* dst) const {
+    [[gnu::always_inline]] void addWeighted(int from, int to, float w, float* dst) const {
         for (int g = from; g < to;) {
             const int end = std::min(to, (g / 32 + 1) * 32);
             const float scale = scaleOf(g);
@@ -43,6 +52,25 @@ struct ByteSpectrum {
             float* d = dst + (g - from);
             for (int i = 0; i < end - g; ++i)
                 d[i] += w * (static_cast<float>(v[i]) * scale);
+            g = end;
+        }
+    }
+    // As FloatSpectrum::sumWeighted4, for four frames of the same size (so that their scale
+    // groups line up).
+    [[gnu::always_inline]] static void sumWeighted4(const ByteSpectrum (&s)[4], int from, int to, const float (&w)[4],
+                             float* dst) {
+        for (int g = from; g < to;) {
+            const int end = std::min(to, (g / 32 + 1) * 32);
+            const float s0 = s[0].scaleOf(g), s1 = s[1].scaleOf(g), s2 = s[2].scaleOf(g),
+                        s3 = s[3].scaleOf(g);
+            const int8_t *a = s[0].values + g, *b = s[1].values + g, *c = s[2].values + g,
+                         *e = s[3].values + g;
+            float* d = dst + (g - from);
+            for (int i = 0; i < end - g; ++i)
+                d[i] = 0.0f + w[0] * (static_cast<float>(a[i]) * s0) +
+                       w[1] * (static_cast<float>(b[i]) * s1) +
+                       w[2] * (static_cast<float>(c[i]) * s2) +
+                       w[3] * (static_cast<float>(e[i]) * s3);
             g = end;
         }
     }
@@ -77,13 +105,23 @@ void crossfade(const Source& a, const Source& b, int nOut, float x, float* out) 
 
 // One source at a time over the bins it has, in the order 0..3, so each bin sums the same
 // products in the same order as a per-bin loop would.
-template <typename Source> void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
+// Inlined into each vector copy of its callers.
+template <typename Source>
+[[gnu::always_inline]] inline void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
     const float u = 1.0f - t;
     const float w[4] = {-t * u * u / 2.0f,
                         1.0f - (3.0f - 2.0f * t) * t * t - (t - 1.0f) * t * t / 2.0f,
                         t * u * u / 2.0f + (3.0f - 2.0f * t) * t * t, (t - 1.0f) * t * t / 2.0f};
     if (nOut < 0)
         return;
+    const int n = s[0].n;
+    if (s[1].n == n && s[2].n == n && s[3].n == n && n >= nOut) {
+        // Frames of one size covering every bin: each value summed in one pass.
+        Source::sumWeighted4(s, 0, nOut + 1, w, out);
+        if (nOut >= 2)
+            Source::sumWeighted4(s, n + 1, n + nOut, w, out + nOut + 1);
+        return;
+    }
     std::fill(out, out + nOut + 1, 0.0f);
     for (int j = 0; j < 4; ++j)
         s[j].addWeighted(0, std::min(nOut, s[j].n) + 1, w[j], out);
@@ -556,6 +594,7 @@ void FFTToolsCv2::crossfadeWaves8bit(const int8_t* a, int na, const int8_t* b, i
     crossfade(ByteSpectrum{a, na}, ByteSpectrum{b, nb}, nOut, x, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::cubicFadeWaves(const float* const spectra[4], const int sizes[4], int nOut,
                                  float t, float* out) {
     const FloatSpectrum s[4] = {{spectra[0], sizes[0]},
@@ -565,6 +604,7 @@ void FFTToolsCv2::cubicFadeWaves(const float* const spectra[4], const int sizes[
     cubicFade(s, nOut, t, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::cubicFadeWaves8bit(const int8_t* const spectra[4], const int sizes[4], int nOut,
                                      float t, float* out) {
     const ByteSpectrum s[4] = {{spectra[0], sizes[0]},
