@@ -9,6 +9,9 @@
 #include <cstring>
 #include <type_traits>
 
+// Eight-float vectors pass only between always-inlined helpers (see singer/float4.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace acme {
 
 namespace {
@@ -141,31 +144,32 @@ float imagPart(const float* s, int n, int k) {
 }
 
 // On floats or on Float4 (four at once, the same operations).
-template <class T> T catmullRom(T pm1, T p0, T p1, T p2, T t) {
+template <class T> [[gnu::always_inline]] inline T catmullRom(T pm1, T p0, T p1, T p2, T t) {
     const T t2 = t * t, t3 = t2 * t;
     return p0 + (3.0f * t2 - 2.0f * t3) * (p1 - p0) + (t3 / 2.0f - t2 + t / 2.0f) * (p1 - pm1) +
            (t3 / 2.0f - t2 / 2.0f) * (p2 - p0);
 }
 
 // A spectrum of up to kPaddedBins bins copied with zeros around it, so that the four neighbours
-// of any bin position the cubic reader accepts (0 up to n + 2) can be read without checks:
-// re[k + 1] is the real part of bin k and im[k + 1] the imaginary part, for k from -1 to n + 3.
+// of any bin position the cubic reader accepts (0 up to n + 2) can be read without checks. Real
+// and imaginary parts alternate: pairs[2k + 2] is the real part of bin k and pairs[2k + 3] the
+// imaginary part, for k from -1 to n + 3, so the four neighbours of a position are eight
+// consecutive floats.
 constexpr int kPaddedBins = 1024;
 struct PaddedSpectrum {
-    float re[kPaddedBins + 5];
-    float im[kPaddedBins + 5];
+    alignas(32) float pairs[2 * (kPaddedBins + 5)];
     int n = 0;
 
     static bool fits(int n) { return n >= 0 && n <= kPaddedBins; }
-    PaddedSpectrum(const float* spectrum, int bins) : n(bins) {
-        std::fill(re, re + n + 5, 0.0f);
-        std::fill(im, im + n + 5, 0.0f);
-        std::copy(spectrum, spectrum + n + 1, re + 1);
-        if (n > 1)
-            std::copy(spectrum + n + 1, spectrum + 2 * n, im + 2);
+    [[gnu::always_inline]] PaddedSpectrum(const float* spectrum, int bins) : n(bins) {
+        std::fill(pairs, pairs + 2 * (n + 5), 0.0f);
+        for (int k = 0; k <= n; ++k)
+            pairs[2 * k + 2] = spectrum[k];
+        for (int k = 1; k < n; ++k)
+            pairs[2 * k + 3] = spectrum[n + k];
     }
     // Same result as FFTToolsCv2::interpolateBinCubic.
-    void at(float position, float& outRe, float& outIm) const {
+    [[gnu::always_inline]] void at(float position, float& outRe, float& outIm) const {
         outRe = 0.0f;
         outIm = 0.0f;
         // Below 0 and from n + 2 on (where the floor passes n + 1) the spectrum is silent.
@@ -173,41 +177,36 @@ struct PaddedSpectrum {
             return;
         const int i = static_cast<int>(position); // the floor, the position being positive
         const float t = position - static_cast<float>(i);
-        outRe = catmullRom(re[i], re[i + 1], re[i + 2], re[i + 3], t);
-        outIm = catmullRom(im[i], im[i + 1], im[i + 2], im[i + 3], t);
+        const float* p = pairs + 2 * i;
+        outRe = catmullRom(p[0], p[2], p[4], p[6], t);
+        outIm = catmullRom(p[1], p[3], p[5], p[7], t);
     }
     void operator()(float position, float& outRe, float& outIm) const {
         at(position, outRe, outIm);
     }
-    // at() at four positions.
-    void at4(const float position[4], Float4& outRe, Float4& outIm) const {
-        const float end = static_cast<float>(n) + 2.0f;
-        Int4 inside;
-        Float4 p;
-        for (int m = 0; m < 4; ++m) {
-            const bool ok = position[m] >= 0.0f && position[m] < end;
-            inside[m] = ok ? -1 : 0;
-            p[m] = ok ? position[m] : 0.0f; // a lane outside still reads in bounds
-        }
-        const Int4 i = __builtin_convertvector(p, Int4);
-        const Float4 t = p - __builtin_convertvector(i, Float4);
-        uint32_t at[4][4];
-        for (int m = 0; m < 4; ++m)
-            for (int d = 0; d < 4; ++d)
-                at[d][m] = static_cast<uint32_t>(i[m] + d);
-        const Float4 r = catmullRom(gather4(re, at[0]), gather4(re, at[1]), gather4(re, at[2]),
-                                    gather4(re, at[3]), t);
-        const Float4 q = catmullRom(gather4(im, at[0]), gather4(im, at[1]), gather4(im, at[2]),
-                                    gather4(im, at[3]), t);
-        const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-        outRe = inside ? r : zero;
-        outIm = inside ? q : zero;
+    // at() at eight positions: each one's eight neighbour values read at once, then turned
+    // into one vector per neighbour.
+    [[gnu::always_inline]] void at8(const float position[8], Float8& outRe, Float8& outIm) const {
+        const Float8 end = Float8{} + (static_cast<float>(n) + 2.0f);
+        const Float8 zero = {};
+        Float8 p = load8(position);
+        const Int8 inside = (p >= zero) & (p < end);
+        p = inside ? p : zero; // a lane outside still reads in bounds
+        const Int8 i = __builtin_convertvector(p, Int8);
+        const Float8 t = p - __builtin_convertvector(i, Float8);
+        Float8 v[8];
+        for (int m = 0; m < 8; ++m)
+            v[m] = load8(pairs + 2 * i[m]);
+        transpose8(v);
+        outRe = inside ? catmullRom(v[0], v[2], v[4], v[6], t) : zero;
+        outIm = inside ? catmullRom(v[1], v[3], v[5], v[7], t) : zero;
     }
 };
 
 // The stretch of one segment reading through `read(position, re, im)`.
 template <typename Read>
-void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float y1, float* out) {
+[[gnu::always_inline]] inline void stretchSegment(const Read& read, int n, float x0, float x1,
+                                                  float y0, float y1, float* out) {
     if (!(x0 < x1))
         return;
     const float slope = (y1 - y0) / (x1 - x0);
@@ -220,18 +219,21 @@ void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float
     int k = static_cast<int>(first);
     const int end = static_cast<int>(last);
     if constexpr (std::is_same_v<Read, PaddedSpectrum>) {
-        for (; k + 3 <= end; k += 4) {
-            float at[4];
+        for (; k + 7 <= end; k += 8) {
+            float at[8];
             for (float& p : at) {
                 p = position;
                 position += slope;
             }
-            Float4 re, im;
-            read.at4(at, re, im);
-            for (int m = 0; m < 4; ++m) {
-                out[k + m] = re[m];
-                if (k + m > 0 && k + m < n)
-                    out[n + k + m] = im[m];
+            Float8 re, im;
+            read.at8(at, re, im);
+            store8(out + k, re);
+            if (k > 0 && k + 7 < n) {
+                store8(out + n + k, im);
+            } else {
+                for (int m = 0; m < 8; ++m)
+                    if (k + m > 0 && k + m < n)
+                        out[n + k + m] = im[m];
             }
         }
     }
@@ -247,7 +249,7 @@ void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float
 
 // The four formant segments and the plain stretch above the fourth.
 template <typename Read>
-void stretchFormants(const Read& read, int n, const SFormants& source, const SFormants& target,
+[[gnu::always_inline]] inline void stretchFormants(const Read& read, int n, const SFormants& source, const SFormants& target,
                      float scale, float* out) {
     const float s = std::max(scale, 1e-5f);
     const float* a = source.formants;
@@ -419,6 +421,7 @@ void FFTToolsCv2::stretchWaveSegment(const float* spectrum, int n, float x0, flo
     stretchSegment(read, n, x0, x1, y0, y1, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::stretchWaveFormants(const float* spectrum, int n, SFormants source,
                                       SFormants target, float scale, float* out) {
     if (!source.given || !target.given) {

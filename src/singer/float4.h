@@ -23,3 +23,51 @@ inline Float4 lowBits4(const uint32_t v[4], uint32_t mask) {
 }
 
 } // namespace acme
+
+// The helpers below are always inlined: no eight-float value crosses a call, so the warning
+// that such a call's convention differs between the baseline and AVX builds does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace acme {
+
+// Eight floats: two registers of four in the baseline build, one in the AVX2 copies of the
+// render loops (base/vector_clones.h); each lane rounds as the scalar operation would.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+
+// Eight floats from memory that need not be aligned.
+[[gnu::always_inline]] inline Float8 load8(const float* p) {
+    Float8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void store8(float* p, Float8 v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Rows r[0..7] of an 8 x 8 matrix into its columns: r[j][m] becomes r[m][j].
+[[gnu::always_inline]] inline void transpose8(Float8 (&r)[8]) {
+    const Int8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+    const Int8 pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
+    const Int8 halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+    Float8 t[8], u[8];
+    for (int q = 0; q < 8; q += 2) {
+        t[q] = __builtin_shuffle(r[q], r[q + 1], lo);
+        t[q + 1] = __builtin_shuffle(r[q], r[q + 1], hi);
+    }
+    for (int q = 0; q < 8; q += 4) {
+        u[q] = __builtin_shuffle(t[q], t[q + 2], pairLo);
+        u[q + 1] = __builtin_shuffle(t[q], t[q + 2], pairHi);
+        u[q + 2] = __builtin_shuffle(t[q + 1], t[q + 3], pairLo);
+        u[q + 3] = __builtin_shuffle(t[q + 1], t[q + 3], pairHi);
+    }
+    for (int j = 0; j < 4; ++j) {
+        r[j] = __builtin_shuffle(u[j], u[j + 4], halfLo);
+        r[j + 4] = __builtin_shuffle(u[j], u[j + 4], halfHi);
+    }
+}
+
+} // namespace acme
+
+#pragma GCC diagnostic pop
