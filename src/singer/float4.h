@@ -68,6 +68,24 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
     }
 }
 
+// Eight rows of four floats, row m at rows[m], into the four vectors of their columns:
+// out[j][m] = rows[m][j]. Each row is read as eight floats: four more must be readable after it.
+[[gnu::always_inline]] inline void transpose8x4(const float* const rows[8], Float8 (&out)[4]) {
+    // Rows q and q + 4 share register q; each half is then transposed as a 4 x 4 matrix.
+    const Int8 halfLo = {0, 1, 2, 3, 8, 9, 10, 11};
+    Float8 r[4];
+    for (int q = 0; q < 4; ++q)
+        r[q] = __builtin_shuffle(load8(rows[q]), load8(rows[q + 4]), halfLo);
+    const Int8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+    const Int8 pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
+    const Float8 t0 = __builtin_shuffle(r[0], r[1], lo), t1 = __builtin_shuffle(r[0], r[1], hi);
+    const Float8 t2 = __builtin_shuffle(r[2], r[3], lo), t3 = __builtin_shuffle(r[2], r[3], hi);
+    out[0] = __builtin_shuffle(t0, t2, pairLo);
+    out[1] = __builtin_shuffle(t0, t2, pairHi);
+    out[2] = __builtin_shuffle(t1, t3, pairLo);
+    out[3] = __builtin_shuffle(t1, t3, pairHi);
+}
+
 } // namespace acme
 
 #pragma GCC diagnostic pop
