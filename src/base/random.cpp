@@ -1,11 +1,14 @@
 #include "base/random.h"
 
+#include "base/vector_clones.h"
+
 #include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zelvar {
 namespace {
@@ -28,27 +31,30 @@ public:
     }
     // count values of next() into out, in order: a loop without the ring's wrap-around
     // arithmetic, the seed checked once.
-    template <class Emit> void draw(int count, Emit&& emit) {
+    template <class Emit> [[gnu::always_inline]] void draw(int count, Emit&& emit) {
         const uint64_t s = g_seed.load(std::memory_order_acquire);
         if (s != seeded_)
             seed(s);
-        // The 31 newest values, oldest first, then the new ones after them.
-        constexpr int kLag = 31, kChunk = 256;
-        uint32_t w[kLag + kChunk];
+        // The 31 newest values, oldest first, then the new ones after them (and room for the
+        // last step's spare lane).
+        constexpr int kLag = 31, kChunk = 255;
+        uint32_t w[kLag + kChunk + 1];
         const int oldest = (i_ + 34 - kLag) % 34, upper = std::min(34 - oldest, kLag);
         std::copy(r_ + oldest, r_ + oldest + upper, w);
         std::copy(r_, r_ + (kLag - upper), w + upper);
+        typedef uint32_t U4 __attribute__((vector_size(16)));
         while (count > 0) {
             const int n = count < kChunk ? count : kChunk;
-            // The three newest values ride in registers: reading them back from the stores
-            // just made would stall on store forwarding.
-            uint32_t a = w[kLag - 3], b = w[kLag - 2], c = w[kLag - 1];
-            for (int k = kLag; k < kLag + n; ++k) {
-                const uint32_t v = w[k - 31] + a;
-                w[k] = v;
-                a = b;
-                b = c;
-                c = v;
+            // Three values a step: each new value needs the one three places back, so three
+            // are independent. The three newest ride in a register (lanes 0 to 2; lane 3 is
+            // spare and its store is overwritten by the next step): reading them back from the
+            // stores just made would stall on store forwarding.
+            U4 recent = {w[kLag - 3], w[kLag - 2], w[kLag - 1], 0};
+            for (int k = kLag; k < kLag + n; k += 3) {
+                U4 back;
+                std::memcpy(&back, w + k - 31, sizeof back);
+                recent += back;
+                std::memcpy(w + k, &recent, sizeof recent);
             }
             emit(w + kLag, n);
             for (int k = 0; k < kLag; ++k)
@@ -212,6 +218,7 @@ float PBrandf() {
     return static_cast<float>(PBrand());
 }
 
+ZV_VECTOR_CLONES
 void PBrandfFill(float* out, int count) {
     if (count <= 0)
         return;

@@ -1,6 +1,7 @@
 #include "cantovox2/spectral_segment.h"
 
 #include "base/random.h"
+#include "base/vector_clones.h"
 #include "phonetics/phoneme.h"
 #include "singer/fft_tools.h"
 #include "singer/noise_draws.h"
@@ -243,6 +244,7 @@ bool noiseFree(int harmonics, float slope, float offset, int limit, float above)
 
 } // namespace
 
+ZV_VECTOR_CLONES
 void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float slope,
                                            float offset, int limit, float /*above*/,
                                            float gain) const {
@@ -278,6 +280,7 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
     }
 }
 
+ZV_VECTOR_CLONES
 void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float slope, float offset,
                                          int limit, float above, float gain) const {
     if (noiseFree(harmonics, slope, offset, limit, above)) {

@@ -491,6 +491,7 @@ void FFTToolsCv2::normalize(int n, float tilt, float* spectrum) {
     }
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::complexMulTarget(const float* a, int n, float* b) {
     b[0] *= a[0];
     b[n] *= a[n];

@@ -12,7 +12,7 @@ public:
     static constexpr int kRun = 64; // harmonics a call of next() may give
 
     // The next n (at most kRun) harmonics' deviations into re[0..n) and im[0..n).
-    void next(int n, float* re, float* im) {
+    [[gnu::always_inline]] void next(int n, float* re, float* im) {
         float x[2 * kRun];
         zelvar::PBrandfFill(x, 2 * n);
         float m1 = m1_, m2 = m2_;
