@@ -45,15 +45,23 @@ public:
         typedef uint32_t U4 __attribute__((vector_size(16)));
         while (count > 0) {
             const int n = count < kChunk ? count : kChunk;
-            // Three values a step: each new value needs the one three places back, so three
-            // are independent. The three newest ride in a register (lanes 0 to 2; lane 3 is
-            // spare and its store is overwritten by the next step): reading them back from the
-            // stores just made would stall on store forwarding.
-            U4 recent = {w[kLag - 3], w[kLag - 2], w[kLag - 1], 0};
-            for (int k = kLag; k < kLag + n; k += 3) {
-                U4 back;
-                std::memcpy(&back, w + k - 31, sizeof back);
-                recent += back;
+            // Three values a step (each new value needs the one three places back, so three
+            // are independent), kept as triples: triple j holds values 3j to 3j + 2 of the
+            // chunk, and the values 31 places back of triple j are the last of triple j - 11
+            // and the first two of triple j - 10. Each triple is stored whole in its own slot
+            // and read back whole, as store forwarding needs; the three newest values also ride
+            // in a register. Lane 3 is spare.
+            U4 slot[11 + kChunk / 3];
+            for (int i = 0; i < 11; ++i)
+                for (int m = 0; m < 4; ++m) {
+                    const int at = kLag + 3 * (i - 11) + m; // values before w[0] are not used
+                    slot[i][m] = m < 3 && at >= 0 ? w[at] : 0;
+                }
+            U4 recent = slot[10];
+            for (int j = 11, k = kLag; k < kLag + n; ++j, k += 3) {
+                recent += __builtin_shuffle(slot[j - 11], slot[j - 10], U4{2, 4, 5, 6});
+                slot[j] = recent;
+                // Its spare lane lands on the next triple's place and is overwritten there.
                 std::memcpy(w + k, &recent, sizeof recent);
             }
             emit(w + kLag, n);
