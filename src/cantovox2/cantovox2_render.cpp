@@ -55,8 +55,7 @@ typedef uint32_t UInt8 __attribute__((vector_size(32)));
         rows[m] = read + j[m];
     Float8 y[4];
     transpose8x4(rows, y);
-    const Float8 t =
-        __builtin_convertvector(Int8(phase & 0x7FFFFF), Float8) * (1.0f / 8388608.0f);
+    const Float8 t = __builtin_convertvector(Int8(phase & 0x7FFFFF), Float8) * (1.0f / 8388608.0f);
     const Float8 t2 = t * t, t3 = t2 * t;
     return y[1] + (y[2] - y[1]) * (3.0f * t2 - 2.0f * t3) +
            0.5f * (y[2] - y[0]) * (t3 - 2.0f * t2 + t) + 0.5f * (y[3] - y[1]) * (t3 - t2);

@@ -28,8 +28,8 @@ struct FloatSpectrum {
     }
     // dst[i - from] = 0 + w[0] s[0][i] + ... + w[3] s[3][i], summed in that order: what a
     // cleared dst and addWeighted of the four sources in turn give, in one pass.
-    [[gnu::always_inline]] static void sumWeighted4(const FloatSpectrum (&s)[4], int from, int to, const float (&w)[4],
-                             float* dst) {
+    [[gnu::always_inline]] static void sumWeighted4(const FloatSpectrum (&s)[4], int from, int to,
+                                                    const float (&w)[4], float* dst) {
         const float *a = s[0].values, *b = s[1].values, *c = s[2].values, *d = s[3].values;
         for (int i = from; i < to; ++i)
             dst[i - from] = 0.0f + w[0] * a[i] + w[1] * b[i] + w[2] * c[i] + w[3] * d[i];
@@ -60,8 +60,8 @@ struct ByteSpectrum {
     }
     // As FloatSpectrum::sumWeighted4, for four frames of the same size (so that their scale
     // groups line up).
-    [[gnu::always_inline]] static void sumWeighted4(const ByteSpectrum (&s)[4], int from, int to, const float (&w)[4],
-                             float* dst) {
+    [[gnu::always_inline]] static void sumWeighted4(const ByteSpectrum (&s)[4], int from, int to,
+                                                    const float (&w)[4], float* dst) {
         for (int g = from; g < to;) {
             const int end = std::min(to, (g / 32 + 1) * 32);
             const float s0 = s[0].scaleOf(g), s1 = s[1].scaleOf(g), s2 = s[2].scaleOf(g),
@@ -143,7 +143,7 @@ float imagPart(const float* s, int n, int k) {
     return (k < 1 || k > n - 1) ? 0.0f : s[n + k];
 }
 
-// On floats or on Float4 (four at once, the same operations).
+// On floats, Float4 or Float8 (four or eight at once, the same operations).
 template <class T> [[gnu::always_inline]] inline T catmullRom(T pm1, T p0, T p1, T p2, T t) {
     const T t2 = t * t, t3 = t2 * t;
     return p0 + (3.0f * t2 - 2.0f * t3) * (p1 - p0) + (t3 / 2.0f - t2 + t / 2.0f) * (p1 - pm1) +
@@ -249,8 +249,9 @@ template <typename Read>
 
 // The four formant segments and the plain stretch above the fourth.
 template <typename Read>
-[[gnu::always_inline]] inline void stretchFormants(const Read& read, int n, const SFormants& source, const SFormants& target,
-                     float scale, float* out) {
+[[gnu::always_inline]] inline void stretchFormants(const Read& read, int n, const SFormants& source,
+                                                   const SFormants& target, float scale,
+                                                   float* out) {
     const float s = std::max(scale, 1e-5f);
     const float* a = source.formants;
     const float* b = target.formants;
