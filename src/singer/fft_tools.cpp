@@ -162,11 +162,19 @@ struct PaddedSpectrum {
 
     static bool fits(int n) { return n >= 0 && n <= kPaddedBins; }
     [[gnu::always_inline]] PaddedSpectrum(const float* spectrum, int bins) : n(bins) {
-        std::fill(pairs, pairs + 2 * (n + 5), 0.0f);
-        for (int k = 0; k <= n; ++k)
+        // Bin -1, bin 0 (real only), bins 1 to n - 1, bin n (real only), then zeros to n + 3.
+        pairs[0] = pairs[1] = 0.0f;
+        pairs[2] = spectrum[0];
+        pairs[3] = 0.0f;
+        for (int k = 1; k < n; ++k) {
             pairs[2 * k + 2] = spectrum[k];
-        for (int k = 1; k < n; ++k)
             pairs[2 * k + 3] = spectrum[n + k];
+        }
+        if (n > 0) {
+            pairs[2 * n + 2] = spectrum[n];
+            pairs[2 * n + 3] = 0.0f;
+        }
+        std::fill(pairs + 2 * n + 4, pairs + 2 * n + 10, 0.0f);
     }
     // Same result as FFTToolsCv2::interpolateBinCubic.
     [[gnu::always_inline]] void at(float position, float& outRe, float& outIm) const {
