@@ -1,11 +1,14 @@
 #include "base/random.h"
 
+#include "base/vector_clones.h"
+
 #include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zelvar {
 namespace {
@@ -28,27 +31,38 @@ public:
     }
     // count values of next() into out, in order: a loop without the ring's wrap-around
     // arithmetic, the seed checked once.
-    template <class Emit> void draw(int count, Emit&& emit) {
+    template <class Emit> [[gnu::always_inline]] void draw(int count, Emit&& emit) {
         const uint64_t s = g_seed.load(std::memory_order_acquire);
         if (s != seeded_)
             seed(s);
-        // The 31 newest values, oldest first, then the new ones after them.
-        constexpr int kLag = 31, kChunk = 256;
-        uint32_t w[kLag + kChunk];
+        // The 31 newest values, oldest first, then the new ones after them (and room for the
+        // last step's spare lane).
+        constexpr int kLag = 31, kChunk = 255;
+        uint32_t w[kLag + kChunk + 1];
         const int oldest = (i_ + 34 - kLag) % 34, upper = std::min(34 - oldest, kLag);
         std::copy(r_ + oldest, r_ + oldest + upper, w);
         std::copy(r_, r_ + (kLag - upper), w + upper);
+        typedef uint32_t U4 __attribute__((vector_size(16)));
         while (count > 0) {
             const int n = count < kChunk ? count : kChunk;
-            // The three newest values ride in registers: reading them back from the stores
-            // just made would stall on store forwarding.
-            uint32_t a = w[kLag - 3], b = w[kLag - 2], c = w[kLag - 1];
-            for (int k = kLag; k < kLag + n; ++k) {
-                const uint32_t v = w[k - 31] + a;
-                w[k] = v;
-                a = b;
-                b = c;
-                c = v;
+            // Three values a step (each new value needs the one three places back, so three
+            // are independent), kept as triples: triple j holds values 3j to 3j + 2 of the
+            // chunk, and the values 31 places back of triple j are the last of triple j - 11
+            // and the first two of triple j - 10. Each triple is stored whole in its own slot
+            // and read back whole, as store forwarding needs; the three newest values also ride
+            // in a register. Lane 3 is spare.
+            U4 slot[11 + kChunk / 3];
+            for (int i = 0; i < 11; ++i)
+                for (int m = 0; m < 4; ++m) {
+                    const int at = kLag + 3 * (i - 11) + m; // values before w[0] are not used
+                    slot[i][m] = m < 3 && at >= 0 ? w[at] : 0;
+                }
+            U4 recent = slot[10];
+            for (int j = 11, k = kLag; k < kLag + n; ++j, k += 3) {
+                recent += __builtin_shuffle(slot[j - 11], slot[j - 10], U4{2, 4, 5, 6});
+                slot[j] = recent;
+                // Its spare lane lands on the next triple's place and is overwritten there.
+                std::memcpy(w + k, &recent, sizeof recent);
             }
             emit(w + kLag, n);
             for (int k = 0; k < kLag; ++k)
@@ -212,6 +226,7 @@ float PBrandf() {
     return static_cast<float>(PBrand());
 }
 
+ZV_VECTOR_CLONES
 void PBrandfFill(float* out, int count) {
     if (count <= 0)
         return;

@@ -56,8 +56,12 @@ struct Cantovox2Session {
     SpectralSegmentCv2 previous;
     PhonemeTimer timer;
     uint8_t phonemeChanged = 0;
-    alignas(16) float previousWave[kValues];
-    alignas(16) float currentWave[kValues];
+    alignas(16) float currentWave[kValues]; // the newest period
+    // The last two periods as read out: wave[511], wave[0..511], wave[0..6], so that the four
+    // neighbours of sample j are read[j..j+3] (and four more floats can be read after them).
+    static constexpr int kRead = kValues + 8;
+    alignas(16) float previousRead[kRead];
+    alignas(16) float currentRead[kRead];
     alignas(16) float periodSpectrum[kValues];
     alignas(16) float previousSpectrum[kValues];
     alignas(16) float scratchA[kValues];
@@ -112,6 +116,8 @@ private:
 
     SpectralAnalysisCv2 voice_;
     std::vector<float> crossfade_;
+    // The same table and seven zeros, so that eight floats can be read from any of its places.
+    std::vector<float> crossfadeRead_;
     std::vector<std::unique_ptr<FFTReal>> transforms_;
     SpectralWaveCv2formBank bank_;
     // Set only by an initialisation that completed; render is silent without it.

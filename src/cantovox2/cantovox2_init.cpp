@@ -53,6 +53,8 @@ int32_t Cantovox2::initEx(const char* init, const char* /*extra*/) {
             0.5 - 0.5 * std::cos(i * (1.0 / 4096.0) * 2.0 * 3.14159265358979323846 * 0.5));
         crossfade_[static_cast<size_t>(i)] = (((-2.0f * a) * a * a + (3.0f * a) * a) - a) + a;
     }
+    crossfadeRead_ = crossfade_;
+    crossfadeRead_.resize(crossfade_.size() + 7, 0.0f);
     bank_.fillWaveTables();
     ready_ = true;
     return 1;

@@ -4,6 +4,7 @@
 #include "cantovox2/cantovox2.h"
 
 #include "base/random.h"
+#include "base/vector_clones.h"
 #include "singer/float4.h"
 #include "singer/render_session.h"
 
@@ -11,6 +12,9 @@
 #include <array>
 #include <cmath>
 #include <new>
+
+// Eight-float vectors pass only between always-inlined helpers (see singer/float4.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace acme {
 
@@ -30,67 +34,77 @@ constexpr auto kReadStreams = [] {
     return streams;
 }();
 
-[[gnu::always_inline]] inline float cubicRead(const float* wave, uint32_t phase) {
-    const uint32_t j = phase >> 23;
+// A period's wave at a phase: cubic through the four samples around it, read from the padded
+// copy (Cantovox2Session::currentRead) so that read[j..j+3] are the neighbours of sample j.
+[[gnu::always_inline]] inline float cubicRead(const float* read, uint32_t phase) {
+    const float* y = read + (phase >> 23);
     const float t = static_cast<float>(phase & 0x7FFFFF) * (1.0f / 8388608.0f);
-    const float ym1 = wave[(j - 1) & 511], y0 = wave[j], y1 = wave[(j + 1) & 511],
-                y2 = wave[(j + 2) & 511];
+    const float ym1 = y[0], y0 = y[1], y1 = y[2], y2 = y[3];
     const float t2 = t * t, t3 = t2 * t;
     return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
            0.5f * (y2 - y0) * (t3 - t2);
 }
 
-// cubicRead at four phases.
-[[gnu::always_inline]] inline Float4 cubicRead4(const float* wave, const uint32_t phase[4]) {
-    uint32_t at[4][4];
-    for (int m = 0; m < 4; ++m) {
-        const uint32_t j = phase[m] >> 23;
-        at[0][m] = (j - 1) & 511;
-        at[1][m] = j;
-        at[2][m] = (j + 1) & 511;
-        at[3][m] = (j + 2) & 511;
-    }
-    const Float4 t = lowBits4(phase, 0x7FFFFF) * (1.0f / 8388608.0f);
-    const Float4 ym1 = gather4(wave, at[0]), y0 = gather4(wave, at[1]), y1 = gather4(wave, at[2]),
-                 y2 = gather4(wave, at[3]);
-    const Float4 t2 = t * t, t3 = t2 * t;
-    return y0 + (y1 - y0) * (3.0f * t2 - 2.0f * t3) + 0.5f * (y1 - ym1) * (t3 - 2.0f * t2 + t) +
-           0.5f * (y2 - y0) * (t3 - t2);
+typedef uint32_t UInt8 __attribute__((vector_size(32)));
+
+// cubicRead at eight phases.
+[[gnu::always_inline]] inline Float8 cubicRead8(const float* read, UInt8 phase) {
+    const UInt8 j = phase >> 23;
+    const float* rows[8];
+    for (int m = 0; m < 8; ++m)
+        rows[m] = read + j[m];
+    Float8 y[4];
+    transpose8x4(rows, y);
+    const Float8 t = __builtin_convertvector(Int8(phase & 0x7FFFFF), Float8) * (1.0f / 8388608.0f);
+    const Float8 t2 = t * t, t3 = t2 * t;
+    return y[1] + (y[2] - y[1]) * (3.0f * t2 - 2.0f * t3) +
+           0.5f * (y[2] - y[0]) * (t3 - 2.0f * t2 + t) + 0.5f * (y[3] - y[1]) * (t3 - t2);
 }
 
 // Reads out `count` samples in which no period starts: the period clock and the crossfade move
 // on by P and X a sample (the crossfade stopping at its end), both periods are read at their
-// own steps, crossfaded through the table and faded in.
+// own steps, crossfaded through the table and faded in. Eight floats must be readable from
+// every place of the table.
+ZV_VECTOR_CLONES
 void readOut(Cantovox2Session& s, const float* __restrict table, uint32_t X, uint32_t P,
              float fadeStep, float* __restrict out, int count) {
-    const float* __restrict previous = s.previousWave;
-    const float* __restrict current = s.currentWave;
+    const float* __restrict previous = s.previousRead;
+    const float* __restrict current = s.currentRead;
     uint32_t crossfade = s.crossfadePosition, a = s.previousReadPhase, b = s.currentReadPhase;
     const uint32_t stepA = s.previousIncrement, stepB = s.currentIncrement;
     float fadeIn = s.fadeIn;
     int i = 0;
-    // Once faded in (the fade stays at 1), four samples at a time.
+    // Once faded in (the fade stays at 1), eight samples at a time.
     if (fadeIn == 1.0f && fadeStep >= 0.0f) {
-        for (; i + 4 <= count; i += 4) {
-            uint32_t c[4], pa[4], pb[4], lo[4], hi[4];
-            for (int m = 0; m < 4; ++m) {
-                crossfade = crossfade > 0xFFFFFFFFu - X ? 0xFFFFFFFFu : crossfade + X;
-                a += stepA;
-                b += stepB;
-                c[m] = crossfade;
-                pa[m] = a;
-                pb[m] = b;
-                lo[m] = crossfade >> 20;
-                hi[m] = lo[m] + 1;
+        const UInt8 steps = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (; i + 8 <= count; i += 8) {
+            UInt8 c;
+            if (uint64_t{crossfade} + 8 * uint64_t{X} <= 0xFFFFFFFFu) {
+                c = crossfade + steps * X;
+                crossfade += 8 * X;
+            } else {
+                // The crossfade reaches its end in these eight samples.
+                uint32_t at[8];
+                for (uint32_t& v : at) {
+                    crossfade = crossfade > 0xFFFFFFFFu - X ? 0xFFFFFFFFu : crossfade + X;
+                    v = crossfade;
+                }
+                __builtin_memcpy(&c, at, sizeof c);
             }
-            const Float4 prev = cubicRead4(previous, pa);
-            const Float4 cur = cubicRead4(current, pb);
-            const Float4 t0 = gather4(table, lo);
-            const Float4 w =
-                t0 + (gather4(table, hi) - t0) * lowBits4(c, 0xFFFFF) * (1.0f / 1048576.0f);
-            const Float4 v = prev + (cur - prev) * w;
-            for (int m = 0; m < 4; ++m)
-                out[i + m] = v[m];
+            const Float8 prev = cubicRead8(previous, a + steps * stepA);
+            const Float8 cur = cubicRead8(current, b + steps * stepB);
+            a += 8 * stepA;
+            b += 8 * stepB;
+            const UInt8 lo = c >> 20;
+            const float* rows[8];
+            for (int m = 0; m < 8; ++m)
+                rows[m] = table + lo[m];
+            Float8 t[4]; // t[0] and t[1]: the table at and after each place
+            transpose8x4(rows, t);
+            const Float8 w = t[0] + (t[1] - t[0]) *
+                                        __builtin_convertvector(Int8(c & 0xFFFFF), Float8) *
+                                        (1.0f / 1048576.0f);
+            store8(out + i, prev + (cur - prev) * w);
         }
     }
     for (; i < count; ++i) {
@@ -237,7 +251,7 @@ bool Cantovox2::render(RenderingSession* rs, int32_t frames) {
     if (s.timer.setSequenceIndex(position, *rs->keyState < 2))
         phonemeChange(s, f);
 
-    const float* table = crossfade_.data();
+    const float* table = crossfadeRead_.data();
     const float fadeStep = static_cast<float>(T / 0.002);
     const double windowKeytrack = voice_.windowKeytrack, windowSquarify = voice_.windowSquarify;
     Cantovox2CCs cc;

@@ -134,7 +134,7 @@ void Cantovox2::generateWaveform(Cantovox2Session& s, const Cantovox2CCs& cc,
         s.currentIncrement = increment;
         s.previousReadPhase = s.currentReadPhase;
         s.currentReadPhase = s.periodPhase;
-        std::copy(s.currentWave, s.currentWave + kValues, s.previousWave);
+        std::copy(s.currentRead, s.currentRead + Cantovox2Session::kRead, s.previousRead);
     } else {
         s.previousIncrement = s.currentIncrement = increment;
     }
@@ -218,9 +218,13 @@ void Cantovox2::generateWaveform(Cantovox2Session& s, const Cantovox2CCs& cc,
         v *= scale;
     transforms_[9]->do_ifft_ext_buffer(s.periodSpectrum, s.currentWave, s.scratchA);
 
+    s.currentRead[0] = s.currentWave[kValues - 1];
+    std::copy(s.currentWave, s.currentWave + kValues, s.currentRead + 1);
+    std::copy(s.currentWave, s.currentWave + 7, s.currentRead + kValues + 1);
+
     // 14.
     if (s.firstPeriod)
-        std::copy(s.currentWave, s.currentWave + kValues, s.previousWave);
+        std::copy(s.currentRead, s.currentRead + Cantovox2Session::kRead, s.previousRead);
     s.firstPeriod = 0;
 }
 

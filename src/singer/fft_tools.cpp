@@ -1,5 +1,6 @@
 #include "singer/fft_tools.h"
 
+#include "base/vector_clones.h"
 #include "singer/float4.h"
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+
+// Eight-float vectors pass only between always-inlined helpers (see singer/float4.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace acme {
 
@@ -18,9 +22,17 @@ struct FloatSpectrum {
     const float* values;
     int n;
     float value(int i) const { return values[i]; }
-    void addWeighted(int from, int to, float w, float* dst) const {
+    [[gnu::always_inline]] void addWeighted(int from, int to, float w, float* dst) const {
         for (int i = from; i < to; ++i)
             dst[i - from] += w * values[i];
+    }
+    // dst[i - from] = 0 + w[0] s[0][i] + ... + w[3] s[3][i], summed in that order: what a
+    // cleared dst and addWeighted of the four sources in turn give, in one pass.
+    [[gnu::always_inline]] static void sumWeighted4(const FloatSpectrum (&s)[4], int from, int to,
+                                                    const float (&w)[4], float* dst) {
+        const float *a = s[0].values, *b = s[1].values, *c = s[2].values, *d = s[3].values;
+        for (int i = from; i < to; ++i)
+            dst[i - from] = 0.0f + w[0] * a[i] + w[1] * b[i] + w[2] * c[i] + w[3] * d[i];
     }
 };
 
@@ -35,7 +47,7 @@ struct ByteSpectrum {
     }
     float value(int i) const { return static_cast<float>(values[i]) * scaleOf(i); }
     // One scale group at a time, so the inner loop has no reads of the scale and vectorises.
-    void addWeighted(int from, int to, float w, float* dst) const {
+    [[gnu::always_inline]] void addWeighted(int from, int to, float w, float* dst) const {
         for (int g = from; g < to;) {
             const int end = std::min(to, (g / 32 + 1) * 32);
             const float scale = scaleOf(g);
@@ -43,6 +55,25 @@ struct ByteSpectrum {
             float* d = dst + (g - from);
             for (int i = 0; i < end - g; ++i)
                 d[i] += w * (static_cast<float>(v[i]) * scale);
+            g = end;
+        }
+    }
+    // As FloatSpectrum::sumWeighted4, for four frames of the same size (so that their scale
+    // groups line up).
+    [[gnu::always_inline]] static void sumWeighted4(const ByteSpectrum (&s)[4], int from, int to,
+                                                    const float (&w)[4], float* dst) {
+        for (int g = from; g < to;) {
+            const int end = std::min(to, (g / 32 + 1) * 32);
+            const float s0 = s[0].scaleOf(g), s1 = s[1].scaleOf(g), s2 = s[2].scaleOf(g),
+                        s3 = s[3].scaleOf(g);
+            const int8_t *a = s[0].values + g, *b = s[1].values + g, *c = s[2].values + g,
+                         *e = s[3].values + g;
+            float* d = dst + (g - from);
+            for (int i = 0; i < end - g; ++i)
+                d[i] = 0.0f + w[0] * (static_cast<float>(a[i]) * s0) +
+                       w[1] * (static_cast<float>(b[i]) * s1) +
+                       w[2] * (static_cast<float>(c[i]) * s2) +
+                       w[3] * (static_cast<float>(e[i]) * s3);
             g = end;
         }
     }
@@ -77,13 +108,23 @@ void crossfade(const Source& a, const Source& b, int nOut, float x, float* out) 
 
 // One source at a time over the bins it has, in the order 0..3, so each bin sums the same
 // products in the same order as a per-bin loop would.
-template <typename Source> void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
+// Inlined into each vector copy of its callers.
+template <typename Source>
+[[gnu::always_inline]] inline void cubicFade(const Source (&s)[4], int nOut, float t, float* out) {
     const float u = 1.0f - t;
     const float w[4] = {-t * u * u / 2.0f,
                         1.0f - (3.0f - 2.0f * t) * t * t - (t - 1.0f) * t * t / 2.0f,
                         t * u * u / 2.0f + (3.0f - 2.0f * t) * t * t, (t - 1.0f) * t * t / 2.0f};
     if (nOut < 0)
         return;
+    const int n = s[0].n;
+    if (s[1].n == n && s[2].n == n && s[3].n == n && n >= nOut) {
+        // Frames of one size covering every bin: each value summed in one pass.
+        Source::sumWeighted4(s, 0, nOut + 1, w, out);
+        if (nOut >= 2)
+            Source::sumWeighted4(s, n + 1, n + nOut, w, out + nOut + 1);
+        return;
+    }
     std::fill(out, out + nOut + 1, 0.0f);
     for (int j = 0; j < 4; ++j)
         s[j].addWeighted(0, std::min(nOut, s[j].n) + 1, w[j], out);
@@ -102,32 +143,41 @@ float imagPart(const float* s, int n, int k) {
     return (k < 1 || k > n - 1) ? 0.0f : s[n + k];
 }
 
-// On floats or on Float4 (four at once, the same operations).
-template <class T> T catmullRom(T pm1, T p0, T p1, T p2, T t) {
+// On floats, Float4 or Float8 (four or eight at once, the same operations).
+template <class T> [[gnu::always_inline]] inline T catmullRom(T pm1, T p0, T p1, T p2, T t) {
     const T t2 = t * t, t3 = t2 * t;
     return p0 + (3.0f * t2 - 2.0f * t3) * (p1 - p0) + (t3 / 2.0f - t2 + t / 2.0f) * (p1 - pm1) +
            (t3 / 2.0f - t2 / 2.0f) * (p2 - p0);
 }
 
 // A spectrum of up to kPaddedBins bins copied with zeros around it, so that the four neighbours
-// of any bin position the cubic reader accepts (0 up to n + 2) can be read without checks:
-// re[k + 1] is the real part of bin k and im[k + 1] the imaginary part, for k from -1 to n + 3.
+// of any bin position the cubic reader accepts (0 up to n + 2) can be read without checks. Real
+// and imaginary parts alternate: pairs[2k + 2] is the real part of bin k and pairs[2k + 3] the
+// imaginary part, for k from -1 to n + 3, so the four neighbours of a position are eight
+// consecutive floats.
 constexpr int kPaddedBins = 1024;
 struct PaddedSpectrum {
-    float re[kPaddedBins + 5];
-    float im[kPaddedBins + 5];
+    alignas(32) float pairs[2 * (kPaddedBins + 5)];
     int n = 0;
 
     static bool fits(int n) { return n >= 0 && n <= kPaddedBins; }
-    PaddedSpectrum(const float* spectrum, int bins) : n(bins) {
-        std::fill(re, re + n + 5, 0.0f);
-        std::fill(im, im + n + 5, 0.0f);
-        std::copy(spectrum, spectrum + n + 1, re + 1);
-        if (n > 1)
-            std::copy(spectrum + n + 1, spectrum + 2 * n, im + 2);
+    [[gnu::always_inline]] PaddedSpectrum(const float* spectrum, int bins) : n(bins) {
+        // Bin -1, bin 0 (real only), bins 1 to n - 1, bin n (real only), then zeros to n + 3.
+        pairs[0] = pairs[1] = 0.0f;
+        pairs[2] = spectrum[0];
+        pairs[3] = 0.0f;
+        for (int k = 1; k < n; ++k) {
+            pairs[2 * k + 2] = spectrum[k];
+            pairs[2 * k + 3] = spectrum[n + k];
+        }
+        if (n > 0) {
+            pairs[2 * n + 2] = spectrum[n];
+            pairs[2 * n + 3] = 0.0f;
+        }
+        std::fill(pairs + 2 * n + 4, pairs + 2 * n + 10, 0.0f);
     }
     // Same result as FFTToolsCv2::interpolateBinCubic.
-    void at(float position, float& outRe, float& outIm) const {
+    [[gnu::always_inline]] void at(float position, float& outRe, float& outIm) const {
         outRe = 0.0f;
         outIm = 0.0f;
         // Below 0 and from n + 2 on (where the floor passes n + 1) the spectrum is silent.
@@ -135,41 +185,36 @@ struct PaddedSpectrum {
             return;
         const int i = static_cast<int>(position); // the floor, the position being positive
         const float t = position - static_cast<float>(i);
-        outRe = catmullRom(re[i], re[i + 1], re[i + 2], re[i + 3], t);
-        outIm = catmullRom(im[i], im[i + 1], im[i + 2], im[i + 3], t);
+        const float* p = pairs + 2 * i;
+        outRe = catmullRom(p[0], p[2], p[4], p[6], t);
+        outIm = catmullRom(p[1], p[3], p[5], p[7], t);
     }
     void operator()(float position, float& outRe, float& outIm) const {
         at(position, outRe, outIm);
     }
-    // at() at four positions.
-    void at4(const float position[4], Float4& outRe, Float4& outIm) const {
-        const float end = static_cast<float>(n) + 2.0f;
-        Int4 inside;
-        Float4 p;
-        for (int m = 0; m < 4; ++m) {
-            const bool ok = position[m] >= 0.0f && position[m] < end;
-            inside[m] = ok ? -1 : 0;
-            p[m] = ok ? position[m] : 0.0f; // a lane outside still reads in bounds
-        }
-        const Int4 i = __builtin_convertvector(p, Int4);
-        const Float4 t = p - __builtin_convertvector(i, Float4);
-        uint32_t at[4][4];
-        for (int m = 0; m < 4; ++m)
-            for (int d = 0; d < 4; ++d)
-                at[d][m] = static_cast<uint32_t>(i[m] + d);
-        const Float4 r = catmullRom(gather4(re, at[0]), gather4(re, at[1]), gather4(re, at[2]),
-                                    gather4(re, at[3]), t);
-        const Float4 q = catmullRom(gather4(im, at[0]), gather4(im, at[1]), gather4(im, at[2]),
-                                    gather4(im, at[3]), t);
-        const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-        outRe = inside ? r : zero;
-        outIm = inside ? q : zero;
+    // at() at eight positions: each one's eight neighbour values read at once, then turned
+    // into one vector per neighbour.
+    [[gnu::always_inline]] void at8(const float position[8], Float8& outRe, Float8& outIm) const {
+        const Float8 end = Float8{} + (static_cast<float>(n) + 2.0f);
+        const Float8 zero = {};
+        Float8 p = load8(position);
+        const Int8 inside = (p >= zero) & (p < end);
+        p = inside ? p : zero; // a lane outside still reads in bounds
+        const Int8 i = __builtin_convertvector(p, Int8);
+        const Float8 t = p - __builtin_convertvector(i, Float8);
+        Float8 v[8];
+        for (int m = 0; m < 8; ++m)
+            v[m] = load8(pairs + 2 * i[m]);
+        transpose8(v);
+        outRe = inside ? catmullRom(v[0], v[2], v[4], v[6], t) : zero;
+        outIm = inside ? catmullRom(v[1], v[3], v[5], v[7], t) : zero;
     }
 };
 
 // The stretch of one segment reading through `read(position, re, im)`.
 template <typename Read>
-void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float y1, float* out) {
+[[gnu::always_inline]] inline void stretchSegment(const Read& read, int n, float x0, float x1,
+                                                  float y0, float y1, float* out) {
     if (!(x0 < x1))
         return;
     const float slope = (y1 - y0) / (x1 - x0);
@@ -182,18 +227,21 @@ void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float
     int k = static_cast<int>(first);
     const int end = static_cast<int>(last);
     if constexpr (std::is_same_v<Read, PaddedSpectrum>) {
-        for (; k + 3 <= end; k += 4) {
-            float at[4];
+        for (; k + 7 <= end; k += 8) {
+            float at[8];
             for (float& p : at) {
                 p = position;
                 position += slope;
             }
-            Float4 re, im;
-            read.at4(at, re, im);
-            for (int m = 0; m < 4; ++m) {
-                out[k + m] = re[m];
-                if (k + m > 0 && k + m < n)
-                    out[n + k + m] = im[m];
+            Float8 re, im;
+            read.at8(at, re, im);
+            store8(out + k, re);
+            if (k > 0 && k + 7 < n) {
+                store8(out + n + k, im);
+            } else {
+                for (int m = 0; m < 8; ++m)
+                    if (k + m > 0 && k + m < n)
+                        out[n + k + m] = im[m];
             }
         }
     }
@@ -209,8 +257,9 @@ void stretchSegment(const Read& read, int n, float x0, float x1, float y0, float
 
 // The four formant segments and the plain stretch above the fourth.
 template <typename Read>
-void stretchFormants(const Read& read, int n, const SFormants& source, const SFormants& target,
-                     float scale, float* out) {
+[[gnu::always_inline]] inline void stretchFormants(const Read& read, int n, const SFormants& source,
+                                                   const SFormants& target, float scale,
+                                                   float* out) {
     const float s = std::max(scale, 1e-5f);
     const float* a = source.formants;
     const float* b = target.formants;
@@ -381,6 +430,7 @@ void FFTToolsCv2::stretchWaveSegment(const float* spectrum, int n, float x0, flo
     stretchSegment(read, n, x0, x1, y0, y1, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::stretchWaveFormants(const float* spectrum, int n, SFormants source,
                                       SFormants target, float scale, float* out) {
     if (!source.given || !target.given) {
@@ -450,6 +500,7 @@ void FFTToolsCv2::normalize(int n, float tilt, float* spectrum) {
     }
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::complexMulTarget(const float* a, int n, float* b) {
     b[0] *= a[0];
     b[n] *= a[n];
@@ -556,6 +607,7 @@ void FFTToolsCv2::crossfadeWaves8bit(const int8_t* a, int na, const int8_t* b, i
     crossfade(ByteSpectrum{a, na}, ByteSpectrum{b, nb}, nOut, x, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::cubicFadeWaves(const float* const spectra[4], const int sizes[4], int nOut,
                                  float t, float* out) {
     const FloatSpectrum s[4] = {{spectra[0], sizes[0]},
@@ -565,6 +617,7 @@ void FFTToolsCv2::cubicFadeWaves(const float* const spectra[4], const int sizes[
     cubicFade(s, nOut, t, out);
 }
 
+ZV_VECTOR_CLONES
 void FFTToolsCv2::cubicFadeWaves8bit(const int8_t* const spectra[4], const int sizes[4], int nOut,
                                      float t, float* out) {
     const ByteSpectrum s[4] = {{spectra[0], sizes[0]},

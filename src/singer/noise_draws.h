@@ -4,6 +4,11 @@
 // a time so the shaping that follows runs as a plain loop over arrays.
 
 #include "base/random.h"
+#include "singer/float4.h"
+
+// Eight-float vectors pass only between always-inlined helpers (see singer/float4.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace acme {
 
@@ -12,7 +17,7 @@ public:
     static constexpr int kRun = 64; // harmonics a call of next() may give
 
     // The next n (at most kRun) harmonics' deviations into re[0..n) and im[0..n).
-    void next(int n, float* re, float* im) {
+    [[gnu::always_inline]] void next(int n, float* re, float* im) {
         float x[2 * kRun];
         zelvar::PBrandfFill(x, 2 * n);
         float m1 = m1_, m2 = m2_;
@@ -27,8 +32,53 @@ public:
         m2_ = m2;
     }
 
+    // As next(), with each running mean's step m + (x - 2m) 0.18 written as a m + b x (a = 1 - 2 b,
+    // b = 0.18): the same recurrence, rounded otherwise (the means differ from next()'s by a few
+    // units in their last place). Unrolled over four harmonics, the step from the mean before
+    // them to the mean after them is one product and one sum, so harmonics no longer wait on
+    // each other's rounding one by one. The same draws, in the same order.
+    [[gnu::always_inline]] void nextBlocked(int n, float* re, float* im) {
+        float x[2 * kRun];
+        zelvar::PBrandfFill(x, 2 * n);
+        constexpr float b = 0.18f, a = 1.0f - 2.0f * b; // exact: a has 24 bits
+        constexpr float a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+        // Lanes 2k and 2k + 1: harmonic k of the four, real then imaginary.
+        const Float8 powers = {1.0f, 1.0f, a, a, a2, a2, a3, a3};
+        const Float8 zero = {};
+        const Int8 back1 = {8, 9, 0, 1, 2, 3, 4, 5}, back2 = {8, 9, 10, 11, 0, 1, 2, 3};
+        const Int8 last = {6, 7, 6, 7, 6, 7, 6, 7};
+        Float8 mean = {m1_, m2_, m1_, m2_, m1_, m2_, m1_, m2_}; // before the four
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {
+            Float8 d[2];
+            for (int h = 0; h < 2; ++h) {
+                const Float8 v = load8(x + 2 * j + 8 * h);
+                // s[k] = b (x[k] + a x[k-1] + a^2 x[k-2] + a^3 x[k-3]), within the four.
+                Float8 s = b * v;
+                s += a * __builtin_shuffle(s, zero, back1);
+                s += a2 * __builtin_shuffle(s, zero, back2);
+                d[h] = v - (powers * mean + __builtin_shuffle(s, zero, back1));
+                mean = a4 * mean + __builtin_shuffle(s, last);
+            }
+            store8(re + j, __builtin_shuffle(d[0], d[1], Int8{0, 2, 4, 6, 8, 10, 12, 14}));
+            store8(im + j, __builtin_shuffle(d[0], d[1], Int8{1, 3, 5, 7, 9, 11, 13, 15}));
+        }
+        float m1 = mean[0], m2 = mean[1];
+        for (; j < n; ++j) {
+            const float x1 = x[2 * j], x2 = x[2 * j + 1];
+            re[j] = x1 - m1;
+            im[j] = x2 - m2;
+            m1 = a * m1 + b * x1;
+            m2 = a * m2 + b * x2;
+        }
+        m1_ = m1;
+        m2_ = m2;
+    }
+
 private:
     float m1_ = 0.0f, m2_ = 0.0f;
 };
 
 } // namespace acme
+
+#pragma GCC diagnostic pop

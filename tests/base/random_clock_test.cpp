@@ -52,9 +52,10 @@ TEST(Random, EveryThreadDrawsTheSeedsSequenceWithoutSharingState) {
 }
 
 // A batch of draws is the same values as the calls one by one, and leaves the generator where
-// they would: short batches, batches across the generator's lag of 31 and its chunks of 256.
+// they would: short batches, batches that are no multiple of the three values drawn at a time,
+// batches across the generator's lag of 31 and its chunks of 255.
 TEST(Random, BatchedDrawsAndSkipsFollowTheSequence) {
-    const int counts[] = {1, 2, 30, 31, 32, 255, 256, 257, 700};
+    const int counts[] = {1, 2, 3, 4, 5, 30, 31, 32, 254, 255, 256, 257, 510, 511, 700};
     for (int count : counts) {
         Psrand(99);
         std::vector<float> want(static_cast<size_t>(count) * 3);
