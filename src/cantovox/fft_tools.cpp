@@ -195,13 +195,13 @@ struct PaddedSpectrum {
     // at() at the eight positions start + (0..7) * slope, start = d0 + (i - f0) * slope.
     [[gnu::always_inline]] void at8(int first, float f0, float d0, float slope, Float8& outRe,
                                     Float8& outIm) const {
-        const Int8x lane = {0, 1, 2, 3, 4, 5, 6, 7};
+        const Int8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
         const Float8 t = d0 + (__builtin_convertvector(first + lane, Float8) - f0) * slope;
         const float end = static_cast<float>(h) + 1.0f;
-        const Int8x inside = (t >= 0.0f) & ~(t > end);
+        const Int8 inside = (t >= 0.0f) & ~(t > end);
         const Float8 zero = {};
         const Float8 p = inside ? t : zero; // a lane outside still reads in bounds
-        const Int8x i = __builtin_convertvector(p, Int8x);
+        const Int8 i = __builtin_convertvector(p, Int8);
         const Float8 u = p - __builtin_convertvector(i, Float8);
         uint32_t at[8];
         for (int m = 0; m < 8; ++m)
@@ -251,8 +251,8 @@ template <typename Read>
             Float8 re, im;
             read.at8(i, f0, d0, slope, re, im);
             if (i > 0 && i + 7 < h) {
-                store8(re, dst + i);
-                store8(im, dst + h + i);
+                store8(dst + i, re);
+                store8(dst + h + i, im);
             } else {
                 for (int m = 0; m < 8; ++m)
                     putBin(dst, h, i + m, re[m], im[m]);

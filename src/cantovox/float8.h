@@ -1,9 +1,7 @@
 #pragma once
-// Table reads and eight-lane values for the first generation's loops that the compiler does not
-// vectorise well by itself. Float8 is one AVX register in the AVX2 build of a function and two SSE
-// registers in the baseline one; as with Float4, each lane rounds as the scalar operation would,
-// so both builds give the scalar results bit for bit. Only for always-inlined helpers and locals:
-// passing a Float8 by value between functions would depend on the build.
+// Table reads into eight-lane values for the first generation's loops that the compiler does not
+// vectorise well by itself. The vector types and their rules (each lane rounds as the scalar
+// operation would; only for always-inlined helpers and locals) are singer/float4.h's.
 
 #include "singer/float4.h"
 
@@ -12,9 +10,7 @@
 
 namespace acme {
 
-typedef float Float8 __attribute__((vector_size(32)));
-typedef int32_t Int8x __attribute__((vector_size(32)));
-typedef uint32_t Uint8x __attribute__((vector_size(32)));
+typedef uint32_t Uint8 __attribute__((vector_size(32)));
 
 // The four values from each of four places: yd[m] = table[at[m] + d] for d = 0..3. One load per
 // place and a transpose, instead of sixteen single reads.
@@ -66,14 +62,6 @@ typedef uint32_t Uint8x __attribute__((vector_size(32)));
     join8(a3, b3, y3);
 }
 
-[[gnu::always_inline]] inline void load8(const float* from, Float8& out) {
-    std::memcpy(&out, from, sizeof out);
-}
-
-[[gnu::always_inline]] inline void store8(const Float8& v, float* to) {
-    std::memcpy(to, &v, sizeof v);
-}
-
 // pairs4 at eight places.
 [[gnu::always_inline]] inline void pairs8(const float* table, const uint32_t at[8], Float8& y0,
                                           Float8& y1) {
@@ -85,8 +73,8 @@ typedef uint32_t Uint8x __attribute__((vector_size(32)));
 }
 
 // The lanes' low bits under mask (of up to 24 bits) as floats, exactly.
-[[gnu::always_inline]] inline void lowBits8(const Uint8x& v, uint32_t mask, Float8& out) {
-    out = __builtin_convertvector(reinterpret_cast<Int8x>(v & mask), Float8);
+[[gnu::always_inline]] inline void lowBits8(const Uint8& v, uint32_t mask, Float8& out) {
+    out = __builtin_convertvector(reinterpret_cast<Int8>(v & mask), Float8);
 }
 
 } // namespace acme

@@ -3,8 +3,8 @@
 #include "base/random.h"
 #include "base/vector_clones.h"
 #include "cantovox/fft_tools.h"
-#include "cantovox/float8.h"
 #include "phonetics/phoneme.h"
+#include "singer/noise_draws.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,83 +75,14 @@ inline float unitClamp(float v) {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
 
-// Powers of the running mean's factor 0.64 for blocks of kMeanBlock harmonics.
-constexpr int kMeanBlock = 8;
-struct MeanWeights {
-    float power[kMeanBlock];            // 0.64^k
-    float gain[kMeanBlock][kMeanBlock]; // [l][k]: weight of the block's draw l in its mean k
-    float powerBlock;                   // 0.64^kMeanBlock
-};
-constexpr MeanWeights meanWeights() {
-    MeanWeights w{};
-    double p[kMeanBlock + 1] = {1.0};
-    for (int k = 1; k <= kMeanBlock; ++k)
-        p[k] = p[k - 1] * 0.64;
-    for (int k = 0; k < kMeanBlock; ++k) {
-        w.power[k] = static_cast<float>(p[k]);
-        for (int l = 0; l < kMeanBlock; ++l)
-            w.gain[l][k] = l < k ? static_cast<float>(0.18 * p[k - 1 - l]) : 0.0f;
-    }
-    w.powerBlock = static_cast<float>(p[kMeanBlock]);
-    return w;
+// The random part of the noise spectrum for every harmonic: the shared draws with their running
+// means (singer/noise_draws.h), a run at a time.
+constexpr int kBins = SpectralSegment::kHarmonics + 1;
+[[gnu::always_inline]] inline void drawDeviations(float* re, float* im) {
+    NoiseDraws draws;
+    for (int k0 = 0; k0 < kBins; k0 += NoiseDraws::kRun)
+        draws.next(std::min(NoiseDraws::kRun, kBins - k0), re + k0, im + k0);
 }
-constexpr MeanWeights kMeanWeights = meanWeights();
-
-// The random part of the noise spectrum: per harmonic two draws (real, then imaginary), each less
-// a running mean of the draws of the harmonics before it, m <- m + (x - 2m) 0.18 = 0.64 m + 0.18 x
-// from m = 0. Worked out eight harmonics at a time: within a block the means are the block's
-// first mean times a power of 0.64 plus fixed weights of the block's draws, so that of all the
-// work only one multiply and add per block waits on the block before. This rounds otherwise than
-// a mean carried harmonic by harmonic, by a few units in the last place of each mean; the draws
-// are the same, taken in the same order.
-class NoiseDeviations {
-public:
-    static constexpr int kBins = SpectralSegment::kHarmonics + 1;
-    static constexpr int kBlock = kMeanBlock;
-    static constexpr int kBlocks = (kBins + kBlock - 1) / kBlock;
-    static constexpr int kPadded = kBlocks * kBlock;
-
-    // Draws 2 kBins values; re[i] and im[i] for i < kBins (up to kPadded written).
-    [[gnu::always_inline]] static void draw(float* re, float* im) {
-        float x[2 * kPadded];
-        zelvar::PBrandfFill(x, 2 * kBins);
-        std::fill(x + 2 * kBins, x + 2 * kPadded, 0.0f);
-        float xr[kPadded], xi[kPadded];
-        for (int i = 0; i < kPadded; ++i) {
-            xr[i] = x[2 * i];
-            xi[i] = x[2 * i + 1];
-        }
-        deviations(xr, re);
-        deviations(xi, im);
-    }
-
-private:
-    [[gnu::always_inline]] static void deviations(const float* x, float* out) {
-        Float8 gain[kBlock], power;
-        for (int l = 0; l < kBlock; ++l)
-            load8(kMeanWeights.gain[l], gain[l]);
-        load8(kMeanWeights.power, power);
-        // Each block's means from a mean of 0 before it, and what it adds to the carried mean.
-        float local[kPadded], carry[kBlocks];
-        for (int b = 0; b < kBlocks; ++b) {
-            const float* xb = x + b * kBlock;
-            Float8 sum = {};
-            for (int l = 0; l < kBlock; ++l)
-                sum += xb[l] * gain[l];
-            store8(sum, local + b * kBlock);
-            carry[b] = 0.64f * sum[kBlock - 1] + 0.18f * xb[kBlock - 1];
-        }
-        float m = 0.0f; // the mean before the block
-        for (int b = 0; b < kBlocks; ++b) {
-            const int i0 = b * kBlock;
-            Float8 xv, lv;
-            load8(x + i0, xv);
-            load8(local + i0, lv);
-            store8(xv - (power * m + lv), out + i0);
-            m = kMeanWeights.powerBlock * m + carry[b];
-        }
-    }
-};
 
 } // namespace
 
@@ -327,10 +258,9 @@ void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int 
         smoothToward(a, b, w, count);
         return;
     }
-    constexpr int kBins = NoiseDeviations::kBins;
-    float d1[NoiseDeviations::kPadded], d2[NoiseDeviations::kPadded], target[kBins], imag[kBins],
+    float d1[kBins], d2[kBins], target[kBins], imag[kBins],
         rate[kBins];
-    NoiseDeviations::draw(d1, d2);
+    drawDeviations(d1, d2);
     const int below = std::clamp(count, 0, kBins);
     int i = 0;
     for (; i < below; ++i) {
@@ -355,10 +285,9 @@ void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int
         smoothToward(a, b, w, count);
         return;
     }
-    constexpr int kBins = NoiseDeviations::kBins;
-    float d1[NoiseDeviations::kPadded], d2[NoiseDeviations::kPadded], target[kBins], imag[kBins],
+    float d1[kBins], d2[kBins], target[kBins], imag[kBins],
         rate[kBins];
-    NoiseDeviations::draw(d1, d2);
+    drawDeviations(d1, d2);
     const int below = std::clamp(count, 0, kBins);
     int i = 0;
     for (; i < below; ++i) {

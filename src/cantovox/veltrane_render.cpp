@@ -42,9 +42,9 @@ constexpr int kReadStreams[] = {
 
 // cubicRead at eight phases, from a wrapped buffer (see VeltraneSession): one load brings the
 // four values around each phase, and a transpose makes them the four taps.
-[[gnu::always_inline]] inline void cubicRead8(const float* wrapped, const Uint8x& phase,
+[[gnu::always_inline]] inline void cubicRead8(const float* wrapped, const Uint8& phase,
                                               Float8& out) {
-    const Uint8x j = phase >> 23;
+    const Uint8 j = phase >> 23;
     uint32_t at[8];
     std::memcpy(at, &j, sizeof at);
     Float8 y0, y1, y2, y3, t;
@@ -70,20 +70,20 @@ void readOut(VeltraneSession& s, const float* __restrict table, uint32_t increme
     int i = 0;
     // Once faded in (the fade stays at 1), eight samples at a time.
     if (fadeIn == 1.0f && fadeStep >= 0.0f && count >= 8) {
-        const Uint8x lane = {1, 2, 3, 4, 5, 6, 7, 8};
-        Uint8x p = phase + increment * lane, pa = a + stepA * lane, pb = b + stepB * lane;
+        const Uint8 lane = {1, 2, 3, 4, 5, 6, 7, 8};
+        Uint8 p = phase + increment * lane, pa = a + stepA * lane, pb = b + stepB * lane;
         for (; i + 8 <= count; i += 8) {
             Float8 va, vb, t0, t1, f;
             cubicRead8(s.wrappedA, pa, va);
             cubicRead8(s.wrappedB, pb, vb);
             // The crossfade follows the main phase through the squeezed curve.
-            const Uint8x k = p >> 20;
+            const Uint8 k = p >> 20;
             uint32_t at[8];
             std::memcpy(at, &k, sizeof at);
             pairs8(table, at, t0, t1);
             lowBits8(p, 0xFFFFF, f);
             const Float8 x = t0 + (t1 - t0) * f * (1.0f / 1048576.0f);
-            store8(va + (vb - va) * x, out + i);
+            store8(out + i, va + (vb - va) * x);
             phase = p[7];
             a = pa[7];
             b = pb[7];

@@ -262,7 +262,7 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
         omega[NoiseDraws::kRun];
     for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
         const int n = std::min(NoiseDraws::kRun, harmonics + 1 - k0);
-        draws.nextBlocked(n, d1, d2);
+        draws.next(n, d1, d2);
         for (int j = 0; j < n; ++j) {
             const int k = k0 + j;
             beta[j] = std::clamp(slope * static_cast<float>(k) + offset, 0.0f, 1.0f);
@@ -295,7 +295,7 @@ void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float s
     float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], beta[NoiseDraws::kRun];
     for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
         const int n = std::min(NoiseDraws::kRun, harmonics + 1 - k0);
-        draws.nextBlocked(n, d1, d2);
+        draws.next(n, d1, d2);
         for (int j = 0; j < n; ++j) {
             const int k = k0 + j;
             beta[j] =

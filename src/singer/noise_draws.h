@@ -16,28 +16,12 @@ class NoiseDraws {
 public:
     static constexpr int kRun = 64; // harmonics a call of next() may give
 
-    // The next n (at most kRun) harmonics' deviations into re[0..n) and im[0..n).
+    // The next n (at most kRun) harmonics' deviations into re[0..n) and im[0..n). Each running
+    // mean's step m + (x - 2m) 0.18 is worked as a m + b x (a = 1 - 2 b, b = 0.18): the same
+    // recurrence, within float rounding of it. Unrolled over four harmonics, the step from the
+    // mean before them to the mean after them is one product and one sum, so harmonics do not
+    // wait on each other's rounding one by one.
     [[gnu::always_inline]] void next(int n, float* re, float* im) {
-        float x[2 * kRun];
-        zelvar::PBrandfFill(x, 2 * n);
-        float m1 = m1_, m2 = m2_;
-        for (int j = 0; j < n; ++j) {
-            const float x1 = x[2 * j], x2 = x[2 * j + 1];
-            re[j] = x1 - m1;
-            im[j] = x2 - m2;
-            m1 += (x1 - 2.0f * m1) * 0.18f;
-            m2 += (x2 - 2.0f * m2) * 0.18f;
-        }
-        m1_ = m1;
-        m2_ = m2;
-    }
-
-    // As next(), with each running mean's step m + (x - 2m) 0.18 written as a m + b x (a = 1 - 2 b,
-    // b = 0.18): the same recurrence, rounded otherwise (the means differ from next()'s by a few
-    // units in their last place). Unrolled over four harmonics, the step from the mean before
-    // them to the mean after them is one product and one sum, so harmonics no longer wait on
-    // each other's rounding one by one. The same draws, in the same order.
-    [[gnu::always_inline]] void nextBlocked(int n, float* re, float* im) {
         float x[2 * kRun];
         zelvar::PBrandfFill(x, 2 * n);
         constexpr float b = 0.18f, a = 1.0f - 2.0f * b; // exact: a has 24 bits

@@ -51,34 +51,24 @@ Deviations exact(int total) {
 
 } // namespace
 
-// The serial and the blocked running means are one recurrence rounded two ways: both stay within
-// float rounding of the exact means, over runs that end anywhere in a block of four or eight,
-// and both leave the generator at the same place.
-TEST(NoiseDraws, BlockedMeansAreTheSerialRecurrence) {
+// The means, worked four harmonics at a time, are the running-mean recurrence: within float
+// rounding of it in double precision, over runs that end anywhere in a block of four, and the
+// generator is left where the recurrence leaves it.
+TEST(NoiseDraws, MeansFollowTheRunningMeanRecurrence) {
     const std::vector<std::vector<int>> cases = {
         {64, 64, 64, 64, 1}, {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63}, {33, 64, 31}};
     for (const auto& runs : cases) {
         int total = 0;
         for (int n : runs)
             total += n;
-        const Deviations serial =
-            drawRuns(runs, [](NoiseDraws& d, int n, float* re, float* im) { d.next(n, re, im); });
-        const Deviations blocked = drawRuns(
-            runs, [](NoiseDraws& d, int n, float* re, float* im) { d.nextBlocked(n, re, im); });
+        const Deviations got = drawRuns(
+            runs, [](NoiseDraws& d, int n, float* re, float* im) { d.next(n, re, im); });
         const Deviations want = exact(total);
-        ASSERT_EQ(blocked.re.size(), want.re.size());
-        EXPECT_EQ(serial.nextDraw, want.nextDraw);
-        EXPECT_EQ(blocked.nextDraw, want.nextDraw);
-        float worst = 0.0f;
+        ASSERT_EQ(got.re.size(), want.re.size());
+        EXPECT_EQ(got.nextDraw, want.nextDraw);
         for (size_t k = 0; k < want.re.size(); ++k) {
-            for (const Deviations* d : {&serial, &blocked}) {
-                EXPECT_NEAR(d->re[k], want.re[k], 1e-6f) << k;
-                EXPECT_NEAR(d->im[k], want.im[k], 1e-6f) << k;
-            }
-            worst = std::max({worst, std::fabs(blocked.re[k] - serial.re[k]),
-                              std::fabs(blocked.im[k] - serial.im[k])});
+            EXPECT_NEAR(got.re[k], want.re[k], 1e-6f) << k;
+            EXPECT_NEAR(got.im[k], want.im[k], 1e-6f) << k;
         }
-        // Deviations lie within [-2, 2]: a few units in the last place at most.
-        EXPECT_LE(worst, 1e-6f);
     }
 }
