@@ -258,8 +258,7 @@ void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int 
         smoothToward(a, b, w, count);
         return;
     }
-    float d1[kBins], d2[kBins], target[kBins], imag[kBins],
-        rate[kBins];
+    float d1[kBins], d2[kBins], target[kBins], imag[kBins], rate[kBins];
     drawDeviations(d1, d2);
     const int below = std::clamp(count, 0, kBins);
     int i = 0;
@@ -285,8 +284,7 @@ void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int
         smoothToward(a, b, w, count);
         return;
     }
-    float d1[kBins], d2[kBins], target[kBins], imag[kBins],
-        rate[kBins];
+    float d1[kBins], d2[kBins], target[kBins], imag[kBins], rate[kBins];
     drawDeviations(d1, d2);
     const int below = std::clamp(count, 0, kBins);
     int i = 0;

@@ -61,8 +61,8 @@ TEST(NoiseDraws, MeansFollowTheRunningMeanRecurrence) {
         int total = 0;
         for (int n : runs)
             total += n;
-        const Deviations got = drawRuns(
-            runs, [](NoiseDraws& d, int n, float* re, float* im) { d.next(n, re, im); });
+        const Deviations got =
+            drawRuns(runs, [](NoiseDraws& d, int n, float* re, float* im) { d.next(n, re, im); });
         const Deviations want = exact(total);
         ASSERT_EQ(got.re.size(), want.re.size());
         EXPECT_EQ(got.nextDraw, want.nextDraw);
