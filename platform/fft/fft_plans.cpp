@@ -220,6 +220,35 @@ Plans makePlans(long n, const std::string& wisdomPath) {
     return plans;
 }
 
+// Plans from FFTW's estimate, made while the planner holds no wisdom (an estimate would use
+// measured wisdom of the same problem); the wisdom is restored afterwards.
+Plans makeEstimatedPlans(long n) {
+    const int length = static_cast<int>(n);
+    const std::string wisdom = exportedWisdom();
+    fftwf_forget_wisdom();
+    Plans plans;
+    float* real = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    if (n > kLongestComplexLength) {
+        float* other = fftwf_alloc_real(static_cast<size_t>(n));
+        const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
+        plans.forwardHalfComplex = fftwf_plan_r2r_1d(length, real, other, FFTW_R2HC, flags);
+        plans.inverseHalfComplex = fftwf_plan_r2r_1d(length, other, real, FFTW_HC2R, flags);
+        fftwf_free(other);
+    } else {
+        plans.forward = fftwf_plan_dft_r2c_1d(length, real, spectrum, FFTW_ESTIMATE);
+        plans.inverse = fftwf_plan_dft_c2r_1d(length, spectrum, real, FFTW_ESTIMATE);
+        const unsigned loose = FFTW_ESTIMATE | FFTW_UNALIGNED;
+        plans.forwardUnaligned = fftwf_plan_dft_r2c_1d(length, real, spectrum, loose);
+        plans.inverseUnaligned = fftwf_plan_dft_c2r_1d(length, spectrum, real, loose);
+    }
+    fftwf_free(real);
+    fftwf_free(spectrum);
+    fftwf_forget_wisdom();
+    fftwf_import_wisdom_from_string(wisdom.c_str());
+    return plans;
+}
+
 } // namespace
 
 std::string wisdomFilePath() {
@@ -249,6 +278,17 @@ const Plans& plansFor(long n) {
     const std::string wisdomPath = wisdomFilePath();
     readWisdomOnce(wisdomPath);
     return cache.emplace(n, makePlans(n, wisdomPath)).first->second;
+}
+
+const Plans& reproduciblePlansFor(long n) {
+    static auto& cache = *new std::map<long, Plans>; // never destroyed, as plansFor's
+    std::lock_guard<std::mutex> guard(planLock());
+    auto it = cache.find(n);
+    if (it != cache.end())
+        return it->second;
+    static const bool threadSafe = (fftwf_make_planner_thread_safe(), true);
+    (void)threadSafe;
+    return cache.emplace(n, makeEstimatedPlans(n)).first->second;
 }
 
 } // namespace zv_fft

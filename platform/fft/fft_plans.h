@@ -28,6 +28,11 @@ struct Plans {
 // and a remembered one that loses is measured again.
 const Plans& plansFor(long n);
 
+// The plans of length n that FFTW chooses by its estimate alone, without the wisdom or any
+// timing: the same plans in every run on one machine, so work that must give the same bits from
+// the same input each time (compiling a voice) does. Cached apart from plansFor's.
+const Plans& reproduciblePlansFor(long n);
+
 // Where measured plans are remembered between runs: $ZELVAR_FFT_WISDOM when set (empty turns
 // the file off), else fftw3f.wisdom in $XDG_CACHE_HOME/zelvar or $HOME/.cache/zelvar. Empty
 // when there is nowhere to keep it.

@@ -93,9 +93,12 @@ void unpack(float* work, const float* f, long n) {
 
 } // namespace
 
-FFTReal::FFTReal(long length) : length_(roundedLength(length)) {
+FFTReal::FFTReal(long length) : FFTReal(length, Planning::Measured) {}
+
+FFTReal::FFTReal(long length, Planning planning) : length_(roundedLength(length)) {
     if (length_ > 1)
-        plans_ = &zv_fft::plansFor(length_);
+        plans_ = planning == Planning::Reproducible ? &zv_fft::reproduciblePlansFor(length_)
+                                                    : &zv_fft::plansFor(length_);
     scratch_.assign(static_cast<size_t>(length_), 0.0f);
 }
 

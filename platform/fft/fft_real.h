@@ -18,6 +18,11 @@ public:
     // The length used is 2^e with e the integer nearest to log2(length); lengths below 1
     // give 1.
     explicit FFTReal(long length);
+    // Planning by measurement (the fastest plans, which may differ from run to run and so round
+    // differently) or reproducible (FFTW's estimate: the same bits from the same input in every
+    // run, for work whose output is kept, such as a compiled voice).
+    enum class Planning { Measured, Reproducible };
+    FFTReal(long length, Planning planning);
     FFTReal(const FFTReal&) = delete;
     FFTReal& operator=(const FFTReal&) = delete;
 

@@ -2,10 +2,12 @@
 
 #include "platform/fft/fft_plans.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <stdlib.h>
 #include <string>
@@ -57,29 +59,36 @@ double maxAbs(const std::vector<double>& v) {
     return m;
 }
 
-class EveryLength : public ::testing::TestWithParam<int> {};
-
-// Every length from 1 to 16384: the packing, sign and scale match a direct DFT, the round trip
-// gives N times the signal, and neither call changes its input.
-TEST_P(EveryLength, MatchesDirectTransformAndRoundTrips) {
-    const long n = 1L << GetParam();
-    FFTReal fft(n);
+// The packing, sign and scale match a direct DFT, the round trip gives N times the signal, and
+// neither call changes its input.
+void checkAgainstDirect(int e, FFTReal::Planning planning) {
+    SCOPED_TRACE(planning == FFTReal::Planning::Measured ? "measured" : "reproducible");
+    const long n = 1L << e;
+    FFTReal fft(n, planning);
     ASSERT_EQ(fft.get_length(), n);
-    const std::vector<float> x = randomSignal(static_cast<size_t>(n), 1234u + GetParam());
+    const std::vector<float> x = randomSignal(static_cast<size_t>(n), 1234u + e);
     const std::vector<double> ref = directPacked(x);
     std::vector<float> input = x, f(static_cast<size_t>(n), 0.0f);
     fft.do_fft(f.data(), input.data());
     EXPECT_EQ(input, x);
     const double scale = std::max(1.0, maxAbs(ref));
     for (long k = 0; k < n; ++k)
-        ASSERT_NEAR(f[k], ref[k], 2e-6 * scale * (GetParam() + 1)) << "value " << k;
+        ASSERT_NEAR(f[k], ref[k], 2e-6 * scale * (e + 1)) << "value " << k;
 
     const std::vector<float> spectrum = f;
     std::vector<float> back(static_cast<size_t>(n), 0.0f);
     fft.do_ifft(f.data(), back.data());
     EXPECT_EQ(f, spectrum);
     for (long t = 0; t < n; ++t)
-        ASSERT_NEAR(back[t], static_cast<float>(n) * x[t], 4e-6 * n * (GetParam() + 1));
+        ASSERT_NEAR(back[t], static_cast<float>(n) * x[t], 4e-6 * n * (e + 1));
+}
+
+class EveryLength : public ::testing::TestWithParam<int> {};
+
+// Every length from 1 to 16384, with plans of either kind.
+TEST_P(EveryLength, MatchesDirectTransformAndRoundTrips) {
+    for (const auto planning : {FFTReal::Planning::Measured, FFTReal::Planning::Reproducible})
+        checkAgainstDirect(GetParam(), planning);
 }
 
 INSTANTIATE_TEST_SUITE_P(PowersOfTwo, EveryLength, ::testing::Range(0, 15));
@@ -230,3 +239,50 @@ TEST(FFTReal, WisdomFileFollowsTheEnvironment) {
 }
 
 } // namespace
+
+// Reproducible plans are FFTW's estimate as if the planner knew nothing: wisdom measured in this
+// process (as a wisdom file would bring) does not change them, and is still there afterwards.
+TEST(FFTReal, ReproduciblePlansIgnoreTheWisdom) {
+    constexpr int n = 2048;
+    std::vector<float> real(n);
+    std::vector<fftwf_complex> spectrum(n / 2 + 1);
+    auto printed = [](fftwf_plan p) {
+        char* text = fftwf_sprint_plan(p);
+        std::string copy = text != nullptr ? text : "";
+        std::free(text);
+        fftwf_destroy_plan(p);
+        return copy;
+    };
+    // The planner's wisdom, as the set of its lines (an import may change their order).
+    auto wisdom = [] {
+        char* w = fftwf_export_wisdom_to_string();
+        std::string text = w != nullptr ? w : "";
+        std::free(w);
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = std::min(text.find('\n', at), text.size());
+            lines.push_back(text.substr(at, end - at));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    char* keptText = fftwf_export_wisdom_to_string();
+    const std::string kept = keptText != nullptr ? keptText : "";
+    std::free(keptText);
+    fftwf_forget_wisdom();
+    const std::string estimate =
+        printed(fftwf_plan_dft_r2c_1d(n, real.data(), spectrum.data(), FFTW_ESTIMATE));
+    // Wisdom of the same problem from a thorough measurement, which an estimate would follow.
+    const std::string patient =
+        printed(fftwf_plan_dft_r2c_1d(n, real.data(), spectrum.data(), FFTW_PATIENT));
+    const std::vector<std::string> before = wisdom();
+    ASSERT_GT(before.size(), 2u);
+
+    const zv_fft::Plans& plans = zv_fft::reproduciblePlansFor(n);
+    char* got = fftwf_sprint_plan(static_cast<fftwf_plan>(plans.forward));
+    EXPECT_EQ(std::string(got), estimate) << "measured: " << patient;
+    std::free(got);
+    EXPECT_EQ(wisdom(), before);
+    fftwf_forget_wisdom();
+    fftwf_import_wisdom_from_string(kept.c_str());
+}

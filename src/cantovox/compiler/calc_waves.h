@@ -57,7 +57,7 @@ private:
     int64_t count_;
     double rate_;
     int64_t offset_;
-    FFTReal fft_{512};
+    FFTReal fft_{512, FFTReal::Planning::Reproducible};
     std::vector<float> chunk_;
     std::vector<float> spectra_[8]; // S1 to S7 at 1 to 7
     std::vector<float> values_;

@@ -119,7 +119,7 @@ void PitchTrackAnalysis::calcPeriodTrack(const PseudoHaf& recording, std::vector
     std::vector<float> pair(kPairLength);
     FFTTools::calcBlackmanHarrisWindow(N, window.data());
     calcTilt(N, pl.analysisRate, tilt.data());
-    FFTReal fft(N);
+    FFTReal fft(N, FFTReal::Planning::Reproducible);
     const double hop = rate / 100.0;
 
     float q = -1.0f; // the period held, -1 for none

@@ -119,7 +119,7 @@ void analyseRecording(const PseudoHaf& rec, int64_t offset, const AnalysisContex
 
     const int N = static_cast<int>(voice.waveDataSize);
     const size_t frameBytes = voice.floatFrames ? size_t(N) * 4 : size_t(N) + size_t(N) / 32 * 4;
-    FFTReal fft(kSpectrum);
+    FFTReal fft(kSpectrum, FFTReal::Planning::Reproducible);
     std::vector<float> chunk(1024), S[8], previous(kSpectrum, 0.0f), v(static_cast<size_t>(N));
     for (int k = 1; k <= 7; ++k)
         S[k].assign(kSpectrum, 0.0f);

@@ -116,7 +116,7 @@ void PitchTrackAnalysisCv2::calcPeriodTrack(const PseudoHaf& rec, std::vector<fl
     std::vector<float> pair(512);
     FFTToolsCv2::calcBlackmanHarrisWindow(L, window.data());
     calcTilt(L, pl.analysisRate, weights.data());
-    FFTReal fft(L);
+    FFTReal fft(L, FFTReal::Planning::Reproducible);
 
     float last = -1.0f;
     size_t mark = 0;
