@@ -123,39 +123,6 @@ bool keepFaster(fftwf_plan& measured, MakePlan make, float* real, fftwf_complex*
     return false;
 }
 
-// Measures both plans with no wisdom at all (so the planner times every candidate again) and
-// keeps them if they beat the estimates; `wisdom` is the planner's wisdom to go back to. True
-// when the new plans replaced the ones given, whose wisdom this run then forgets.
-template <typename MakeForward, typename MakeInverse>
-bool measureAgain(fftwf_plan& forward, fftwf_plan& inverse, MakeForward makeForward,
-                  MakeInverse makeInverse, float* real, fftwf_complex* spectrum, long n,
-                  const std::string& wisdom) {
-    fftwf_forget_wisdom();
-    fftwf_plan newForward = makeForward(FFTW_MEASURE);
-    fftwf_plan newInverse = makeInverse(FFTW_MEASURE);
-    const bool better = keepFaster(newForward, makeForward, real, spectrum, n) &&
-                        keepFaster(newInverse, makeInverse, real, spectrum, n);
-    char* fresh = better ? fftwf_export_wisdom_to_string() : nullptr;
-    // An import keeps what the planner knows of a problem already: what this measurement
-    // learnt goes in first, so it stands in place of what the file held for this length.
-    fftwf_forget_wisdom();
-    if (fresh != nullptr) {
-        fftwf_import_wisdom_from_string(fresh);
-        std::free(fresh);
-    }
-    fftwf_import_wisdom_from_string(wisdom.c_str());
-    if (!better) {
-        fftwf_destroy_plan(newForward);
-        fftwf_destroy_plan(newInverse);
-        return false;
-    }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(inverse);
-    forward = newForward;
-    inverse = newInverse;
-    return true;
-}
-
 std::string exportedWisdom() {
     char* text = fftwf_export_wisdom_to_string();
     std::string copy = text != nullptr ? text : "";
@@ -189,24 +156,20 @@ Plans makePlans(long n, const std::string& wisdomPath) {
         fftwf_plan forward = measuredPlan(makeForward, &measured);
         fftwf_plan inverse = measuredPlan(makeInverse, &measured);
         // A measurement is only as good as the moment it was made: on a busy machine the
-        // planner may time a slow candidate as the fastest, and the wisdom file would keep
-        // it for every later run. Each measured plan must beat FFTW's estimate, timed now.
-        // Both plans are checked, whatever the first one's result.
-        const bool forwardKept = keepFaster(forward, makeForward, real, spectrum, n);
-        const bool inverseKept = keepFaster(inverse, makeInverse, real, spectrum, n);
-        const bool kept = forwardKept && inverseKept;
-        if (measured && kept) {
-            writeWisdom(wisdomPath);
-        } else if (measured) {
-            // This run's measurement lost: the planner forgets it and the file never sees it;
-            // a later run measures again.
-            fftwf_forget_wisdom();
-            fftwf_import_wisdom_from_string(before.c_str());
-        } else if (!kept) {
-            // The remembered plans lost: measure again now, and remember the new ones if they
-            // do better.
-            if (measureAgain(forward, inverse, makeForward, makeInverse, real, spectrum, n, before))
+        // planner may time a slow candidate as the fastest. A new measurement is remembered
+        // only when both plans beat FFTW's estimate timed beside them; otherwise this run uses
+        // the estimate where it won, the planner forgets the measurement, and a later run
+        // measures again. Remembered plans passed that test when they were written: timing them
+        // again at every start cost more than most short runs take.
+        if (measured) {
+            const bool forwardKept = keepFaster(forward, makeForward, real, spectrum, n);
+            const bool inverseKept = keepFaster(inverse, makeInverse, real, spectrum, n);
+            if (forwardKept && inverseKept) {
                 writeWisdom(wisdomPath);
+            } else {
+                fftwf_forget_wisdom();
+                fftwf_import_wisdom_from_string(before.c_str());
+            }
         }
         plans.forward = forward;
         plans.inverse = inverse;

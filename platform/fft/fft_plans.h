@@ -23,9 +23,9 @@ struct Plans {
 };
 
 // The plans of length n (a power of two, 2 or more). Planning is serialised process-wide;
-// the plans live until the process ends. A measured plan, remembered or new, is kept only when
-// it runs faster than FFTW's estimate timed beside it: a new one that loses is not remembered,
-// and a remembered one that loses is measured again.
+// the plans live until the process ends. A new measurement is remembered only when its plans
+// run faster than FFTW's estimate timed beside them; one that loses is not remembered, and the
+// estimate serves where it won.
 const Plans& plansFor(long n);
 
 // The plans of length n that FFTW chooses by its estimate alone, without the wisdom or any
