@@ -59,7 +59,7 @@ public:
                 }
             U4 recent = slot[10];
             for (int j = 11, k = kLag; k < kLag + n; ++j, k += 3) {
-                recent += __builtin_shuffle(slot[j - 11], slot[j - 10], U4{2, 4, 5, 6});
+                recent += __builtin_shufflevector(slot[j - 11], slot[j - 10], 2, 4, 5, 6);
                 slot[j] = recent;
                 // Its spare lane lands on the next triple's place and is overwritten there.
                 std::memcpy(w + k, &recent, sizeof recent);

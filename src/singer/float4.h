@@ -48,23 +48,20 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
 
 // Rows r[0..7] of an 8 x 8 matrix into its columns: r[j][m] becomes r[m][j].
 [[gnu::always_inline]] inline void transpose8(Float8 (&r)[8]) {
-    const Int8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
-    const Int8 pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
-    const Int8 halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
     Float8 t[8], u[8];
     for (int q = 0; q < 8; q += 2) {
-        t[q] = __builtin_shuffle(r[q], r[q + 1], lo);
-        t[q + 1] = __builtin_shuffle(r[q], r[q + 1], hi);
+        t[q] = __builtin_shufflevector(r[q], r[q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[q + 1] = __builtin_shufflevector(r[q], r[q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
     for (int q = 0; q < 8; q += 4) {
-        u[q] = __builtin_shuffle(t[q], t[q + 2], pairLo);
-        u[q + 1] = __builtin_shuffle(t[q], t[q + 2], pairHi);
-        u[q + 2] = __builtin_shuffle(t[q + 1], t[q + 3], pairLo);
-        u[q + 3] = __builtin_shuffle(t[q + 1], t[q + 3], pairHi);
+        u[q] = __builtin_shufflevector(t[q], t[q + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[q + 1] = __builtin_shufflevector(t[q], t[q + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[q + 2] = __builtin_shufflevector(t[q + 1], t[q + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[q + 3] = __builtin_shufflevector(t[q + 1], t[q + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
     for (int j = 0; j < 4; ++j) {
-        r[j] = __builtin_shuffle(u[j], u[j + 4], halfLo);
-        r[j + 4] = __builtin_shuffle(u[j], u[j + 4], halfHi);
+        r[j] = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
@@ -72,18 +69,18 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
 // out[j][m] = rows[m][j]. Each row is read as eight floats: four more must be readable after it.
 [[gnu::always_inline]] inline void transpose8x4(const float* const rows[8], Float8 (&out)[4]) {
     // Rows q and q + 4 share register q; each half is then transposed as a 4 x 4 matrix.
-    const Int8 halfLo = {0, 1, 2, 3, 8, 9, 10, 11};
     Float8 r[4];
     for (int q = 0; q < 4; ++q)
-        r[q] = __builtin_shuffle(load8(rows[q]), load8(rows[q + 4]), halfLo);
-    const Int8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
-    const Int8 pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
-    const Float8 t0 = __builtin_shuffle(r[0], r[1], lo), t1 = __builtin_shuffle(r[0], r[1], hi);
-    const Float8 t2 = __builtin_shuffle(r[2], r[3], lo), t3 = __builtin_shuffle(r[2], r[3], hi);
-    out[0] = __builtin_shuffle(t0, t2, pairLo);
-    out[1] = __builtin_shuffle(t0, t2, pairHi);
-    out[2] = __builtin_shuffle(t1, t3, pairLo);
-    out[3] = __builtin_shuffle(t1, t3, pairHi);
+        r[q] =
+            __builtin_shufflevector(load8(rows[q]), load8(rows[q + 4]), 0, 1, 2, 3, 8, 9, 10, 11);
+    const Float8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13),
+                 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Float8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13),
+                 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
 } // namespace acme

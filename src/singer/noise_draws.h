@@ -29,8 +29,6 @@ public:
         // Lanes 2k and 2k + 1: harmonic k of the four, real then imaginary.
         const Float8 powers = {1.0f, 1.0f, a, a, a2, a2, a3, a3};
         const Float8 zero = {};
-        const Int8 back1 = {8, 9, 0, 1, 2, 3, 4, 5}, back2 = {8, 9, 10, 11, 0, 1, 2, 3};
-        const Int8 last = {6, 7, 6, 7, 6, 7, 6, 7};
         Float8 mean = {m1_, m2_, m1_, m2_, m1_, m2_, m1_, m2_}; // before the four
         int j = 0;
         for (; j + 8 <= n; j += 8) {
@@ -39,13 +37,14 @@ public:
                 const Float8 v = load8(x + 2 * j + 8 * h);
                 // s[k] = b (x[k] + a x[k-1] + a^2 x[k-2] + a^3 x[k-3]), within the four.
                 Float8 s = b * v;
-                s += a * __builtin_shuffle(s, zero, back1);
-                s += a2 * __builtin_shuffle(s, zero, back2);
-                d[h] = v - (powers * mean + __builtin_shuffle(s, zero, back1));
-                mean = a4 * mean + __builtin_shuffle(s, last);
+                s += a * __builtin_shufflevector(s, zero, 8, 9, 0, 1, 2, 3, 4, 5);
+                s += a2 * __builtin_shufflevector(s, zero, 8, 9, 10, 11, 0, 1, 2, 3);
+                d[h] =
+                    v - (powers * mean + __builtin_shufflevector(s, zero, 8, 9, 0, 1, 2, 3, 4, 5));
+                mean = a4 * mean + __builtin_shufflevector(s, s, 6, 7, 6, 7, 6, 7, 6, 7);
             }
-            store8(re + j, __builtin_shuffle(d[0], d[1], Int8{0, 2, 4, 6, 8, 10, 12, 14}));
-            store8(im + j, __builtin_shuffle(d[0], d[1], Int8{1, 3, 5, 7, 9, 11, 13, 15}));
+            store8(re + j, __builtin_shufflevector(d[0], d[1], 0, 2, 4, 6, 8, 10, 12, 14));
+            store8(im + j, __builtin_shufflevector(d[0], d[1], 1, 3, 5, 7, 9, 11, 13, 15));
         }
         float m1 = mean[0], m2 = mean[1];
         for (; j < n; ++j) {
