@@ -7,6 +7,7 @@
 // Festival's own utterance place the regions: a loop in the steady middle of each phoneme and a
 // diphone region from the middle of one phoneme to the middle of the next, all with the known
 // pitch ("/f"). Each phrase becomes one labelled ".zwav" recording.
+#include "sound_start.h"
 #include "zwav_writer.h"
 
 #include "phonetics/phoneme.h"
@@ -91,6 +92,7 @@ std::vector<std::string> spokenAs(const std::string& festival) {
 
 // Silence kept before the first sound of a join out of a pause, in seconds.
 constexpr double kPauseLeadIn = 0.02;
+
 
 struct Options {
     std::string out;
@@ -560,10 +562,13 @@ int main(int argc, char** argv) {
                 if (p.x != q.x && joined.insert(pair).second) {
                     // A join out of a pause starts just before the sound: from the pause's
                     // middle it would open every word that follows silence with a long gap.
-                    const double from = p.x == "#"
-                                            ? std::max((p.start + p.end) / 2, p.end - kPauseLeadIn)
-                                            : (p.start + p.end) / 2;
-                    const uint32_t a = frame(from), b = frame((q.start + q.end) / 2);
+                    const double middle = (p.start + p.end) / 2, to = (q.start + q.end) / 2;
+                    const double from =
+                        p.x == "#" ? std::max({middle, p.end - kPauseLeadIn,
+                                               zelvar::voicetools::soundStart(samples, rate, middle, p.end, to) -
+                                                   kPauseLeadIn})
+                                   : middle;
+                    const uint32_t a = frame(from), b = frame(to);
                     marks.push_back(ZwavRegion{a, b - a, pair + " /f " + pitch});
                 }
             }
