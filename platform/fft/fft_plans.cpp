@@ -130,7 +130,9 @@ std::string exportedWisdom() {
     return copy;
 }
 
-Plans makePlans(long n, const std::string& wisdomPath) {
+// Measured plans for the aligned transforms when measure is set (remembered in wisdomPath), else
+// FFTW's estimate; estimates for the rest.
+Plans makePlans(long n, const std::string& wisdomPath, bool measure) {
     const int length = static_cast<int>(n);
     Plans plans;
     // Planning overwrites these arrays; they are released once the plans exist.
@@ -144,6 +146,9 @@ Plans makePlans(long n, const std::string& wisdomPath) {
         plans.forwardHalfComplex = fftwf_plan_r2r_1d(length, real, other, FFTW_R2HC, flags);
         plans.inverseHalfComplex = fftwf_plan_r2r_1d(length, other, real, FFTW_HC2R, flags);
         fftwf_free(other);
+    } else if (!measure) {
+        plans.forward = fftwf_plan_dft_r2c_1d(length, real, spectrum, FFTW_ESTIMATE);
+        plans.inverse = fftwf_plan_dft_c2r_1d(length, spectrum, real, FFTW_ESTIMATE);
     } else {
         auto makeForward = [&](unsigned flags) {
             return fftwf_plan_dft_r2c_1d(length, real, spectrum, flags);
@@ -173,6 +178,8 @@ Plans makePlans(long n, const std::string& wisdomPath) {
         }
         plans.forward = forward;
         plans.inverse = inverse;
+    }
+    if (n <= kLongestComplexLength) {
         // Callers' arrays are nearly always aligned; the rare other one gets a plain plan.
         const unsigned loose = FFTW_ESTIMATE | FFTW_UNALIGNED;
         plans.forwardUnaligned = fftwf_plan_dft_r2c_1d(length, real, spectrum, loose);
@@ -186,30 +193,25 @@ Plans makePlans(long n, const std::string& wisdomPath) {
 // Plans from FFTW's estimate, made while the planner holds no wisdom (an estimate would use
 // measured wisdom of the same problem); the wisdom is restored afterwards.
 Plans makeEstimatedPlans(long n) {
-    const int length = static_cast<int>(n);
     const std::string wisdom = exportedWisdom();
     fftwf_forget_wisdom();
-    Plans plans;
-    float* real = fftwf_alloc_real(static_cast<size_t>(n));
-    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
-    if (n > kLongestComplexLength) {
-        float* other = fftwf_alloc_real(static_cast<size_t>(n));
-        const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
-        plans.forwardHalfComplex = fftwf_plan_r2r_1d(length, real, other, FFTW_R2HC, flags);
-        plans.inverseHalfComplex = fftwf_plan_r2r_1d(length, other, real, FFTW_HC2R, flags);
-        fftwf_free(other);
-    } else {
-        plans.forward = fftwf_plan_dft_r2c_1d(length, real, spectrum, FFTW_ESTIMATE);
-        plans.inverse = fftwf_plan_dft_c2r_1d(length, spectrum, real, FFTW_ESTIMATE);
-        const unsigned loose = FFTW_ESTIMATE | FFTW_UNALIGNED;
-        plans.forwardUnaligned = fftwf_plan_dft_r2c_1d(length, real, spectrum, loose);
-        plans.inverseUnaligned = fftwf_plan_dft_c2r_1d(length, spectrum, real, loose);
-    }
-    fftwf_free(real);
-    fftwf_free(spectrum);
+    Plans plans = makePlans(n, {}, false);
     fftwf_forget_wisdom();
     fftwf_import_wisdom_from_string(wisdom.c_str());
     return plans;
+}
+
+// The plans of length n from a cache, made by make (under the planner lock) when missing.
+template <typename Make> const Plans& cachedPlans(std::map<long, Plans>& cache, long n, Make make) {
+    std::lock_guard<std::mutex> guard(planLock());
+    auto it = cache.find(n);
+    if (it != cache.end())
+        return it->second;
+    // Other modules of the process hold their own copy of these caches but share FFTW's
+    // planner; its own lock keeps their planning apart.
+    static const bool threadSafe = (fftwf_make_planner_thread_safe(), true);
+    (void)threadSafe;
+    return cache.emplace(n, make()).first->second;
 }
 
 } // namespace
@@ -230,28 +232,16 @@ std::string wisdomFilePath() {
 const Plans& plansFor(long n) {
     // Never destroyed: transform objects with static lifetime may still run during exit.
     static auto& cache = *new std::map<long, Plans>;
-    std::lock_guard<std::mutex> guard(planLock());
-    auto it = cache.find(n);
-    if (it != cache.end())
-        return it->second;
-    // Other modules of the process hold their own copy of this cache but share FFTW's planner;
-    // its own lock keeps their planning apart.
-    static const bool threadSafe = (fftwf_make_planner_thread_safe(), true);
-    (void)threadSafe;
-    const std::string wisdomPath = wisdomFilePath();
-    readWisdomOnce(wisdomPath);
-    return cache.emplace(n, makePlans(n, wisdomPath)).first->second;
+    return cachedPlans(cache, n, [n] {
+        const std::string wisdomPath = wisdomFilePath();
+        readWisdomOnce(wisdomPath);
+        return makePlans(n, wisdomPath, true);
+    });
 }
 
 const Plans& reproduciblePlansFor(long n) {
     static auto& cache = *new std::map<long, Plans>; // never destroyed, as plansFor's
-    std::lock_guard<std::mutex> guard(planLock());
-    auto it = cache.find(n);
-    if (it != cache.end())
-        return it->second;
-    static const bool threadSafe = (fftwf_make_planner_thread_safe(), true);
-    (void)threadSafe;
-    return cache.emplace(n, makeEstimatedPlans(n)).first->second;
+    return cachedPlans(cache, n, [n] { return makeEstimatedPlans(n); });
 }
 
 } // namespace zv_fft
