@@ -177,7 +177,11 @@ bool PhonemeStreamer::incrementPhoneme() {
     }
     const TablePhoneme& cur = table->records[index];
     const TablePhoneme& nxt = table->records[next];
-    const bool newSyllable = nxt.syllable != cur.syllable || nextLine != recordLine;
+    // A wrap back to the start begins a new syllable even when it lands on the same syllable of
+    // the same line (a lyric of one syllable); otherwise a released word says itself again and
+    // again for as long as its release sounds.
+    const bool newSyllable =
+        nxt.syllable != cur.syllable || nextLine != recordLine || next <= index;
 
     bool advance;
     if (ahead < 0) {

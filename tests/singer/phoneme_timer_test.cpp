@@ -79,6 +79,37 @@ TEST(PhonemeTimer, FollowsPositionsThroughALine) {
     }
 }
 
+// After the last syllable the table wraps to its first record. When that is the same syllable
+// of the same line (a lyric of one syllable), the wrap still begins a new syllable: a released
+// "six" ends on its s instead of saying itself again for as long as the release sounds. A lyric
+// of two lines is the control: there the wrap always changed lines.
+TEST(PhonemeTimer, AOneSyllableLyricEndsOnItsLastPhoneme) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> lines;
+        double position;
+        const char* last; // where the released voice comes to rest
+    };
+    const Case cases[] = {
+        {"one syllable", {{0, "sIks"}}, 0.0, "s"},
+        {"two lines, one syllable each", {{0, "sIks"}, {1, "faIv"}}, 256.0, "v"},
+    };
+    for (const Case& c : cases) {
+        auto table = makeTable(c.lines);
+        PhonemeTimer timer = timerOn(table.get());
+        timer.setSequenceIndex(c.position, true);
+        timer.incrementTime(1.0);                       // onto the vowel, which holds
+        timer.setSequenceIndex(c.position + 0.5, true); // released
+        int index = timer.streamer.index;
+        for (int step = 0; step < 40; ++step) {
+            timer.incrementTime(0.05);
+            EXPECT_GE(timer.streamer.index, index) << c.what << ": back to the start at " << step;
+            index = timer.streamer.index;
+        }
+        EXPECT_EQ(current(timer), c.last) << c.what;
+    }
+}
+
 TEST(PhonemeTimer, ASyllableAheadIsCountedNotRepositioned) {
     auto table = makeTable({{2, "mA li"}});
     PhonemeTimer timer = timerOn(table.get());
