@@ -93,7 +93,6 @@ std::vector<std::string> spokenAs(const std::string& festival) {
 // Silence kept before the first sound of a join out of a pause, in seconds.
 constexpr double kPauseLeadIn = 0.02;
 
-
 struct Options {
     std::string out;
     std::string voice = "slt";
@@ -145,19 +144,22 @@ std::vector<std::pair<std::string, Carrier>> carriers() {
         c.push_back(pau);
         out.emplace_back(std::string("cv_") + v->festival, c);
     }
-    // Every consonant after and before silence: # C @ C # ...
+    // Every consonant after and before silence: # C @ C # ... Festival pauses only after every
+    // second of these one-word sentences, so each is said twice: once it follows a pause and once
+    // a pause follows it.
     {
         Carrier c{pau};
-        for (const Phone* k : consonants) {
-            c.insert(c.end(), {k, schwa, k, pau});
-        }
+        for (const Phone* k : consonants)
+            for (int twice = 0; twice < 2; ++twice)
+                c.insert(c.end(), {k, schwa, k, pau});
         out.emplace_back("edges_consonants", c);
     }
-    // Every vowel after and before silence.
+    // Every vowel after and before silence, twice for the same reason.
     {
         Carrier c{pau};
         for (const Phone* v : vowels)
-            c.insert(c.end(), {v, pau});
+            for (int twice = 0; twice < 2; ++twice)
+                c.insert(c.end(), {v, pau});
         out.emplace_back("edges_vowels", c);
     }
     // Every pair of vowels: V1 V2 V1 V3 ...
@@ -565,7 +567,8 @@ int main(int argc, char** argv) {
                     const double middle = (p.start + p.end) / 2, to = (q.start + q.end) / 2;
                     const double from =
                         p.x == "#" ? std::max({middle, p.end - kPauseLeadIn,
-                                               zelvar::voicetools::soundStart(samples, rate, middle, p.end, to) -
+                                               zelvar::voicetools::soundStart(samples, rate, middle,
+                                                                              p.end, to) -
                                                    kPauseLeadIn})
                                    : middle;
                     const uint32_t a = frame(from), b = frame(to);
