@@ -2,8 +2,8 @@
 # Intelligibility of the singers: common English words, each sung alone on A3 with one note per
 # syllable (one second in all), and spoken by the MIDI talker through each singer, recognised by
 # pocketsphinx against a closed grammar of the same words. Prints the share recognised for each;
-# with FLOOR (percent), fails when any of the four falls below it. The default voice is compiled first
-# when it is missing or older than its settings. With --spoken, the same words spoken by
+# with FLOOR (percent), fails when any of the four falls below it. The default voice is compiled
+# first when it is missing or older than its settings. With --spoken, the same words spoken by
 # Festival's slt voice (the default voice's speaker) instead: as spoken, flattened to A3, and
 # flattened and stretched to one second: what the sung format itself leaves a recogniser.
 # usage: sung_words [--spoken] [BIN_DIR [WORKDIR [FLOOR]]]
@@ -161,4 +161,5 @@ mcv2=$(cat "$dir/score-midi-2")
 mcv1=$(cat "$dir/score-midi-1")
 echo "words recognised of $total, sung on A3: Cantovox 2 $cv2 %, Cantovox $cv1 %"
 echo "words recognised of $total, MIDI talker: through Cantovox 2 $mcv2 %, through Cantovox $mcv1 %"
-[ "$cv2" -ge "$floor" ] && [ "$cv1" -ge "$floor" ] && [ "$mcv2" -ge "$floor" ] && [ "$mcv1" -ge "$floor" ]
+[ "$cv2" -ge "$floor" ] && [ "$cv1" -ge "$floor" ] &&
+    [ "$mcv2" -ge "$floor" ] && [ "$mcv1" -ge "$floor" ]

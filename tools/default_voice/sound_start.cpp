@@ -5,11 +5,9 @@
 
 namespace zelvar::voicetools {
 
-// Where the sound after a pause begins, in seconds: the first 5 ms window from the pause's middle
-// to the middle of the next sound that stands 8 dB above the pause's median window and within
-// 25 dB of the loudest window there, or the middle of the next sound when none does. Festival
-// places the end of a pause up to 70 ms before the voice is heard, so its boundary alone would open
-// a word with that silence.
+// The pause's median window stands for its noise floor; a voice must rise 8 dB over it, so a
+// recording's hum is not taken for the voice, and come within 25 dB of the loudest window, so a
+// faint rise long before the voice is not either.
 double soundStart(const std::vector<float>& samples, int rate, double middle, double pauseEnd,
                   double to) {
     const size_t win = static_cast<size_t>(rate) / 200;
