@@ -4,9 +4,11 @@
 // vowels: the diphone voice kal from exact segment lists with a flat pitch target, the
 // statistical voice slt from made-up words spoken at half speed, its pitch flattened afterwards
 // by praat's overlap-add resynthesis, which keeps every segment time. The segment times of
-// Festival's own utterance place the regions: a loop in the steady middle of each phoneme and a
-// diphone region from the middle of one phoneme to the middle of the next, all with the known
-// pitch ("/f"). Each phrase becomes one labelled ".zwav" recording.
+// Festival's own utterance place the regions: a loop for each phoneme (a vowel's where praat's
+// formant track finds it nearest its own formants) and a diphone region from the middle of one
+// phoneme to the middle of the next, all with the known pitch ("/f"). Each phrase becomes one
+// labelled ".zwav" recording.
+#include "loop_choice.h"
 #include "sound_start.h"
 #include "zwav_writer.h"
 
@@ -47,18 +49,53 @@ using zelvar::voicetools::ZwavRegion;
 struct Phone {
     const char* xsampa;
     const char* festival;
-    char kind; // v vowel, s stop, f fricative, n nasal/liquid/glide, p pause
+    char kind;        // v vowel, s stop, f fricative, n nasal/liquid/glide, p pause
+    double target[3]; // a vowel's F1 to F3 (Hz) in women's American English; 0 where none
 };
 
+// The vowel targets are the mean formants of the 48 women of Hillenbrand et al. (1995), "Acoustic
+// characteristics of American English vowels"; "e" and "o" are their "hayed" and "hoed". The
+// neutral vowel has no target of its own.
 constexpr Phone kPhones[] = {
-    {"#", "pau", 'p'}, {"p", "p", 's'},   {"t", "t", 's'},   {"k", "k", 's'},   {"b", "b", 's'},
-    {"d", "d", 's'},   {"g", "g", 's'},   {"f", "f", 'f'},   {"T", "th", 'f'},  {"s", "s", 'f'},
-    {"S", "sh", 'f'},  {"h", "hh", 'f'},  {"v", "v", 'f'},   {"D", "dh", 'f'},  {"z", "z", 'f'},
-    {"Z", "zh", 'f'},  {"m", "m", 'n'},   {"n", "n", 'n'},   {"N", "ng", 'n'},  {"l", "l", 'n'},
-    {"r\\", "r", 'n'}, {"j", "y", 'n'},   {"w", "w", 'n'},   {"A", "aa", 'v'},  {"{", "ae", 'v'},
-    {"E", "eh", 'v'},  {"e", "ey", 'v'},  {"I", "ih", 'v'},  {"i", "iy", 'v'},  {"O", "ao", 'v'},
-    {"o", "ow", 'v'},  {"U", "uh", 'v'},  {"u", "uw", 'v'},  {"V", "ah", 'v'},  {"@", "ax", 'v'},
-    {"@`", "er", 'v'}, {"aI", "ay", 'v'}, {"aU", "aw", 'v'}, {"OI", "oy", 'v'},
+    {"#", "pau", 'p', {}},
+    {"p", "p", 's', {}},
+    {"t", "t", 's', {}},
+    {"k", "k", 's', {}},
+    {"b", "b", 's', {}},
+    {"d", "d", 's', {}},
+    {"g", "g", 's', {}},
+    {"f", "f", 'f', {}},
+    {"T", "th", 'f', {}},
+    {"s", "s", 'f', {}},
+    {"S", "sh", 'f', {}},
+    {"h", "hh", 'f', {}},
+    {"v", "v", 'f', {}},
+    {"D", "dh", 'f', {}},
+    {"z", "z", 'f', {}},
+    {"Z", "zh", 'f', {}},
+    {"m", "m", 'n', {}},
+    {"n", "n", 'n', {}},
+    {"N", "ng", 'n', {}},
+    {"l", "l", 'n', {}},
+    {"r\\", "r", 'n', {}},
+    {"j", "y", 'n', {}},
+    {"w", "w", 'n', {}},
+    {"A", "aa", 'v', {936, 1551, 2815}},
+    {"{", "ae", 'v', {669, 2349, 2972}},
+    {"E", "eh", 'v', {731, 2058, 2979}},
+    {"e", "ey", 'v', {536, 2530, 3047}},
+    {"I", "ih", 'v', {483, 2365, 3053}},
+    {"i", "iy", 'v', {437, 2761, 3372}},
+    {"O", "ao", 'v', {781, 1136, 2824}},
+    {"o", "ow", 'v', {555, 1035, 2828}},
+    {"U", "uh", 'v', {519, 1225, 2827}},
+    {"u", "uw", 'v', {459, 1105, 2735}},
+    {"V", "ah", 'v', {753, 1426, 2933}},
+    {"@", "ax", 'v', {}},
+    {"@`", "er", 'v', {523, 1588, 1929}},
+    {"aI", "ay", 'v', {}},
+    {"aU", "aw", 'v', {}},
+    {"OI", "oy", 'v', {}},
 };
 
 const Phone* byXsampa(const std::string& x) {
@@ -425,14 +462,107 @@ bool flattenPitch(const Phrases& phrases, const fs::path& work, double pitch, st
     return true;
 }
 
+// Praat's formant track of each phrase, beside it (".formants": time, power and F1 to F5 every
+// 5 ms).
+bool trackFormants(const Phrases& phrases, const fs::path& work, std::string& error) {
+    const std::string script = (work / "formants.praat").string();
+    {
+        std::ofstream p(script);
+        p << "form Formants\n  sentence In\n  sentence Out\nendform\n"
+             "sound = Read from file: in$\n"
+             "formant = To Formant (burg): 0.005, 5, 5500, 0.025, 50\n"
+             "table = Down to Table: \"no\", \"yes\", 4, \"yes\", 9, \"no\", 1, \"no\"\n"
+             "Save as tab-separated file: out$\n";
+        if (!p) {
+            error = "cannot write " + script;
+            return false;
+        }
+    }
+    for (const auto& [name, carrier] : phrases) {
+        const std::string base = (work / name).string();
+        const std::string in = base + ".wav", out = base + ".formants";
+        const char* argv[] = {"praat", "--run", script.c_str(), in.c_str(), out.c_str(), nullptr};
+        if (!runTool(argv, (work / "praat.log").string(), error))
+            return false;
+    }
+    return true;
+}
+
+// A base phoneme said in a recording, from start to end (seconds), and the span of the Festival
+// phone that says it (two phonemes share the phone of a diphthong).
+struct Piece {
+    std::string x;
+    double start, end;
+    double phoneStart, phoneEnd;
+};
+
+struct Recording {
+    std::string name;
+    std::vector<float> samples;
+    int rate = 0;
+    std::vector<Piece> pieces;
+    std::vector<zelvar::voicetools::FormantFrame> formants;
+};
+
+struct Loop {
+    size_t recording;
+    double start, end;
+};
+
+// A vowel's formant target, or null for a sound without one or said in another recording than
+// the vowel's own phrase (between every consonant).
+const double* targetOf(const std::string& x, const std::string& recording) {
+    const Phone* p = byXsampa(x);
+    return p != nullptr && p->target[0] > 0.0 && recording == std::string("cv_") + p->festival
+               ? p->target
+               : nullptr;
+}
+
+// One loop per phoneme. A pause's, a consonant's or the neutral vowel's sits in the steady middle
+// 40 % of its first instance. Another vowel's is as long, but taken from whichever instance in the
+// vowel's own phrase and place (away from the edges) comes nearest the vowel's formants, scaled
+// to the speaker, and holds them and its level best: the middle of the first instance was often a
+// neutral vowel ("oo" sang as "er"), and the loops of "ih" and "uh" came from the glides at the
+// ends of "ey" and "ow".
+std::map<std::string, Loop> chooseLoops(const std::vector<Recording>& recordings, double scale) {
+    constexpr double kShortest = 0.03; // seconds: shorter loops buzz
+    std::map<std::string, Loop> loops;
+    std::map<std::string, double> cost;
+    for (size_t n = 0; n < recordings.size(); ++n) {
+        for (const Piece& p : recordings[n].pieces) {
+            const double d = p.end - p.start;
+            if (!loops.count(p.x))
+                loops[p.x] = Loop{n, p.start + 0.3 * d, p.end - 0.3 * d};
+            const double* own = targetOf(p.x, recordings[n].name);
+            if (own == nullptr || 0.4 * d < kShortest)
+                continue;
+            double target[3];
+            for (int k = 0; k < 3; ++k)
+                target[k] = own[k] * scale;
+            // The first half of "ey" or "ow" looks across the whole phone: slt reaches the
+            // vowel of "hayed" or "hoed" only late in it.
+            const double span = p.phoneEnd - p.phoneStart;
+            const zelvar::voicetools::LoopWindow w =
+                zelvar::voicetools::nearestWindow(recordings[n].formants, p.phoneStart + 0.1 * span,
+                                                  p.phoneEnd - 0.1 * span, 0.4 * d, target);
+            const auto c = cost.find(p.x);
+            if (w.cost < 1e29 && (c == cost.end() || w.cost < c->second)) {
+                cost[p.x] = w.cost;
+                loops[p.x] = Loop{n, w.start, w.end};
+            }
+        }
+    }
+    return loops;
+}
+
 int usage(std::ostream& out, int status) {
     out << "usage: make_default_voice --out FOLDER [--voice kal|slt] [--pitch HZ] [--rate R] "
            "[--keep]\n"
            "Makes the default singer voice's labelled recordings (*.zwav) in FOLDER with\n"
            "Festival: slt is the HTS voice festvox-us-slt-hts (default; its pitch flattened by\n"
-           "praat), kal the diphone voice festvox-kallpc16k. --rate is slt's speaking rate,\n"
-           "0.25 to 2 (default 0.5, half speed). --keep leaves Festival's script and output in\n"
-           "FOLDER/festival-work.\n"
+           "praat), kal the diphone voice festvox-kallpc16k; praat also places the vowels'\n"
+           "loops. --rate is slt's speaking rate, 0.25 to 2 (default 0.5, half speed). --keep\n"
+           "leaves Festival's and praat's script and output in FOLDER/festival-work.\n"
            "Compile them with: vimo compile FOLDER\n";
     return status;
 }
@@ -516,69 +646,78 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::set<std::string> looped, joined;
-    size_t regions = 0;
+    if (!trackFormants(phrases, work, error)) {
+        std::cerr << "make_default_voice: " << error << "\n";
+        return 1;
+    }
+
+    // Every recording with its phonemes' spans (a diphthong phone split at its middle) and its
+    // formant track; the loops are chosen over all of them before any recording is written.
+    std::vector<Recording> recordings;
     double seconds = 0.0;
     for (const auto& [name, carrier] : phrases) {
         const std::string base = (work / name).string();
         std::vector<std::pair<std::string, double>> segs;
-        std::vector<float> samples;
-        int rate = 0;
-        if (!readSegments(base + ".segs", segs) || !readWave(base + ".wav", samples, rate)) {
-            std::cerr << "make_default_voice: festival left no output for " << name << "\n";
+        Recording r;
+        r.name = name;
+        if (!readSegments(base + ".segs", segs) || !readWave(base + ".wav", r.samples, r.rate) ||
+            !zelvar::voicetools::readFormantTable(base + ".formants", r.formants)) {
+            std::cerr << "make_default_voice: festival or praat left no output for " << name
+                      << "\n";
             return 1;
         }
-        seconds += static_cast<double>(samples.size()) / rate;
-        // Base phonemes with their spans; a diphthong phone is split at its middle.
-        struct Piece {
-            std::string x;
-            double start, end;
-        };
-        std::vector<Piece> pieces;
+        seconds += static_cast<double>(r.samples.size()) / r.rate;
         double start = 0.0;
         for (const auto& [phone, end] : segs) {
             const std::vector<std::string> said = spokenAs(phone);
             for (size_t k = 0; k < said.size(); ++k) {
                 const double a = start + (end - start) * static_cast<double>(k) / said.size();
                 const double b = start + (end - start) * static_cast<double>(k + 1) / said.size();
-                pieces.push_back(Piece{said[k], a, b});
+                r.pieces.push_back(Piece{said[k], a, b, start, end});
             }
             start = end;
         }
-        const auto frame = [rate, &samples](double t) {
-            const double f = std::floor(t * rate + 0.5);
-            return static_cast<uint32_t>(std::clamp(f, 0.0, static_cast<double>(samples.size())));
+        recordings.push_back(std::move(r));
+    }
+    const std::map<std::string, Loop> loops =
+        chooseLoops(recordings, o.voice == "slt" ? 1.0 : 0.85);
+
+    std::set<std::string> joined;
+    size_t regions = 0;
+    for (size_t n = 0; n < recordings.size(); ++n) {
+        const Recording& r = recordings[n];
+        const auto frame = [&r](double t) {
+            const double f = std::floor(t * r.rate + 0.5);
+            return static_cast<uint32_t>(std::clamp(f, 0.0, static_cast<double>(r.samples.size())));
         };
         std::vector<ZwavRegion> marks;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const Piece& p = pieces[i];
-            const double d = p.end - p.start;
-            if (looped.insert(p.x).second) {
-                const uint32_t a = frame(p.start + 0.3 * d), b = frame(p.end - 0.3 * d);
-                marks.push_back(
-                    ZwavRegion{a, b - a, p.x + " /f " + pitch + " " + formantText(p.x)});
+        for (const auto& [x, loop] : loops)
+            if (loop.recording == n) {
+                const uint32_t a = frame(loop.start), b = frame(loop.end);
+                marks.push_back(ZwavRegion{a, b - a, x + " /f " + pitch + " " + formantText(x)});
             }
-            if (i + 1 < pieces.size()) {
-                const Piece& q = pieces[i + 1];
-                const std::string pair = p.x + q.x;
-                if (p.x != q.x && joined.insert(pair).second) {
-                    // A join out of a pause starts just before the sound: from the pause's
-                    // middle it would open every word that follows silence with a long gap.
-                    const double middle = (p.start + p.end) / 2, to = (q.start + q.end) / 2;
-                    const double from =
-                        p.x == "#" ? std::max({middle, p.end - kPauseLeadIn,
-                                               zelvar::voicetools::soundStart(samples, rate, middle,
-                                                                              p.end, to) -
-                                                   kPauseLeadIn})
-                                   : middle;
-                    const uint32_t a = frame(from), b = frame(to);
-                    marks.push_back(ZwavRegion{a, b - a, pair + " /f " + pitch});
-                }
+        for (size_t i = 0; i + 1 < r.pieces.size(); ++i) {
+            const Piece& p = r.pieces[i];
+            const Piece& q = r.pieces[i + 1];
+            const std::string pair = p.x + q.x;
+            if (p.x != q.x && joined.insert(pair).second) {
+                // A join out of a pause starts just before the sound: from the pause's middle it
+                // would open every word that follows silence with a long gap.
+                const double middle = (p.start + p.end) / 2, to = (q.start + q.end) / 2;
+                const double from =
+                    p.x == "#" ? std::max({middle, p.end - kPauseLeadIn,
+                                           zelvar::voicetools::soundStart(r.samples, r.rate, middle,
+                                                                          p.end, to) -
+                                               kPauseLeadIn})
+                               : middle;
+                const uint32_t a = frame(from), b = frame(to);
+                marks.push_back(ZwavRegion{a, b - a, pair + " /f " + pitch});
             }
         }
         regions += marks.size();
-        if (!zelvar::voicetools::writeZwav((out / (name + ".zwav")).string(), samples,
-                                           static_cast<uint32_t>(rate), marks, error)) {
+        const std::string& name = phrases[n].first;
+        if (!zelvar::voicetools::writeZwav((out / (name + ".zwav")).string(), r.samples,
+                                           static_cast<uint32_t>(r.rate), marks, error)) {
             std::cerr << "make_default_voice: " << error << "\n";
             return 1;
         }
@@ -586,7 +725,7 @@ int main(int argc, char** argv) {
     if (!o.keep)
         fs::remove_all(work, ec);
     std::cerr << "make_default_voice: " << phrases.size() << " recordings, " << regions
-              << " regions (" << looped.size() << " phonemes, " << joined.size() << " diphones), "
+              << " regions (" << loops.size() << " phonemes, " << joined.size() << " diphones), "
               << static_cast<int>(seconds) << " s, in " << out.string() << "\n";
     return 0;
 }
