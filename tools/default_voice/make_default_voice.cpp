@@ -428,64 +428,61 @@ void writeHtsScript(std::ostream& scm, const Phrases& phrases, const fs::path& w
     }
 }
 
-// Praat resynthesises each spoken phrase at one pitch (overlap-add keeps every segment time).
-bool flattenPitch(const Phrases& phrases, const fs::path& work, double pitch, std::string& error) {
-    const std::string script = (work / "flatten.praat").string();
+// Writes a praat script into the work folder and runs it on every phrase: praat --run SCRIPT
+// BASE+from BASE+to [ARG].
+bool praatEachPhrase(const Phrases& phrases, const fs::path& work, const char* scriptName,
+                     const char* text, const char* from, const char* to, const char* arg,
+                     std::string& error) {
+    const std::string script = (work / scriptName).string();
     {
         std::ofstream p(script);
-        p << "form Flatten\n  sentence In\n  sentence Out\n  real Pitch\nendform\n"
-             "sound = Read from file: in$\n"
-             "dur = Get total duration\n"
-             "manipulation = To Manipulation: 0.01, 75, 600\n"
-             "tier = Create PitchTier: \"flat\", 0, dur\n"
-             "Add point: 0, pitch\n"
-             "selectObject: manipulation, tier\n"
-             "Replace pitch tier\n"
-             "selectObject: manipulation\n"
-             "result = Get resynthesis (overlap-add)\n"
-             "Save as WAV file: out$\n";
+        p << text;
         if (!p) {
             error = "cannot write " + script;
             return false;
         }
     }
-    char hz[32];
-    std::snprintf(hz, sizeof hz, "%g", pitch);
     for (const auto& [name, carrier] : phrases) {
         const std::string base = (work / name).string();
-        const std::string in = base + ".spoken.wav", out = base + ".wav";
+        const std::string in = base + from, out = base + to;
         const char* argv[] = {"praat",     "--run", script.c_str(), in.c_str(),
-                              out.c_str(), hz,      nullptr};
+                              out.c_str(), arg,     nullptr};
         if (!runTool(argv, (work / "praat.log").string(), error))
             return false;
     }
     return true;
 }
 
+// Praat resynthesises each spoken phrase at one pitch (overlap-add keeps every segment time).
+bool flattenPitch(const Phrases& phrases, const fs::path& work, double pitch, std::string& error) {
+    char hz[32];
+    std::snprintf(hz, sizeof hz, "%g", pitch);
+    return praatEachPhrase(phrases, work, "flatten.praat",
+                           "form Flatten\n  sentence In\n  sentence Out\n  real Pitch\nendform\n"
+                           "sound = Read from file: in$\n"
+                           "dur = Get total duration\n"
+                           "manipulation = To Manipulation: 0.01, 75, 600\n"
+                           "tier = Create PitchTier: \"flat\", 0, dur\n"
+                           "Add point: 0, pitch\n"
+                           "selectObject: manipulation, tier\n"
+                           "Replace pitch tier\n"
+                           "selectObject: manipulation\n"
+                           "result = Get resynthesis (overlap-add)\n"
+                           "Save as WAV file: out$\n",
+                           ".spoken.wav", ".wav", hz, error);
+}
+
 // Praat's formant track of each phrase, beside it (".formants": time, power and F1 to F5 every
 // 5 ms).
 bool trackFormants(const Phrases& phrases, const fs::path& work, std::string& error) {
-    const std::string script = (work / "formants.praat").string();
-    {
-        std::ofstream p(script);
-        p << "form Formants\n  sentence In\n  sentence Out\nendform\n"
-             "sound = Read from file: in$\n"
-             "formant = To Formant (burg): 0.005, 5, 5500, 0.025, 50\n"
-             "table = Down to Table: \"no\", \"yes\", 4, \"yes\", 9, \"no\", 1, \"no\"\n"
-             "Save as tab-separated file: out$\n";
-        if (!p) {
-            error = "cannot write " + script;
-            return false;
-        }
-    }
-    for (const auto& [name, carrier] : phrases) {
-        const std::string base = (work / name).string();
-        const std::string in = base + ".wav", out = base + ".formants";
-        const char* argv[] = {"praat", "--run", script.c_str(), in.c_str(), out.c_str(), nullptr};
-        if (!runTool(argv, (work / "praat.log").string(), error))
-            return false;
-    }
-    return true;
+    return praatEachPhrase(
+        phrases, work, "formants.praat",
+        "form Formants\n  sentence In\n  sentence Out\nendform\n"
+        "sound = Read from file: in$\n"
+        "formant = To Formant (burg): 0.005, 5, 5500, 0.025, 50\n"
+        "table = Down to Table: \"no\", \"yes\", 4, \"yes\", 9, \"no\", 1, \"no\"\n"
+        "Save as tab-separated file: out$\n",
+        ".wav", ".formants", nullptr, error);
 }
 
 // A base phoneme said in a recording, from start to end (seconds), and the span of the Festival
