@@ -75,6 +75,29 @@ TEST(LoopChoice, NoWindowWithoutFormantsOrRoom) {
     EXPECT_GT(nearestWindow({}, 0.0, 0.3, 0.1, kOo).cost, 1e29);
 }
 
+TEST(LoopChoice, AStopHoldsItsClosure) {
+    // A stop as the recordings have it at 16 kHz: the previous vowel's tail decaying over 20 ms,
+    // 60 ms of closure, a 20 ms burst, then aspiration.
+    constexpr int rate = 16000;
+    std::vector<float> x(static_cast<size_t>(0.16 * rate));
+    unsigned seed = 7;
+    for (size_t i = 0; i < x.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double noise = static_cast<double>(seed >> 8) / (1 << 24) - 0.5;
+        const double t = static_cast<double>(i) / rate;
+        const double level = t < 0.02   ? 0.1 * (1 - t / 0.02)
+                             : t < 0.08 ? 0.003
+                             : t < 0.1  ? 0.3
+                                        : 0.05;
+        x[i] = static_cast<float>(level * noise);
+    }
+    const double start = quietestWindow(x, rate, 0.0, 0.16, 0.04);
+    EXPECT_GE(start, 0.02 - 1e-9);
+    EXPECT_LE(start + 0.04, 0.08 + 1e-9);
+    EXPECT_DOUBLE_EQ(quietestWindow(x, rate, 0.05, 0.07, 0.04), 0.05)
+        << "span shorter than the loop";
+}
+
 TEST(LoopChoice, ReadsPraatsFormantTable) {
     const std::string path = testing::TempDir() + "loop_choice_test.formants";
     {

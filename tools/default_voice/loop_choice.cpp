@@ -87,4 +87,25 @@ LoopWindow nearestWindow(const std::vector<FormantFrame>& track, double from, do
     return best;
 }
 
+double quietestWindow(const std::vector<float>& samples, int rate, double from, double to,
+                      double length) {
+    const auto at = [&](double t) {
+        return static_cast<size_t>(std::clamp(t * rate, 0.0, static_cast<double>(samples.size())));
+    };
+    const size_t step = static_cast<size_t>(rate) / 200, n = at(length);
+    double best = from, quietest = 0.0;
+    bool found = false;
+    for (size_t a = at(from); step > 0 && a + n <= at(to) && a + n <= samples.size(); a += step) {
+        double e = 0.0;
+        for (size_t k = a; k < a + n; ++k)
+            e += static_cast<double>(samples[k]) * samples[k];
+        if (!found || e < quietest) {
+            found = true;
+            quietest = e;
+            best = static_cast<double>(a) / rate;
+        }
+    }
+    return best;
+}
+
 } // namespace zelvar::voicetools

@@ -34,4 +34,10 @@ struct LoopWindow {
 LoopWindow nearestWindow(const std::vector<FormantFrame>& track, double from, double to,
                          double length, const double target[3]);
 
+// Where a stop's loop starts: the quietest window of the given length inside [from, to] (5 ms
+// steps), its closure. Held, a stop is its closure; a loop over its burst would repeat the burst
+// ("t-t-t-t" after a sung "night"). from when the span is shorter than the window.
+double quietestWindow(const std::vector<float>& samples, int rate, double from, double to,
+                      double length);
+
 } // namespace zelvar::voicetools

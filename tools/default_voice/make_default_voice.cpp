@@ -516,11 +516,12 @@ const double* targetOf(const std::string& x, const std::string& recording) {
 }
 
 // One loop per phoneme. A pause's, a consonant's or the neutral vowel's sits in the steady middle
-// 40 % of its first instance. Another vowel's is as long, but taken from whichever instance in the
-// vowel's own phrase and place (away from the edges) comes nearest the vowel's formants, scaled
-// to the speaker, and holds them and its level best: the middle of the first instance was often a
-// neutral vowel ("oo" sang as "er"), and the loops of "ih" and "uh" came from the glides at the
-// ends of "ey" and "ow".
+// 40 % of its first instance; a stop's is a quarter of it long, over its quietest part, the
+// closure.
+// Another vowel's is as long, but taken from whichever instance in the vowel's own phrase and place
+// (away from the edges) comes nearest the vowel's formants, scaled to the speaker, and holds them
+// and its level best: the middle of the first instance was often a neutral vowel ("oo" sang as
+// "er"), and the loops of "ih" and "uh" came from the glides at the ends of "ey" and "ow".
 std::map<std::string, Loop> chooseLoops(const std::vector<Recording>& recordings, double scale) {
     constexpr double kShortest = 0.03; // seconds: shorter loops buzz
     std::map<std::string, Loop> loops;
@@ -528,8 +529,16 @@ std::map<std::string, Loop> chooseLoops(const std::vector<Recording>& recordings
     for (size_t n = 0; n < recordings.size(); ++n) {
         for (const Piece& p : recordings[n].pieces) {
             const double d = p.end - p.start;
-            if (!loops.count(p.x))
-                loops[p.x] = Loop{n, p.start + 0.3 * d, p.end - 0.3 * d};
+            if (!loops.count(p.x)) {
+                const Phone* phone = byXsampa(p.x);
+                if (phone != nullptr && phone->kind == 's') {
+                    const double start = zelvar::voicetools::quietestWindow(
+                        recordings[n].samples, recordings[n].rate, p.start, p.end, 0.25 * d);
+                    loops[p.x] = Loop{n, start, start + 0.25 * d};
+                } else {
+                    loops[p.x] = Loop{n, p.start + 0.3 * d, p.end - 0.3 * d};
+                }
+            }
             const double* own = targetOf(p.x, recordings[n].name);
             if (own == nullptr || 0.4 * d < kShortest)
                 continue;
