@@ -523,7 +523,7 @@ const double* targetOf(const std::string& x, const std::string& recording) {
 // and its level best: the middle of the first instance was often a neutral vowel ("oo" sang as
 // "er"), and the loops of "ih" and "uh" came from the glides at the ends of "ey" and "ow".
 std::map<std::string, Loop> chooseLoops(const std::vector<Recording>& recordings, double scale) {
-    constexpr double kShortest = 0.03; // seconds: shorter loops buzz
+    constexpr double kShortest = 0.05; // seconds: the shortest vowel loop (30 ms measured worse)
     std::map<std::string, Loop> loops;
     std::map<std::string, double> cost;
     for (size_t n = 0; n < recordings.size(); ++n) {
