@@ -517,11 +517,11 @@ const double* targetOf(const std::string& x, const std::string& recording) {
 
 // One loop per phoneme. A pause's, a consonant's or the neutral vowel's sits in the steady middle
 // 40 % of its first instance; a stop's is a quarter of it long, over its quietest part, the
-// closure.
-// Another vowel's is as long, but taken from whichever instance in the vowel's own phrase and place
-// (away from the edges) comes nearest the vowel's formants, scaled to the speaker, and holds them
-// and its level best: the middle of the first instance was often a neutral vowel ("oo" sang as
-// "er"), and the loops of "ih" and "uh" came from the glides at the ends of "ey" and "ow".
+// closure. Any other vowel's loop is 40 % of its instance long too (at least kShortest), but taken
+// from whichever instance in the vowel's own phrase and place (away from the edges) comes nearest
+// the vowel's formants, scaled to the speaker, and holds them and its level best: the middle of
+// the first instance was often a neutral vowel ("oo" sang as "er"), and the loops of "ih" and
+// "uh" came from the glides at the ends of "ey" and "ow".
 std::map<std::string, Loop> chooseLoops(const std::vector<Recording>& recordings, double scale) {
     constexpr double kShortest = 0.05; // seconds: the shortest vowel loop (30 ms measured worse)
     std::map<std::string, Loop> loops;
