@@ -55,7 +55,8 @@ struct Phone {
 
 // The vowel targets are the mean formants of the 48 women of Hillenbrand et al. (1995), "Acoustic
 // characteristics of American English vowels"; "e" and "o" are their "hayed" and "hoed". The
-// neutral vowel has no target of its own.
+// neutral vowel's is a uniform tube of 14.5 cm, the length of a woman's vocal tract (c / 4L and its
+// odd multiples): its first instance is 40 ms long, and a loop of 16 ms from it held no vowel.
 constexpr Phone kPhones[] = {
     {"#", "pau", 'p', {}},
     {"p", "p", 's', {}},
@@ -91,7 +92,7 @@ constexpr Phone kPhones[] = {
     {"U", "uh", 'v', {519, 1225, 2827}},
     {"u", "uw", 'v', {459, 1105, 2735}},
     {"V", "ah", 'v', {753, 1426, 2933}},
-    {"@", "ax", 'v', {}},
+    {"@", "ax", 'v', {603, 1810, 3017}},
     {"@`", "er", 'v', {523, 1588, 1929}},
     {"aI", "ay", 'v', {}},
     {"aU", "aw", 'v', {}},
@@ -515,13 +516,13 @@ const double* targetOf(const std::string& x, const std::string& recording) {
                : nullptr;
 }
 
-// One loop per phoneme. A pause's, a consonant's or the neutral vowel's sits in the steady middle
-// 40 % of its first instance; a stop's is a quarter of it long, over its quietest part, the
-// closure. Any other vowel's loop is 40 % of its instance long too (at least kShortest), but taken
-// from whichever instance in the vowel's own phrase and place (away from the edges) comes nearest
-// the vowel's formants, scaled to the speaker, and holds them and its level best: the middle of
-// the first instance was often a neutral vowel ("oo" sang as "er"), and the loops of "ih" and
-// "uh" came from the glides at the ends of "ey" and "ow".
+// One loop per phoneme. A pause's or a consonant's sits in the steady middle 40 % of its first
+// instance; a stop's is a quarter of it long, over its quietest part, the closure. A vowel's loop
+// is 40 % of its instance long too (at least kShortest), but taken from whichever instance in the
+// vowel's own phrase and place (away from the edges) comes nearest the vowel's formants, scaled
+// to the speaker, and holds them and its level best: the middle of the first instance was often a
+// neutral vowel ("oo" sang as "er"), and the loops of "ih" and "uh" came from the glides at the
+// ends of "ey" and "ow".
 std::map<std::string, Loop> chooseLoops(const std::vector<Recording>& recordings, double scale) {
     constexpr double kShortest = 0.05; // seconds: the shortest vowel loop (30 ms measured worse)
     std::map<std::string, Loop> loops;
