@@ -1,6 +1,7 @@
 #include "platform/engine/note_script.h"
 
 #include "base/whole_file.h"
+#include "sdk/custom_data.h"
 
 #include <algorithm>
 #include <charconv>
@@ -51,9 +52,20 @@ std::string notWhole(double v) {
     return m.str();
 }
 
+// Scripts and files are mostly in time order already, and a stable sort takes a buffer as large
+// as what it sorts: sorted is left alone.
+template <class T, class Key> void sortBy(std::vector<T>& items, Key key) {
+    auto earlier = [&](const T& a, const T& b) { return key(a) < key(b); };
+    if (!std::is_sorted(items.begin(), items.end(), earlier))
+        std::stable_sort(items.begin(), items.end(), earlier);
+}
+
 void sortByTime(std::vector<TimedEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TimedEntry& a, const TimedEntry& b) { return a.frame < b.frame; });
+    sortBy(entries, [](const TimedEntry& e) { return e.frame; });
+}
+
+std::string tooManyEvents() {
+    return "more than " + std::to_string(kMaxSongEvents) + " events, more than a song may hold";
 }
 
 } // namespace
@@ -62,6 +74,7 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
                      std::string& error) {
     std::string raw;
     int lineNo = 0;
+    size_t count = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
         const std::string line = raw.substr(0, raw.find('#'));
@@ -119,6 +132,20 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
                   << ", not " << values[0];
                 return bad(m.str());
             }
+            // Values are MIDI's 0 to 1, but the engine's controllers above 127 carry positions
+            // and semitones of either sign; those need only stay well inside a float.
+            if (values.size() > 1) {
+                const bool engineOwn = what == "cc" && values[0] > 127;
+                const double low = engineOwn ? -1e9 : 0, high = engineOwn ? 1e9 : 1;
+                if (values[1] < low || values[1] > high) {
+                    std::ostringstream m;
+                    m << (what == "on" ? "a velocity is 0 to 1"
+                          : engineOwn  ? "a value of a controller above 127 is -1e9 to 1e9"
+                                       : "a controller value is 0 to 1")
+                      << ", not " << values[1];
+                    return bad(m.str());
+                }
+            }
             const int number = static_cast<int>(values[0]);
             const float value = values.size() > 1 ? static_cast<float>(values[1])
                                 : what == "on"    ? 1.0f
@@ -139,6 +166,10 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
             std::string token;
             if (!(words >> token) || !wholeNumber(token, e.line))
                 return bad("needs a line number");
+            if (e.line < 0 || e.line >= Vimo::effect_plugin::LyrebindPData::kMaxLines)
+                return bad("a line is 0 to " +
+                           std::to_string(Vimo::effect_plugin::LyrebindPData::kMaxLines - 1) +
+                           ", not " + token);
             if (!nothingAfter())
                 return false;
             e.kind = TimedEntry::kLine;
@@ -149,6 +180,8 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
         } else {
             return bad("unknown event \"" + what + "\"");
         }
+        if (++count > kMaxSongEvents)
+            return bad(tooManyEvents());
         entries.push_back(e);
     }
     sortByTime(entries);
@@ -218,10 +251,10 @@ uint32_t bigEndian(const unsigned char* p, int n) {
     return v;
 }
 
-// One channel message of a track, before its time is known.
+// One channel message of a track, before its time is known; 16 bytes, as there may be many.
 struct RawEvent {
     uint64_t tick;
-    unsigned status, data1, data2;
+    uint8_t status, data1, data2;
 };
 
 struct TempoChange {
@@ -229,11 +262,18 @@ struct TempoChange {
     uint32_t microsPerQuarter;
 };
 
-// Reads one track's events; false with the reason when the track is damaged.
+// Reads one track's events; false with the reason when the track is damaged, and with tooMany
+// set when the song would hold more events than it may.
 bool readTrack(ByteReader in, std::vector<RawEvent>& events, std::vector<TempoChange>& tempi,
-               std::string& why) {
+               std::string& why, bool& tooMany) {
     uint64_t tick = 0;
     unsigned running = 0;
+    auto roomForOneMore = [&] {
+        tooMany = events.size() + tempi.size() >= kMaxSongEvents;
+        if (tooMany)
+            why = tooManyEvents();
+        return !tooMany;
+    };
     while (!in.atEnd()) {
         uint32_t delta = 0;
         if (!in.quantity(delta)) {
@@ -268,6 +308,8 @@ bool readTrack(ByteReader in, std::vector<RawEvent>& events, std::vector<TempoCh
                     why = "a tempo of zero microseconds per quarter note";
                     return false;
                 }
+                if (!roomForOneMore())
+                    return false;
                 tempi.push_back({tick, micros});
             }
             continue;
@@ -309,7 +351,12 @@ bool readTrack(ByteReader in, std::vector<RawEvent>& events, std::vector<TempoCh
             why = "a data byte above 127";
             return false;
         }
-        events.push_back({tick, status, data1, data2});
+        if (kind == 0xA0 || kind == 0xD0)
+            continue; // aftertouch: nothing here plays it, so it costs nothing either
+        if (!roomForOneMore())
+            return false;
+        events.push_back({tick, static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+                          static_cast<uint8_t>(data2)});
     }
     return true;
 }
@@ -357,8 +404,14 @@ bool parseMidiFile(std::string_view bytes, const std::string& name, double rate,
             return refuse("cut short: a chunk runs past the end of the file");
         if (bytes.compare(at, 4, "MTrk") == 0) {
             std::string why;
-            if (!readTrack(ByteReader(data + at + 8, length), events, tempi, why))
+            bool tooMany = false;
+            if (!readTrack(ByteReader(data + at + 8, length), events, tempi, why, tooMany)) {
+                if (tooMany) {
+                    error = name + " holds " + why;
+                    return false;
+                }
                 return refuse("track " + std::to_string(tracks + 1) + ": " + why);
+            }
             ++tracks;
         }
         at += 8 + length; // chunks of other kinds are skipped
@@ -367,10 +420,9 @@ bool parseMidiFile(std::string_view bytes, const std::string& name, double rate,
         return refuse("no track");
 
     // All tracks merged in time (equal times: the earlier track first), tempo changes applied.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const RawEvent& a, const RawEvent& b) { return a.tick < b.tick; });
-    std::stable_sort(tempi.begin(), tempi.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    sortBy(events, [](const RawEvent& r) { return r.tick; });
+    sortBy(tempi, [](const TempoChange& t) { return t.tick; });
+    entries.reserve(entries.size() + events.size());
     size_t nextTempo = 0;
     uint64_t tempoTick = 0;
     double tempoSeconds = 0, secondsPerTick = smpteTick > 0 ? smpteTick : 0.5 / division;

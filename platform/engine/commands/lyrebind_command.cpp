@@ -21,6 +21,7 @@
 #include "platform/engine/note_script.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
+#include "platform/engine/script_feed.h"
 #include "sdk/custom_data.h"
 #include "sdk/events.h"
 
@@ -175,28 +176,16 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 
     // Lyric position, level and pitch are printed when they change; everything else as it comes.
     std::map<int, float> lastValue;
-    size_t next = 0;
+    ScriptFeed feed(script, blocks);
     SyncInfo sync;
     std::vector<HDMIDIEvent> events;
     bool printedText = false;
-    for (long start = 0; start < endFrame; start += blockFrames) {
+    // Events a full block could not take are played in the blocks after it, past the end if
+    // need be.
+    for (long start = 0; start < endFrame || !feed.done(); start += blockFrames) {
         events.clear();
-        while (next < script.size() && script[next].frame < start + blockFrames) {
-            const TimedEntry& e = script[next++];
-            if (e.kind == TimedEntry::kEvent) {
-                HDMIDIEvent ev = e.event;
-                ev.offset = static_cast<int32_t>(e.frame - start);
-                events.push_back(ev);
-            } else if (e.kind == TimedEntry::kPhonetic || e.kind == TimedEntry::kLyric) {
-                const int32_t type =
-                    e.kind == TimedEntry::kLyric ? kLyricTextBlock : kPhoneticTextBlock;
-                if (!blocks.editText(type, e.text, error))
-                    return ctx.fail(error);
-            } else if (e.kind == TimedEntry::kLine) {
-                if (!blocks.requestLine(kLyricTextBlock, e.line, false, error))
-                    return ctx.fail(error);
-            }
-        }
+        if (!feed.take(start, blockFrames, events, error))
+            return ctx.fail(error);
         plugin->process(blockFrames, events.data(), events.size(), sync);
         if (blocks.takeReload(kLyricTextBlock) || !printedText) {
             printedText = true;
@@ -225,6 +214,8 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
                     << e.value << '\n';
         }
     }
+    if (const std::string carried = carriedEventsReport(feed, rate); !carried.empty())
+        ctx.err << "vimo: " << carried << '\n';
     return 0;
 }
 

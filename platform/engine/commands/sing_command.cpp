@@ -21,6 +21,7 @@
 #include "platform/engine/note_script.h"
 #include "platform/engine/plugin_instance.h"
 #include "platform/engine/plugin_module.h"
+#include "platform/engine/script_feed.h"
 #include "platform/engine/voice_router.h"
 #include "sdk/custom_data.h"
 
@@ -189,26 +190,15 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     std::vector<float> out(static_cast<size_t>(blockFrames));
     sdk::SyncInfo sync;
     const long ringOutEnd = endFrame + std::lround(kMaxRingOut * static_cast<double>(rate));
-    size_t next = 0;
+    ScriptFeed feed(script, store);
     auto lastReport = std::chrono::steady_clock::now();
-    for (long start = 0; start < endFrame || (router.voiceActive() && start < ringOutEnd);
+    // Events a full block could not take are played in the blocks after it, past the end if
+    // need be.
+    for (long start = 0;
+         start < endFrame || !feed.done() || (router.voiceActive() && start < ringOutEnd);
          start += blockFrames) {
-        while (next < script.size() && script[next].frame < start + blockFrames) {
-            const TimedEntry& e = script[next++];
-            if (e.kind == TimedEntry::kEvent) {
-                sdk::HDMIDIEvent ev = e.event;
-                ev.offset = static_cast<int32_t>(e.frame - start);
-                events.push_back(ev);
-            } else if (e.kind == TimedEntry::kPhonetic || e.kind == TimedEntry::kLyric) {
-                const int32_t type = e.kind == TimedEntry::kLyric ? blocks::kLyricTextBlock
-                                                                  : blocks::kPhoneticTextBlock;
-                if (!store.editText(type, e.text, error))
-                    return ctx.fail("sing: " + error);
-            } else if (e.kind == TimedEntry::kLine) {
-                if (!store.requestLine(blocks::kLyricTextBlock, e.line, false, error))
-                    return ctx.fail("sing: " + error);
-            }
-        }
+        if (!feed.take(start, blockFrames, events, error))
+            return ctx.fail("sing: " + error);
         sequencer->process(blockFrames, events.data(), events.size(), sync);
         events.clear();
         if (!router.renderBlock(sequencer->output(), blockFrames, out.data(), error))
@@ -232,10 +222,9 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     // What the file holds differs from what was asked for: said whatever the flags.
     if (!wav.clipReport().empty())
         ctx.err << "sing: the mix passed full scale: " << wav.clipReport() << '\n';
-    if (sequencer->droppedEvents() > 0)
-        ctx.err << "sing: " << sequencer->droppedEvents()
-                << " events did not fit their block (it holds " << sdk::HDMIDIEvents::kCapacity
-                << ") and were dropped\n";
+    if (const std::string carried = carriedEventsReport(feed, static_cast<double>(rate));
+        !carried.empty())
+        ctx.err << "sing: " << carried << '\n';
     if (router.droppedNotes() > 0)
         ctx.err << "sing: " << router.droppedNotes() << " notes found every voice busy\n";
     return 0;
