@@ -42,6 +42,20 @@ TEST(NoteScript, EventsAndEditsInTimeOrder) {
     EXPECT_EQ(e[6].frame, 2000);
 }
 
+// The edges of each range are taken: silent and full notes, the engine's own controllers of
+// either sign (key-mapped lyric positions are negative), the first and last line.
+TEST(NoteScript, ValuesAtTheEdgesOfTheirRanges) {
+    std::istringstream in("0 on 0 0\n0 on 127 1\n0 cc 127 0\n0 cc 7 1\n"
+                          "0 cc 1203 -32768\n0 cc 1201 -1e9\n0 line 0\n0 line 127\n");
+    std::vector<TimedEntry> e;
+    std::string error;
+    ASSERT_TRUE(parseNoteScript(in, 1000.0, e, error)) << error;
+    ASSERT_EQ(e.size(), 8u);
+    EXPECT_EQ(e[0].event.value, 0.0f);
+    EXPECT_EQ(e[4].event.value, -32768.0f);
+    EXPECT_EQ(e[7].line, 127);
+}
+
 TEST(NoteScript, BadLinesAreNamed) {
     struct Case {
         const char* script;
@@ -66,6 +80,14 @@ TEST(NoteScript, BadLinesAreNamed) {
         {"0 off 128\n", "line 1: a note is 0 to 127, not 128"},
         {"0 program 200\n", "line 1: a program is 0 to 127, not 200"},
         {"0 cc -1 1\n", "line 1: a controller number is 0 or more, not -1"},
+        // Values out of their range would sing silence or worse, with no word.
+        {"0 on 60 0.5\n0.1 on 62 -1e30\n", "line 2: a velocity is 0 to 1, not -1e+30"},
+        {"0 on 60 1.01\n", "line 1: a velocity is 0 to 1, not 1.01"},
+        {"0 cc 7 -0.5\n", "line 1: a controller value is 0 to 1, not -0.5"},
+        {"0 cc 127 2\n", "line 1: a controller value is 0 to 1, not 2"},
+        {"0 cc 1201 1e30\n", "line 1: a value of a controller above 127 is -1e9 to 1e9, not 1e+30"},
+        {"0 line 128\n", "line 1: a line is 0 to 127, not 128"},
+        {"0 line -1\n", "line 1: a line is 0 to 127, not -1"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.script);
@@ -74,6 +96,21 @@ TEST(NoteScript, BadLinesAreNamed) {
         EXPECT_FALSE(parseNoteScript(in, 48000.0, e, error)) << c.script;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+// A song holds at most kMaxSongEvents entries: a script of one more is refused at the line that
+// passes the count (so exactly that many are taken), before it costs more.
+TEST(NoteScript, AScriptOfMoreEventsThanASongHoldsIsRefused) {
+    std::string script = "# one more than a song holds\n";
+    script.reserve((kMaxSongEvents + 2) * 9);
+    for (size_t i = 0; i < kMaxSongEvents; ++i)
+        script += "0 cc 7 1\n";
+    std::istringstream over(script + "1 on 60\n");
+    std::vector<TimedEntry> e;
+    std::string error;
+    EXPECT_FALSE(parseNoteScript(over, 1000.0, e, error));
+    EXPECT_EQ(error, "note script line " + std::to_string(kMaxSongEvents + 2) + ": more than " +
+                         std::to_string(kMaxSongEvents) + " events, more than a song may hold");
 }
 
 std::string smfWith(const std::string& track, const std::string& division = "\x01\xE0") {
@@ -187,6 +224,34 @@ TEST(MidiFile, MalformedTracksGiveAReasonNotACrash) {
             << c.what << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// Twenty million notes at time 0 fill 60 MB, under the 64 MB a MIDI file may have; the reader
+// stops at the song's limit and keeps nothing, whatever the rest of the file holds. The same
+// count, tempo changes and aftertouch included, is read whole.
+TEST(MidiFile, AFileOfMoreEventsThanASongHoldsIsRefused) {
+    auto notes = [](size_t n, const std::string& before) {
+        std::string track = before + std::string("\x00\x90\x3C\x40", 4);
+        for (size_t i = 1; i < n; ++i)
+            track += std::string("\x00\x3C\x40", 3); // running status
+        return smfWith(track + std::string("\x00\xFF\x2F\x00", 4));
+    };
+    const std::string tempoAndAftertouch =
+        std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + std::string("\x00\xA0\x3C\x10", 4);
+    std::vector<TimedEntry> e;
+    std::string error;
+    // The tempo change counts, the aftertouch does not (nothing plays it).
+    ASSERT_TRUE(
+        parseMidiFile(notes(kMaxSongEvents - 1, tempoAndAftertouch), "full.mid", 1000.0, e, error))
+        << error;
+    EXPECT_EQ(e.size(), kMaxSongEvents - 1);
+
+    e.clear();
+    EXPECT_FALSE(
+        parseMidiFile(notes(kMaxSongEvents, tempoAndAftertouch), "over.mid", 1000.0, e, error));
+    EXPECT_EQ(error, "over.mid holds more than " + std::to_string(kMaxSongEvents) +
+                         " events, more than a song may hold");
+    EXPECT_TRUE(e.empty());
 }
 
 // System exclusive messages, split ones continued by F7 packets and escapes (F7) are legal and

@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,19 +194,42 @@ TEST(VimoOutput, AuMemoryStaysFlatWhateverTheRunsLength) {
     EXPECT_LT(longRun - shortRun, 16 * 1024) << shortRun << " KiB, then " << longRun;
 }
 
-// What the file holds differs from what was asked for: said on the error stream, --quiet or not.
-TEST(VimoOutput, SingSaysWhatItCouldNotDo) {
+// The largest sample of a 16-bit WAV file's data chunk, in magnitude; -1 when there is none.
+int peakSample(const std::string& path) {
+    const std::string bytes = readAll(path);
+    const size_t data = bytes.find("data");
+    if (data == std::string::npos)
+        return -1;
+    int peak = 0;
+    for (size_t i = data + 8; i + 1 < bytes.size(); i += 2) {
+        const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                               static_cast<uint8_t>(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
+}
+
+// More events at one moment than a block holds (with the engine's three reset values, 2,104):
+// what does not fit goes into the next block, so the note among them sings, and the run says
+// that some came late, --quiet or not.
+TEST(VimoOutput, SingCarriesWhatABlockCannotTake) {
     ScratchDir dir;
-    // More events at one moment than a block holds: the note after them is lost.
     std::string crowd;
     for (int i = 0; i < 2100; ++i)
         crowd += "0 cc 7 0.5\n";
-    const VimoRun dropped = vimo(singArgs(dir, crowd + "0 on 60\n0.5 off 60\n", {"--quiet"}));
-    EXPECT_EQ(dropped.status, 0) << dropped.err;
-    EXPECT_NE(dropped.err.find("56 events did not fit their block (it holds 2048)"),
+    const VimoRun crowded = vimo(singArgs(dir, crowd + "0 on 60\n0.5 off 60\n", {"--quiet"}));
+    ASSERT_EQ(crowded.status, 0) << crowded.err;
+    EXPECT_NE(crowded.err.find("sing: 56 events did not fit their block (it holds 2048) and "
+                               "were played at the start of a later one, in order, at most "
+                               "5.33333 ms late\n"),
               std::string::npos)
-        << dropped.err;
+        << crowded.err;
+    EXPECT_GT(peakSample(dir.file("sung.wav")), 1000) << "the note sings";
+}
 
+// What the file holds differs from what was asked for: said on the error stream, --quiet or not.
+TEST(VimoOutput, SingSaysWhatItCouldNotDo) {
+    ScratchDir dir;
     // A singer far above full scale (the test source writes a ramp 1, 2, 3...): the file is
     // clipped and the run says so.
     std::vector<std::string> args = singArgs(
