@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -484,6 +485,10 @@ bool readMidiFile(const std::string& path, double rate, std::vector<TimedEntry>&
         error = "cannot read " + path + " as a Standard MIDI file (" + why + ")";
         return false;
     }
+    // A file's size known beforehand saves the copies of a growing buffer, and their peak.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        bytes.reserve(std::min(static_cast<size_t>(status.st_size), kMaxBytes) + 1);
     const bool read = readAtMost(fd, kMaxBytes, bytes, cut);
     ::close(fd);
     if (!read || cut) {
