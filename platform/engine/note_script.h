@@ -30,8 +30,8 @@ namespace zelvar::engine {
 inline constexpr size_t kMaxNoteScriptBytes = 16 << 20;
 
 // The most entries a song may hold, from a note script or a MIDI file (tempo changes count):
-// an hour of dense controller streams fits, and the entries stay near 100 MB. A file that holds
-// more is refused as soon as the count passes this, before it costs more.
+// an hour at over 250 events a second, in under 100 MB of entries. A file that holds more is
+// refused as soon as the count passes this, before it costs more.
 inline constexpr size_t kMaxSongEvents = 1'000'000;
 
 struct TimedEntry {
