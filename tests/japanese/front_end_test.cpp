@@ -43,6 +43,8 @@ TEST(JapaneseFrontEnd, LinesToSyllables) {
         {"1000", "s e n", {1}},
         {"1300", "s e n | s a n | b j a | k M", {4}},
         {"10000000", "i s | s e n | m a n", {3}},
+        {"300000000", "s a n | o | k M", {3}}, // 億 is oku
+        {"100000000000000000000", "i | t S i | o | k M | t S o o", {5}},
         {"200", "n i | h j a | k M", {3}},
         {"１２", "d Z M M | n i", {2}},
         {"0.05", "z e | 4 o | t e n | g o", {4}},

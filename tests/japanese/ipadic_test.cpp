@@ -143,21 +143,25 @@ TEST_F(Ipadic, PronunciationsAgreeWithMecab) {
         EXPECT_EQ(narrow(reader->reading(wide(g.sentence))), g.pronunciation) << g.sentence;
 }
 
-// The golden table is MeCab's own output: checked again here when MeCab is installed.
-TEST_F(Ipadic, GoldenTableIsMecabsOutput) {
+// MeCab's pronunciation of each line (the ninth feature of each morpheme, or its text when it
+// has none, concatenated); false when MeCab is not installed.
+bool mecabPronunciations(const std::vector<std::string>& lines, std::vector<std::string>& prons) {
+    prons.assign(1, std::string());
     if (std::system("mecab --version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no mecab";
+        return false;
     const fs::path dir = scratchDir("mecab");
-    std::ofstream(dir / "in.txt") << [] {
-        std::string all;
-        for (const Golden& g : goldenTable())
-            all += g.sentence + "\n";
-        return all;
-    }();
+    {
+        std::ofstream in(dir / "in.txt");
+        for (const std::string& line : lines)
+            in << line << "\n";
+    }
     const std::string command = "mecab < " + (dir / "in.txt").string();
     FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> prons(1);
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run mecab";
+        fs::remove_all(dir);
+        return false;
+    }
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
         std::string line(buffer);
@@ -177,11 +181,103 @@ TEST_F(Ipadic, GoldenTableIsMecabsOutput) {
     }
     pclose(pipe);
     fs::remove_all(dir);
+    return true;
+}
+
+// The golden table is MeCab's own output: checked again here when MeCab is installed.
+TEST_F(Ipadic, GoldenTableIsMecabsOutput) {
     const std::vector<Golden> rows = goldenTable();
+    std::vector<std::string> sentences, prons;
+    for (const Golden& g : rows)
+        sentences.push_back(g.sentence);
+    if (!mecabPronunciations(sentences, prons))
+        GTEST_SKIP() << "no mecab";
     ASSERT_GE(prons.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(prons[i], rows[i].pronunciation) << rows[i].sentence;
     }
+}
+
+struct NumberRow {
+    std::string kanji, digits, mecab, syllables;
+};
+
+std::vector<NumberRow> numberTable() {
+    std::vector<NumberRow> rows;
+    std::ifstream in(std::string(ZV_SOURCE_DIR) + "/tests/japanese/data/numbers_mecab.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> f;
+        std::stringstream columns(line);
+        std::string c;
+        while (std::getline(columns, c, '\t'))
+            f.push_back(c);
+        if (f.size() == 4)
+            rows.push_back({f[0], f[1], f[2], f[3]});
+        else
+            ADD_FAILURE() << "malformed row: " << line;
+    }
+    return rows;
+}
+
+// Morae of kana (small kana belong to the mora before) and of syllables (each vowel, and each
+// consonant after a syllable's last vowel: ん or the first half of a doubled consonant).
+size_t kanaMorae(const std::string& kana) {
+    size_t n = 0;
+    for (wchar_t c : wide(kana))
+        n += std::wstring(L"ァィゥェォャュョヮ").find(c) == std::wstring::npos;
+    return n;
+}
+size_t syllableMorae(const std::string& syllables) {
+    size_t n = 0;
+    std::stringstream in(syllables);
+    std::string p;
+    bool afterVowel = false;
+    while (in >> p) {
+        const bool vowel = p == "a" || p == "i" || p == "M" || p == "e" || p == "o";
+        if (p == "|")
+            afterVowel = false;
+        else if (vowel || afterVowel)
+            ++n;
+        afterVowel = afterVowel || vowel;
+    }
+    return n;
+}
+
+// A number in kanji numerals reads as the same number in digits, with the same sound changes,
+// and a counter after either takes its counter reading with its sound change. MeCab reads the
+// same morphemes (the counter's reading as a counter, not as a noun) before the sound changes,
+// which keep the number of morae.
+TEST_F(Ipadic, NumbersAndCountersAsSpoken) {
+    const std::vector<NumberRow> rows = numberTable();
+    ASSERT_GE(rows.size(), 25u);
+    auto read = [](const std::string& line) {
+        zelvar::PhonemeSyllables s;
+        reader->parseLine(line.c_str(), s, nullptr, nullptr);
+        return describe(s);
+    };
+    for (const NumberRow& r : rows) {
+        SCOPED_TRACE(r.kanji);
+        EXPECT_EQ(read(r.kanji), r.syllables);
+        if (r.digits != "-") {
+            EXPECT_EQ(read(r.digits), r.syllables) << r.digits;
+        }
+        EXPECT_EQ(syllableMorae(r.syllables), kanaMorae(r.mecab));
+    }
+}
+
+TEST_F(Ipadic, NumberTableIsMecabsOutput) {
+    const std::vector<NumberRow> rows = numberTable();
+    std::vector<std::string> lines, prons;
+    for (const NumberRow& r : rows)
+        lines.push_back(r.kanji);
+    if (!mecabPronunciations(lines, prons))
+        GTEST_SKIP() << "no mecab";
+    ASSERT_GE(prons.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(prons[i], rows[i].mecab) << rows[i].kanji;
 }
 
 TEST_F(Ipadic, LinesToSyllables) {
@@ -213,7 +309,16 @@ TEST_F(Ipadic, LinesToSyllables) {
         {"1個", "i k | k o"},
         {"8才", "h a s | s a | i"},
         {"3匹", "s a n | b i | k i"},
-        {"3杯", "s a n | s a | k a | z M | k i"}, // 杯 read as さかずき keeps its own sound
+        // After a number a counter takes its counter reading (杯 alone is さかずき); after a
+        // decimal point without the sound change.
+        {"杯", "s a | k a | z M | k i"},
+        {"3杯", "s a n | b a | i"},
+        {"1杯の水", "i p | p a | i | n o | m i | z M"},
+        {"3.5杯", "s a n | t e n | g o | h a | i"},
+        {"三杯目", "s a n | b a | i | m e"},
+        // Kanji numerals that are not written as one number keep the dictionary's readings.
+        {"千万", "s e n | m a n"},
+        {"万一", "m a n | i | t S i"},
     };
     for (const Row& x : rows) {
         zelvar::PhonemeSyllables s;

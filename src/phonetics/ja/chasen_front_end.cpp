@@ -1,6 +1,7 @@
 // The Japanese reader's line front end: cuts a UTF-8 lyric line into words by character class
 // and reads each word by its kind (Japanese text through the analyser, romaji, digits, a few
 // symbols, pauses, bracketed phonetic text).
+#include <algorithm>
 #include <cstring>
 
 #include "phonetics/ja/chasen_reader.h"
@@ -12,8 +13,8 @@ constexpr int kMaxLineSyllables = 127;
 
 const char* const digitWords[10] = {"ze 4o", "i tSi", "ni",    "san",    "jon",
                                     "go",    "4o kM", "na na", "ha tSi", "kjMM"};
-const char* const powerWords[7] = {"",         "man",        "jo kM",    "tSoo",
-                                   "man tSoo", "jo kM tSoo", "tSoo tSoo"};
+// 億 is おく.
+const char* const powerWords[7] = {"", "man", "o kM", "tSoo", "man tSoo", "o kM tSoo", "tSoo tSoo"};
 
 const char* symbolWord(int c) {
     switch (c) {
@@ -36,26 +37,117 @@ const char* symbolWord(int c) {
     }
 }
 
-// Counters whose first consonant or the number before them changes: per counter, its plain
-// first consonant and, for a number ending in 1, 3, 4, 6, 8, 10, 100 and 1000, the change ("" none;
-// "Q" the number's last mora becomes a doubled consonant; a consonant replaces the counter's own).
+// Counters whose first consonant or the number before them changes: per counter, its reading
+// as a counter (which it takes after a number, whatever the dictionary would choose alone: 杯 as
+// はい, not さかずき), its plain first consonant and, for a number ending in 1, 3, 4, 6, 8, 10,
+// 100 and 1000, the change ("" none; "Q" the number's last mora becomes a doubled consonant; a
+// consonant replaces the counter's own).
 struct CounterChange {
     int kanji;
+    const wchar_t* reading;
     const char* plain;
     const char* byEnding[8];
 };
 const CounterChange counterChanges[] = {
-    {0x5206, "f", {"Qp", "p", "p", "Qp", "Qp", "Qp", "Qp", "p"}}, // 分 ふん: いっぷん, さんぷん
-    {0x672C, "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 本 ほん: いっぽん, さんぼん
-    {0x5339, "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 匹 ひき
-    {0x676F, "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 杯 はい
-    {0x500B, "k", {"Q", "", "", "Q", "Q", "Q", "Q", ""}},        // 個 こ: いっこ, ろっこ
-    {0x56DE, "k", {"Q", "", "", "Q", "Q", "Q", "Q", ""}},        // 回 かい
-    {0x968E, "k", {"Q", "g", "", "Q", "Q", "Q", "Q", "g"}},      // 階 かい: さんがい
-    {0x6B73, "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 歳 さい: いっさい
-    {0x624D, "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 才 さい
-    {0x518A, "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 冊 さつ
+    {0x5206, L"ふん", "f", {"Qp", "p", "p", "Qp", "Qp", "Qp", "Qp", "p"}}, // いっぷん, さんぷん
+    {0x672C, L"ほん", "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // いっぽん, さんぼん
+    {0x5339, L"ひき", "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 匹
+    {0x676F, L"はい", "h", {"Qp", "b", "", "Qp", "Qp", "Qp", "Qp", "b"}}, // 杯
+    {0x500B, L"こ", "k", {"Q", "", "", "Q", "Q", "Q", "Q", ""}},          // いっこ, ろっこ
+    {0x56DE, L"かい", "k", {"Q", "", "", "Q", "Q", "Q", "Q", ""}},        // 回
+    {0x968E, L"かい", "k", {"Q", "g", "", "Q", "Q", "Q", "Q", "g"}},      // 階: さんがい
+    {0x6B73, L"さい", "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 歳: いっさい
+    {0x624D, L"さい", "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 才
+    {0x518A, L"さつ", "s", {"Q", "", "", "", "Q", "Q", "", ""}},          // 冊
 };
+
+const CounterChange* counterRule(int kanji) {
+    for (const CounterChange& c : counterChanges)
+        if (c.kanji == kanji)
+            return &c;
+    return nullptr;
+}
+
+// A morpheme that is one counter by itself (not 本屋) reads as that counter after a number.
+void takeCounterReading(std::wstring& surface, std::wstring& kana) {
+    if (surface.size() == 1)
+        if (const CounterChange* rule = counterRule(static_cast<int>(surface[0])))
+            kana = rule->reading;
+}
+
+int kanjiDigit(wchar_t c) {
+    static const wchar_t digits[] = L"一二三四五六七八九";
+    for (int d = 0; d < 9; ++d)
+        if (c == digits[d])
+            return d + 1;
+    return -1;
+}
+
+uint64_t kanjiMultiplier(wchar_t c) {
+    switch (c) {
+    case L'十':
+        return 10;
+    case L'百':
+        return 100;
+    case L'千':
+        return 1000;
+    case L'万':
+        return 10000;
+    case L'億':
+        return 100000000;
+    case L'兆':
+        return 1000000000000;
+    default:
+        return 0;
+    }
+}
+
+bool isKanjiNumeral(wchar_t c) {
+    return kanjiDigit(c) > 0 || kanjiMultiplier(c) != 0;
+}
+
+// The digits of a number written in kanji numerals with multipliers (三百 300, 二千五十 2050,
+// 三万 30000), so that it is read as the same number in digits. Empty for anything that is not
+// written so, left to the dictionary: digits side by side (一二三, counted one by one), a
+// multiplier out of order, 万, 億 or 兆 with nothing before it (数万), and 千 with no digit
+// before it ahead of 万, 億 or 兆 (千万 せんまん, where digits would say いっせんまん).
+std::string kanjiNumberDigits(const std::wstring& text) {
+    uint64_t total = 0, section = 0;
+    uint64_t lastSmall = 10000, lastBig = 0;
+    int digit = -1; // a digit not yet taken by a multiplier
+    bool bareThousand = false;
+    for (wchar_t c : text) {
+        const int d = kanjiDigit(c);
+        if (d > 0) {
+            if (digit > 0)
+                return {};
+            digit = d;
+            continue;
+        }
+        const uint64_t m = kanjiMultiplier(c);
+        if (m == 0)
+            return {};
+        if (m < 10000) {
+            if (m >= lastSmall)
+                return {};
+            bareThousand = bareThousand || (m == 1000 && digit < 0);
+            section += static_cast<uint64_t>(digit > 0 ? digit : 1) * m;
+            lastSmall = m;
+        } else {
+            section += static_cast<uint64_t>(digit > 0 ? digit : 0);
+            if ((lastBig != 0 && m >= lastBig) || section == 0 || bareThousand)
+                return {};
+            total += section * m;
+            section = 0;
+            lastSmall = 10000;
+            lastBig = m;
+            bareThousand = false;
+        }
+        digit = -1;
+    }
+    total += section + static_cast<uint64_t>(digit > 0 ? digit : 0);
+    return total == 0 ? std::string() : std::to_string(total);
+}
 
 // Which of the counter table's endings a number read with procDigits ends with: its last
 // non-zero place (units 1, 3, 4, 6, 8; tens; hundreds; thousands); -1 for any other.
@@ -207,17 +299,10 @@ std::wstring chaSenCpp::reading(const std::wstring& word) {
     return reading(word, starts);
 }
 
-std::wstring chaSenCpp::reading(const std::wstring& word, std::vector<size_t>& wordStarts) {
-    wordStarts.clear();
-    std::vector<size_t>& byteStarts = startScratch;
-    byteStarts.clear();
+template <class Visit> void chaSenCpp::forEachMorpheme(const std::wstring& word, Visit&& visit) {
     std::string& sjis = sjisScratch;
-    std::string& kana = kanaScratch;
-    std::string& pron = pronScratch;
     sjis.clear();
-    kana.clear();
     lits->convert_unicode_to_sjis(word, sjis);
-
     // A word longer than the lattice text is analysed in pieces cut between characters.
     size_t from = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(sjis.data());
@@ -230,21 +315,32 @@ std::wstring chaSenCpp::reading(const std::wstring& word, std::vector<size_t>& w
                 break;
             to += n;
         }
-        for (const mrph_t* m : analyse(sjis.data() + from, to - from)) {
-            byteStarts.push_back(kana.size());
-            int stemLen = -1, yomiLen = -1;
-            const char* text = nullptr;
-            if (!mrph_pron(*m, stemLen, yomiLen, text) || yomiLen < 0) {
-                kana.append(m->keyword, static_cast<size_t>(m->length));
-                continue;
-            }
-            extract_yomi1(pron, text);
-            kana += pron;
-            if (m->inf_type != 0 && stemLen >= 0)
-                kana += form(m->inf_type, m->inf_form).pron;
-        }
+        for (const mrph_t* m : analyse(sjis.data() + from, to - from))
+            visit(*m);
         from = to;
     }
+}
+
+std::wstring chaSenCpp::reading(const std::wstring& word, std::vector<size_t>& wordStarts) {
+    wordStarts.clear();
+    std::vector<size_t>& byteStarts = startScratch;
+    byteStarts.clear();
+    std::string& kana = kanaScratch;
+    std::string& pron = pronScratch;
+    kana.clear();
+    forEachMorpheme(word, [&](const mrph_t& m) {
+        byteStarts.push_back(kana.size());
+        int stemLen = -1, yomiLen = -1;
+        const char* text = nullptr;
+        if (!mrph_pron(m, stemLen, yomiLen, text) || yomiLen < 0) {
+            kana.append(m.keyword, static_cast<size_t>(m.length));
+            return;
+        }
+        extract_yomi1(pron, text);
+        kana += pron;
+        if (m.inf_type != 0 && stemLen >= 0)
+            kana += form(m.inf_type, m.inf_form).pron;
+    });
     std::wstring text;
     lits->convert_sjis_to_unicode(kana, text);
     // Where each morpheme after the first begins, in characters of the text (the lead bytes of
@@ -267,13 +363,108 @@ std::wstring chaSenCpp::reading(const std::wstring& word, std::vector<size_t>& w
     return text;
 }
 
+bool chaSenCpp::isNumberPos(int pos) const {
+    // 名詞-数 (Shift-JIS names).
+    static const std::string noun = "\x96\xbc\x8e\x8c", number = "\x90\x94";
+    if (pos <= 0 || static_cast<size_t>(pos) >= Hinsi.size())
+        return false;
+    const _hinsi_t& h = Hinsi[static_cast<size_t>(pos)];
+    if (h.depth != 2 || h.name != number || h.path.empty() || h.path[0] <= 0 ||
+        static_cast<size_t>(h.path[0]) >= Hinsi.size())
+        return false;
+    return Hinsi[static_cast<size_t>(h.path[0])].name == noun;
+}
+
+size_t chaSenCpp::readMorphemes(const std::wstring& word, std::vector<MorphemeReading>& out) {
+    std::string& bytes = kanaScratch;
+    std::string& pron = pronScratch;
+    size_t count = 0;
+    forEachMorpheme(word, [&](const mrph_t& m) {
+        if (count == out.size())
+            out.emplace_back();
+        MorphemeReading& r = out[count++];
+        r.surface.clear();
+        r.kana.clear();
+        r.number = false;
+        bytes.assign(m.keyword, static_cast<size_t>(m.length));
+        lits->convert_sjis_to_unicode(bytes, r.surface);
+        int stemLen = -1, yomiLen = -1;
+        const char* text = nullptr;
+        if (!mrph_pron(m, stemLen, yomiLen, text) || yomiLen < 0) {
+            r.kana = r.surface;
+            return;
+        }
+        extract_yomi1(pron, text);
+        if (m.inf_type != 0 && stemLen >= 0)
+            pron += form(m.inf_type, m.inf_form).pron;
+        lits->convert_sjis_to_unicode(pron, r.kana);
+        r.number = isNumberPos(m.posid);
+    });
+    return count;
+}
+
 void chaSenCpp::procChasen(const std::wstring& word, Syllables& syllables, std::vector<int>& list) {
     list.clear();
+    readJapanese(word, syllables, false);
+}
+
+void chaSenCpp::readJapanese(const std::wstring& word, Syllables& syllables, bool afterNumber) {
+    std::vector<MorphemeReading>& ms = morphemeScratch;
+    const size_t n = readMorphemes(word, ms);
+    if (afterNumber && n > 0)
+        takeCounterReading(ms[0].surface, ms[0].kana);
+    const size_t first = syllables.size();
+    std::wstring& run = kanaRunScratch;
+    std::vector<size_t>& starts = startScratch;
     std::vector<int> separators;
-    std::vector<size_t> starts;
-    const std::wstring kana = reading(word, starts);
-    // Vowels lengthen within one morpheme's pronunciation only (して+いる, も+うつくしい).
-    procKana(kana, syllables, separators, true, &starts);
+    run.clear();
+    starts.clear();
+    // Kana of consecutive morphemes are read together, so that a doubled consonant reaches the
+    // next morpheme; vowels lengthen within one morpheme's pronunciation only (して+いる,
+    // も+うつくしい).
+    auto add = [&](const std::wstring& kana) {
+        if ((!run.empty() || syllables.size() > first) &&
+            (starts.empty() || starts.back() != run.size()))
+            starts.push_back(run.size());
+        run += kana;
+    };
+    auto flush = [&] {
+        if (!run.empty())
+            procKana(run, syllables, separators, true, &starts);
+        run.clear();
+        starts.clear();
+    };
+    for (size_t i = 0; i < n;) {
+        // A number in kanji numerals (三百, 二千五十) reads as the same number in digits, with
+        // the same sound changes, and so does a counter after it.
+        size_t j = i;
+        std::wstring numerals;
+        while (j < n && ms[j].number && !ms[j].surface.empty() &&
+               std::all_of(ms[j].surface.begin(), ms[j].surface.end(), isKanjiNumeral))
+            numerals += ms[j++].surface;
+        const std::string digits = j > i ? kanjiNumberDigits(numerals) : std::string();
+        if (digits.empty()) {
+            for (add(ms[i].kana), ++i; i < j; ++i)
+                add(ms[i].kana);
+            continue;
+        }
+        flush();
+        const size_t numberStart = syllables.size();
+        const std::wstring number(digits.begin(), digits.end());
+        procDigits(number, syllables, true);
+        i = j;
+        if (i < n && !ms[i].surface.empty() && counterRule(static_cast<int>(ms[i].surface[0]))) {
+            takeCounterReading(ms[i].surface, ms[i].kana);
+            Syllables counter;
+            procKana(ms[i].kana, counter, separators, true);
+            applyCounterChange(number, static_cast<int>(ms[i].surface[0]), syllables, numberStart,
+                               counter);
+            for (PhonemeSyllable& s : counter)
+                syllables.push_back(std::move(s));
+            ++i;
+        }
+    }
+    flush();
 }
 
 void chaSenCpp::procDigits(const std::wstring& digits, Syllables& syllables, bool asNumber) {
@@ -321,14 +512,11 @@ void chaSenCpp::procPunctuation(const std::wstring& word, Syllables& syllables) 
             AppendPhonemeString(text, syllables);
 }
 
-void chaSenCpp::applyCounterChange(const std::wstring& digits, int counter, Syllables& line,
-                                   size_t lineStart, JpDictMergeState& state, Syllables& word) {
-    const CounterChange* rule = nullptr;
-    for (const CounterChange& c : counterChanges)
-        if (c.kanji == counter)
-            rule = &c;
+bool chaSenCpp::applyCounterChange(const std::wstring& digits, int counter, Syllables& number,
+                                   size_t numberStart, Syllables& word) {
+    const CounterChange* rule = counterRule(counter);
     if (rule == nullptr || word.empty() || word[0].empty())
-        return;
+        return false;
     // Only a reading of the counter's own row changes (分 as ふん or ぶん, not as わけ).
     static const std::pair<const char*, int> rows[] = {{"h", 0}, {"f", 0}, {"b", 0}, {"p", 0},
                                                        {"k", 1}, {"g", 1}, {"s", 2}, {"z", 2}};
@@ -340,25 +528,27 @@ void chaSenCpp::applyCounterChange(const std::wstring& digits, int counter, Syll
             plainRow = r;
     }
     if (row < 0 || row != plainRow)
-        return;
+        return false;
     const int ending = numberEnding(digits);
     const std::string change = ending >= 0 ? rule->byEnding[ending] : "";
     const bool geminate = !change.empty() && change[0] == 'Q';
     const std::string consonant = geminate ? change.substr(1) : change;
     word[0][0].code = makePhonemeCode(consonant.empty() ? rule->plain : consonant.c_str());
-    if (!geminate || line.size() <= lineStart)
-        return;
+    if (!geminate || number.size() <= numberStart)
+        return false;
     // いち, ろく, はち, ひゃく lose their last mora; じゅう its long vowel.
+    bool merged = false;
     if (ending == 5) {
-        if (line.back().size() >= 2)
-            line.back().pop_back();
-    } else if (line.size() >= lineStart + 2) {
-        line.pop_back();
-        state.ranges.pop_back();
+        if (number.back().size() >= 2)
+            number.back().pop_back();
+    } else if (number.size() >= numberStart + 2) {
+        number.pop_back();
+        merged = true;
     } else {
-        return;
+        return false;
     }
-    line.back().push_back(word[0][0]);
+    number.back().push_back(word[0][0]);
+    return merged;
 }
 
 void chaSenCpp::mergeWordSyllablesSeparators(Syllables& word, Syllables& line, int wordLength,
@@ -433,11 +623,13 @@ bool chaSenCpp::parseLine(const char* line, PhonemeSyllables& syllables, std::ve
                 from = blank + 1;
             }
         } else if (isJapaneseChar(f)) {
-            std::vector<int> list;
-            procChasen(w, ws, list);
-            if (k > 0 && isDigitChar(firstOf(k - 1)) &&
-                !(k > 1 && (firstOf(k - 2) == '.' || firstOf(k - 2) == 0x3002)))
-                applyCounterChange(words[k - 1], f, syllables, base, state, ws);
+            // A counter after digits takes its counter reading; its sound changes, not after a
+            // decimal point (3.5杯).
+            const bool afterNumber = k > 0 && isDigitChar(firstOf(k - 1));
+            readJapanese(w, ws, afterNumber);
+            if (afterNumber && !(k > 1 && (firstOf(k - 2) == '.' || firstOf(k - 2) == 0x3002)) &&
+                applyCounterChange(words[k - 1], f, syllables, base, ws))
+                state.ranges.pop_back();
             mergeWordSyllables(ws, syllables, length, state);
         } else if (isRomaji(f)) {
             std::vector<int> separators;

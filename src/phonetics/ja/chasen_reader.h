@@ -289,9 +289,26 @@ private:
                                       JpDictMergeState& s, const std::vector<int>* separators);
     static void trimWordNbSyllables(std::vector<int>* counts, size_t from);
     // A counter after a number: its first consonant and the number's last mora as spoken
-    // (3分 さんぷん, 1本 いっぽん).
-    static void applyCounterChange(const std::wstring& digits, int counter, Syllables& line,
-                                   size_t lineStart, JpDictMergeState& state, Syllables& word);
+    // (3分 さんぷん, 1本 いっぽん). The number's syllables are those of `number` from
+    // numberStart; true when its last syllable was merged into the one before.
+    static bool applyCounterChange(const std::wstring& digits, int counter, Syllables& number,
+                                   size_t numberStart, Syllables& word);
+
+    // One morpheme of an analysed word: its text, its kana reading, and whether the dictionary
+    // files it as a number (名詞-数).
+    struct MorphemeReading {
+        std::wstring surface, kana;
+        bool number = false;
+    };
+    // The morphemes of a word, first to last, in the first entries of out (which keeps its
+    // strings for the next call); returns how many.
+    size_t readMorphemes(const std::wstring& word, std::vector<MorphemeReading>& out);
+    // Analyses a word (in pieces when it is longer than the lattice text) and calls visit with
+    // each morpheme of the best paths, first to last, while it is valid.
+    template <class Visit> void forEachMorpheme(const std::wstring& word, Visit&& visit);
+    bool isNumberPos(int pos) const;
+    // procChasen's reading; afterNumber: the word follows a number written in digits.
+    void readJapanese(const std::wstring& word, Syllables& syllables, bool afterNumber);
 
     // Loading.
     bool fail(const std::string& why);
@@ -366,6 +383,8 @@ private:
     std::vector<const mrph_t*> best;
     std::string sjisScratch, kanaScratch, pronScratch;
     std::vector<size_t> startScratch;
+    std::vector<MorphemeReading> morphemeScratch;
+    std::wstring kanaRunScratch;
     std::vector<int16_t> rowState, rowColumn; // the table's two columns the analysis reads
     std::vector<uint32_t> groupStamp;         // per connection state
     std::vector<int32_t> groupOfState;
