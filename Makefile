@@ -2,13 +2,14 @@
 BUILD    ?= build
 ASAN     ?= build-asan
 FUZZ     ?= build-fuzz
+TSAN     ?= build-tsan
 JOBS     ?= $(shell nproc)
 # make test and make demo build optimised as a release is, so a warning only -O3 raises stops
 # them too; CMAKE_FLAGS comes after and may choose another type.
 CMAKE_BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build demo test test-asan test-fuzz fuzz fuzz-build bench clean
+.PHONY: all setup configure build demo test test-asan test-tsan test-fuzz fuzz fuzz-build bench clean
 
 all: build
 
@@ -53,6 +54,13 @@ test-asan: setup
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) -L parser --timeout 900 --output-on-failure
 
+# The tests that start threads once more under ThreadSanitizer; on demand only, not in make test.
+test-tsan: setup
+	@cmake -S . -B $(TSAN) -DZV_TSAN=ON -DZV_DICTFR_FROM=$(abspath $(BUILD))/data/french.dictfr $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target threaded_tests
+	@cd $(TSAN) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(abspath tests/tsan_suppressions.txt)" \
+	  ctest -j $(JOBS) -L threaded --timeout 900 --output-on-failure
+
 # The fuzz targets of the outside-input parsers (fuzz/), built with clang under AddressSanitizer
 # and UBSan. test-fuzz runs each for a few seconds; fuzz runs each for FUZZ_RUNS executions,
 # three at a time.
@@ -72,4 +80,4 @@ bench: build
 	@cmake --build $(BUILD) --target bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)

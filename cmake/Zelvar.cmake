@@ -32,11 +32,12 @@ function(zv_module name)
   zv_warnings(${name})
 endfunction()
 
-# zv_test(name SOURCES ... [LIBS ...] [PARSER] [LABELS ...]): a GoogleTest executable run by
-# ctest. PARSER marks tests of file and outside-input parsers: make test runs these again in a
-# build under AddressSanitizer and UBSan.
+# zv_test(name SOURCES ... [LIBS ...] [PARSER] [THREADED] [LABELS ...]): a GoogleTest executable
+# run by ctest. PARSER marks tests of file and outside-input parsers: make test runs these again
+# in a build under AddressSanitizer and UBSan. THREADED marks tests that start threads: make
+# test-tsan runs these under ThreadSanitizer.
 function(zv_test name)
-  cmake_parse_arguments(A "PARSER" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "PARSER;THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -48,10 +49,22 @@ function(zv_test name)
     list(APPEND labels parser)
     set_property(GLOBAL APPEND PROPERTY ZV_PARSER_TESTS ${name})
   endif()
+  if(A_THREADED)
+    list(APPEND labels threaded)
+    set_property(GLOBAL APPEND PROPERTY ZV_THREADED_TESTS ${name})
+  endif()
   # Measured FFT plans are remembered in the build folder, never in the user's cache.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZELVAR_FFT_WISDOM=${PROJECT_BINARY_DIR}/fftw3f.wisdom"
-    LABELS "${labels}")
+    PROPERTIES ENVIRONMENT "ZELVAR_FFT_WISDOM=${PROJECT_BINARY_DIR}/fftw3f.wisdom")
+  # Discovery flattens a list handed to it as a property, so a second label would be lost: the
+  # labels are set by a file of our own, which ctest reads after the one that adds the tests.
+  if(labels)
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file} "if(${name}_TESTS)\n"
+         "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
 endfunction()
 
 # zv_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program in build/bench, run by
@@ -72,6 +85,11 @@ function(zv_finish)
   add_custom_target(parser_tests)
   if(parser_tests)
     add_dependencies(parser_tests ${parser_tests})
+  endif()
+  get_property(threaded_tests GLOBAL PROPERTY ZV_THREADED_TESTS)
+  add_custom_target(threaded_tests)
+  if(threaded_tests)
+    add_dependencies(threaded_tests ${threaded_tests})
   endif()
   get_property(benches GLOBAL PROPERTY ZV_BENCHMARKS)
   set(cmds COMMAND ${CMAKE_COMMAND} -E echo "benchmarks:")

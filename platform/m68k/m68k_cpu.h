@@ -159,6 +159,7 @@ private:
     // The same operations with the addressing mode passed in, so that the dispatch table can
     // hold a copy per mode (dispatch.cpp).
     template <int S> void moveImpl(uint16_t op, int smode, int sreg, int dmode, int dreg);
+    void longFaultFlags(uint32_t v, bool memorySource, int dmode, int dreg);
     template <int S> void binaryToRegister(uint16_t op, int kind, int mode, int reg);
     template <int S> void binaryToEa(uint16_t op, int kind, int mode, int reg);
     template <int S> void quickImpl(uint16_t op, int mode, int reg);

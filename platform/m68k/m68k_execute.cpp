@@ -322,20 +322,17 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     static constexpr int kDest[9] = {0, 0, 4, 4, 4, 8, 10, 8, 12};
     const int di = modeIndex(dmode, dreg);
     cycles_ += kDest[di] + ((S == 4 && di >= 2) ? 4 : 0);
-    // When the write faults, a word move has set its flags and a long move only N and Z, from
-    // the high word; a long -(An) destination faults at An - 2 (the low word goes first) and
-    // leaves An as it was; a word -(An) destination faults with the next instruction's first
-    // word already in the instruction register.
+    // When the write faults, a word move has set all its flags; a long move has set only those
+    // of the steps done before the write (longFaultFlags). A long -(An) destination faults at
+    // An - 2 (the low word goes first) and leaves An as it was; a word -(An) destination faults
+    // with the next instruction's first word already in the instruction register.
     if constexpr (S == 2)
         ops::logic<S>(f_, v);
+    const bool memorySource = smode >= 2 && !(smode == 7 && sreg == 4);
     if constexpr (S != 1) {
         if ((dmode == 2 || dmode == 3 || (dmode == 4 && S == 4)) && (a_[dreg] & 1)) {
-            if constexpr (S == 4) {
-                if (dmode == 4)
-                    ops::logic<4>(f_, v);
-                else if (smode >= 2 && !(smode == 7 && sreg == 4))
-                    ops::logic<2>(f_, v); // a memory source: flags of its low word so far
-            }
+            if constexpr (S == 4)
+                longFaultFlags(v, memorySource, dmode, dreg);
             addressError(dmode == 4 ? a_[dreg] - 2 : a_[dreg], true, false, false);
         }
         if (S == 2 && dmode == 4 && (a_[dreg] & 1))
@@ -346,18 +343,43 @@ M68K_INLINE void Cpu::moveImpl(uint16_t op, int smode, int sreg, int dmode, int 
     // After a memory source, a long absolute destination is written before the last prefetch
     // (a register or immediate source writes after it): a faulting write stacks the PC one word
     // short.
-    fault_.pcBehind = dmode == 7 && dreg == 1 && smode >= 2 && !(smode == 7 && sreg == 4);
+    fault_.pcBehind = dmode == 7 && dreg == 1 && memorySource;
     if constexpr (S == 4) {
         if (dst.kind == 2 && (dst.addr & 1)) {
-            f_.n = (v >> 31) & 1;
-            f_.z = (v >> 16) == 0;
-            if ((smode >= 2 && !(smode == 7 && sreg == 4)) || (dmode == 7 && dreg == 1))
-                f_.v = f_.c = 0;
+            longFaultFlags(v, memorySource, dmode, dreg);
             writeEa<S>(dst, v); // faults
         }
     }
     ops::logic<S>(f_, v);
     writeEa<S>(dst, v);
+}
+
+// The flags a long MOVE leaves when its first write faults (the recorded vectors give, for each
+// pair of source and destination kinds, which steps come before that write):
+// - the read of a memory source ends with its low word, whose flags it sets (V and C cleared);
+//   a register or immediate source sets none;
+// - a -(An) destination evaluates the whole long first;
+// - (d16,An), (d8,An,Xn) and (xxx).w destinations, and (xxx).l after a register or immediate
+//   source, set N and Z from the high word before the write;
+// - absolute destinations clear V and C;
+// - (An) and (An)+ destinations, and (xxx).l after a memory source, write at once.
+// So a register source keeps its V and C before (d16,An) and (d8,An,Xn), and a memory source
+// leaves the low word's N and Z before (An), (An)+ and (xxx).l.
+void Cpu::longFaultFlags(uint32_t v, bool memorySource, int dmode, int dreg) {
+    if (dmode == 4) {
+        ops::logic<4>(f_, v);
+        return;
+    }
+    if (memorySource)
+        ops::logic<2>(f_, v);
+    const bool absolute = dmode == 7;
+    const bool highWord = dmode == 5 || dmode == 6 || (absolute && (dreg == 0 || !memorySource));
+    if (highWord) {
+        f_.n = (v >> 31) & 1;
+        f_.z = (v >> 16) == 0;
+    }
+    if (absolute)
+        f_.v = f_.c = 0;
 }
 
 void Cpu::execMoveq(uint16_t op) {

@@ -139,7 +139,8 @@ private:
     uint32_t mScratchFrames = 0;
     bool mUseScratch = false;
     int32_t mEngineChannels = 0; // the count the engine instance was created with
-    bool mRenderedSinceReset = false;
+    // Set by the render thread, cleared by Reset on the host's thread, read by GetParameter.
+    std::atomic<bool> mRenderedSinceReset{false};
     bool mLocalParamInfo = false;
     bool mBarStartWarned = false;
 };

@@ -463,6 +463,83 @@ TEST(M68kCore, MoveToAnOddLongAddressStacksTheFrameOfItsSource) {
     }
 }
 
+// A long MOVE whose first write is odd leaves the flags of the steps it did before that write,
+// in the SR and in the SR stacked: they depend on the kind of source and on the destination
+// mode. The value moved, 0x00008000, gives each outcome its own flags from XNZVC: none set
+// (XNZVC), the low word's (XN...), N and Z of the high word with V and C kept (X.ZVC) or
+// cleared (X.Z..), the whole long's (X....).
+TEST(M68kCore, LongMoveFaultingOnItsWriteLeavesTheFlagsOfTheStepsBeforeIt) {
+    struct Source {
+        const char* what;
+        uint16_t field; // mode and register bits of the opcode
+        std::vector<uint16_t> words;
+        bool memory;
+    };
+    const Source sources[] = {
+        {"d0", 0x00, {}, false},
+        {"a4", 0x0C, {}, false},
+        {"(a0)+", 0x18, {}, true},
+        {"(16,a6)", 0x2E, {0x0010}, true},
+    };
+    struct Destination {
+        const char* what;
+        uint16_t field; // register and mode bits of the opcode
+        std::vector<uint16_t> words;
+        uint32_t a1;
+        const char* afterRegister;
+        const char* afterMemory;
+    };
+    const Destination destinations[] = {
+        {"(a1)", 0x0280, {}, 0x3001, "XNZVC", "XN..."},
+        {"(a1)+", 0x02C0, {}, 0x3001, "XNZVC", "XN..."},
+        {"-(a1)", 0x0300, {}, 0x3003, "X....", "X...."},
+        {"(16,a1)", 0x0340, {0x0010}, 0x2FF1, "X.ZVC", "X.Z.."},
+        {"(4,a1,d1.w)", 0x0380, {0x1004}, 0x2FFD, "X.ZVC", "X.Z.."},
+        {"(0x3001).w", 0x01C0, {0x3001}, 0, "X.Z..", "X.Z.."},
+        {"(0x3001).l", 0x03C0, {0x0000, 0x3001}, 0, "X.Z..", "XN..."},
+    };
+    const auto flags = [](uint16_t sr) {
+        std::string f;
+        for (int bit = 4; bit >= 0; --bit)
+            f += (sr >> bit) & 1 ? "XNZVC"[4 - bit] : '.';
+        return f;
+    };
+    const auto check = [&](const std::string& what, std::vector<uint16_t> words, uint32_t a1,
+                           const char* expected) {
+        TestBus bus;
+        for (size_t i = 0; i < words.size(); ++i)
+            bus.write16(kLoad + 2 * static_cast<uint32_t>(i), words[i]);
+        bus.write32(3 * 4, 0x2000);
+        bus.write32(0x4000, 0x00008000);
+        bus.write32(0x4010, 0x00008000);
+        m68k::Cpu cpu(bus);
+        start(cpu);
+        cpu.setSr(0x271F);
+        cpu.setD(0, 0x00008000);
+        cpu.setD(1, 0);
+        cpu.setA(0, 0x4000);
+        cpu.setA(1, a1);
+        cpu.setA(4, 0x00008000);
+        cpu.setA(6, 0x4000);
+        cpu.step();
+        ASSERT_EQ(cpu.lastException(), m68k::kVecAddressError) << what;
+        EXPECT_EQ(bus.peek32(0x7FF4), 0x3001u) << what;
+        EXPECT_EQ(flags(static_cast<uint16_t>(cpu.sr())), expected) << what;
+        EXPECT_EQ(flags(bus.peek16(0x7FFA)), expected) << what << " (stacked)";
+    };
+    for (const Source& s : sources) {
+        for (const Destination& d : destinations) {
+            std::vector<uint16_t> words = {static_cast<uint16_t>(0x2000 | d.field | s.field)};
+            words.insert(words.end(), s.words.begin(), s.words.end());
+            words.insert(words.end(), d.words.begin(), d.words.end());
+            check(std::string("move.l ") + s.what + "," + d.what, words, d.a1,
+                  s.memory ? d.afterMemory : d.afterRegister);
+        }
+    }
+    // An immediate source sets no flags before its write, as a register does.
+    check("move.l #0x8000,(a1)+", {0x22FC, 0x0000, 0x8000}, 0x3001, "XNZVC");
+}
+
 // An address error while entering an exception halts the processor; only reset leaves it.
 TEST(M68kCore, DoubleFaultHalts) {
     TestBus bus;
