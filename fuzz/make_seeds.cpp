@@ -1,6 +1,7 @@
 // Writes the seeds of the fuzz targets whose inputs are easier made by the project's own test
 // fixtures than kept as files: small voice databases of both generations, the Japanese test
-// dictionary set and deeply nested property lists. Usage: make_seeds FOLDER (one subfolder per target is filled).
+// dictionary set and deeply nested property lists. Usage: make_seeds FOLDER (one subfolder per
+// target is filled).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
