@@ -1,6 +1,7 @@
 // Writes the seeds of the fuzz targets whose inputs are easier made by the project's own test
-// fixtures than kept as files: small voice databases of both generations and the Japanese test
-// dictionary set. Usage: make_seeds FOLDER (one subfolder per target is filled).
+// fixtures than kept as files: small voice databases of both generations, the Japanese test
+// dictionary set and deeply nested property lists. Usage: make_seeds FOLDER (one subfolder per
+// target is filled).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "fixture_voice.h"
 #include "fuzz/fuzz_support.h"
 #include "mini_dictionary.h"
+#include "tests/cf/deep_plists.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +84,15 @@ int main(int argc, char** argv) {
         std::ofstream(out / "japanese_dict_fuzz" / "mini", std::ios::binary) << input;
         fs::remove_all(dir);
         (void)da;
+    }
+
+    // Property lists nested deeper than every limit of the reader, in the shapes that once got
+    // past its nesting check; deep enough to take the path that frees a tree off the stack.
+    fs::create_directories(out / "plist_fuzz");
+    for (const auto& deep : zelvar::testing::deepPlists(4096)) {
+        const std::string name = deep.name;
+        if (name == "xml_open_quote" || name == "xml_doctype_closing_tags" || name == "binary")
+            std::ofstream(out / "plist_fuzz" / ("deep_" + name), std::ios::binary) << deep.bytes;
     }
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Property lists (XML and binary, through libplist): parsed from bytes, read as a file the way
-// the configuration store reads a domain, and written back.
+// the configuration store reads a domain, and written back. Seeds include lists nested
+// thousands of levels deep; the target's -max_len leaves room for them.
 #include <cstddef>
 #include <cstdint>
 

@@ -23,8 +23,10 @@ run_one() {
   local seeds=("$fz/seeds/$name")
   [ -d "$src/corpus/$name" ] && seeds+=("$src/corpus/$name")
   mkdir -p "$fz/corpus/$name"
+  local own=()  # the target's own options (fuzz/CMakeLists.txt); those given here come later
+  [ -f "$fz/options/$name" ] && read -ra own <"$fz/options/$name"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$fz/bin/$name" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+    "$fz/bin/$name" -timeout=20 -rss_limit_mb=2560 "${own[@]}" -print_final_stats=1 \
     -artifact_prefix="$fz/crashes/$name-" "$@" "$fz/corpus/$name" "${seeds[@]}" \
     >"$fz/logs/$name.log" 2>&1
   local status=$?

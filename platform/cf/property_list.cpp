@@ -2,14 +2,15 @@
 
 #include "base/open_input_file.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <plist/plist.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +24,76 @@ constexpr int kMaxDepth = kMaxPlistDepth;
 // list whose tree would hold more nodes than this (and than its own objects) is refused.
 constexpr uint64_t kMaxExpandedNodes = 1u << 22;
 
+// plist_free recurses once per level, taking about 50 bytes of stack a level. Trees up to this
+// deep are freed on the caller's stack; deeper ones, which only damaged XML builds, on a thread
+// of their own whose stack is sized for them.
+constexpr uint64_t kFreeOnCallerStack = 1024;
+constexpr uint64_t kStackPerLevel = 128;
+
+// The levels of a libplist tree (1 for a lone value), counted without recursion.
+uint64_t treeDepth(plist_t root) {
+    uint64_t deepest = 0;
+    std::vector<std::pair<plist_t, uint64_t>> stack{{root, 1}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        const plist_type type = plist_get_node_type(node);
+        if (type == PLIST_ARRAY) {
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(node, &it);
+            for (plist_t item = nullptr; it;) {
+                plist_array_next_item(node, it, &item);
+                if (!item)
+                    break;
+                stack.emplace_back(item, depth + 1);
+            }
+            std::free(it);
+        } else if (type == PLIST_DICT) {
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            for (plist_t value = nullptr; it;) {
+                plist_dict_next_item(node, it, nullptr, &value);
+                if (!value)
+                    break;
+                stack.emplace_back(value, depth + 1);
+            }
+            std::free(it);
+        }
+    }
+    return deepest;
+}
+
+void* freeOnThisThread(void* node) {
+    plist_free(static_cast<plist_t>(node));
+    return nullptr;
+}
+
+void freeTree(plist_t node) {
+    const uint64_t depth = treeDepth(node);
+    if (depth <= kFreeOnCallerStack) {
+        plist_free(node);
+        return;
+    }
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return;
+    pthread_t thread;
+    const bool started =
+        pthread_attr_setstacksize(&attr, (1u << 20) + depth * kStackPerLevel) == 0 &&
+        pthread_create(&thread, &attr, freeOnThisThread, node) == 0;
+    pthread_attr_destroy(&attr);
+    // Without a thread the tree is left allocated: losing its memory beats a crash.
+    if (started)
+        pthread_join(thread, nullptr);
+}
+
 // Owns a libplist tree.
 struct Tree {
     plist_t node = nullptr;
     ~Tree() {
         if (node)
-            plist_free(node);
+            freeTree(node);
     }
 };
 
@@ -98,40 +163,12 @@ plist_t nodeFromObject(const unsigned char* object, size_t size) {
     return node;
 }
 
-// XML: element nesting, and no NUL anywhere (XML has no such character; libplist would cut a
-// key at it).
+// XML: no NUL anywhere (XML has no such character; libplist would cut a key at it). Its
+// nesting is measured on the tree libplist builds, which is the only view of the text that
+// counts: libplist builds deep XML trees without recursing.
 bool xmlShapeIsSafe(const std::string& b, std::string* why) {
     if (b.find('\0') != std::string::npos)
         return refuse(why, "a NUL in XML text");
-    // <plist> and the root value's own element come on top of the value depth.
-    const long limit = kMaxPlistDepth + 2;
-    long depth = 0;
-    const auto skipPast = [&](size_t from, const char* end) {
-        const size_t at = b.find(end, from);
-        return at == std::string::npos ? b.size() : at + std::strlen(end);
-    };
-    for (size_t i = b.find('<'); i < b.size(); i = b.find('<', i)) {
-        if (b.compare(i, 4, "<!--") == 0) {
-            i = skipPast(i + 4, "-->");
-        } else if (b.compare(i, 9, "<![CDATA[") == 0) {
-            i = skipPast(i + 9, "]]>");
-        } else if (i + 1 < b.size() && (b[i + 1] == '?' || b[i + 1] == '!')) {
-            i = skipPast(i + 2, ">");
-        } else {
-            const bool closing = i + 1 < b.size() && b[i + 1] == '/';
-            size_t j = i + 1;
-            char quote = 0;
-            for (; j < b.size() && (quote || b[j] != '>'); ++j)
-                if (quote ? b[j] == quote : (b[j] == '"' || b[j] == '\''))
-                    quote = quote ? 0 : b[j];
-            const bool empty = !closing && j < b.size() && b[j - 1] == '/';
-            if (closing)
-                --depth;
-            else if (!empty && ++depth > limit)
-                return refuse(why, "nesting too deep");
-            i = j;
-        }
-    }
     return true;
 }
 
@@ -517,7 +554,7 @@ bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format) 
         plist_from_bin(bytes.data(), n, &tree.node);
     else
         plist_from_xml(bytes.data(), n, &tree.node);
-    if (!tree.node)
+    if (!tree.node || treeDepth(tree.node) > static_cast<uint64_t>(kMaxDepth) + 1)
         return false;
     PlistValue value;
     if (!PlistConversion::fromNode(tree.node, value, 0))

@@ -80,16 +80,17 @@ enum class PlistFormat { XML, Binary };
 constexpr int kMaxPlistDepth = 256;
 
 // Checks the bytes of a property list (XML or binary) for what libplist cannot be trusted with
-// before it builds a tree: nesting deeper than kMaxPlistDepth (libplist recurses without limit
-// while building and freeing), a binary list whose shared objects would expand into a huge
-// tree, and dictionary keys that hold a NUL or are no strings (libplist cuts such keys, or
-// stops the program on them). False, with the reason in why when given, for such bytes; true
-// for anything else, damaged or not, which libplist then judges. Every reader of property
-// lists goes through here.
+// before it builds a tree: a binary list nesting deeper than kMaxPlistDepth (libplist recurses
+// while building it) or whose shared objects would expand into a huge tree, and dictionary keys
+// that hold a NUL or are no strings (libplist cuts such keys, or stops the program on them).
+// False, with the reason in why when given, for such bytes; true for anything else, damaged or
+// not, which libplist then judges. XML nesting is measured on the tree libplist builds, and a
+// tree deeper than kMaxPlistDepth is freed without exhausting the stack. Every reader of
+// property lists goes through here.
 bool plistShapeIsSafe(const std::string& bytes, std::string* why = nullptr);
 
-// Parses the XML or binary form. False for anything else, damaged data, or bytes that
-// plistShapeIsSafe refuses.
+// Parses the XML or binary form. False for anything else, damaged data, bytes that
+// plistShapeIsSafe refuses, or a tree deeper than kMaxPlistDepth.
 bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format = nullptr);
 // The XML or binary form of the value; false when it cannot be written.
 bool serializePlist(const PlistValue& value, PlistFormat format, std::string& out);

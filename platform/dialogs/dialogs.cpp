@@ -84,10 +84,10 @@ bool TerminalBackend::readLine(std::string& line) {
     }
 }
 
-long TerminalBackend::runAlert(const std::string& message, const std::string& informative,
+long TerminalBackend::askAlert(const std::string& message, const std::string& informative,
                                const std::vector<std::string>& buttons) {
     if (terminal_ < 0 || buttons.empty())
-        return kFirstButtonReturn;
+        return kNoAnswer;
     std::string prompt(1, '\n');
     prompt.append(message).append(1, '\n');
     if (!informative.empty())
@@ -103,14 +103,14 @@ long TerminalBackend::runAlert(const std::string& message, const std::string& in
         say(prompt);
         std::string line;
         if (!readLine(line))
-            break; // the terminal has ended: take the default
+            break; // the terminal has ended
         if (trimmed(line).empty())
-            return kFirstButtonReturn;
+            return kFirstButtonReturn; // Return: the default button, as the prompt says
         const int index = buttonIndex(line, buttons);
         if (index >= 0)
             return kFirstButtonReturn + index;
     }
-    return kFirstButtonReturn;
+    return kNoAnswer;
 }
 
 void TerminalBackend::showProgress(const void*, const ProgressView& view) {
@@ -152,7 +152,7 @@ void TerminalBackend::closeProgress(const void*) {
 
 ScriptedBackend::ScriptedBackend(std::vector<std::string> answers) : answers_(std::move(answers)) {}
 
-long ScriptedBackend::runAlert(const std::string& message, const std::string& informative,
+long ScriptedBackend::askAlert(const std::string& message, const std::string& informative,
                                const std::vector<std::string>& buttons) {
     alerts.push_back({message, informative, buttons});
     if (next_ < answers_.size()) {
@@ -160,7 +160,7 @@ long ScriptedBackend::runAlert(const std::string& message, const std::string& in
         if (index >= 0)
             return kFirstButtonReturn + index;
     }
-    return kFirstButtonReturn;
+    return kNoAnswer;
 }
 
 void ScriptedBackend::showProgress(const void*, const ProgressView& view) {

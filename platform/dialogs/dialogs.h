@@ -1,8 +1,9 @@
 // Alerts and progress windows without a window system: a prompt on the controlling terminal,
 // or answers given in advance by a script. The terminal is opened directly (/dev/tty), so
 // nothing is written to standard output or standard error, which a program's log may have
-// taken over; without a terminal an alert takes its default (first) button at once and a
-// progress window shows nothing, so a run never blocks.
+// taken over; without a terminal an alert is answered at once (runAlert takes its default,
+// first, button; askAlert says nobody answered) and a progress window shows nothing, so a run
+// never blocks.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,8 @@ namespace zelvar::dialogs {
 // Modal results of an alert's buttons, in the order they were added.
 constexpr long kFirstButtonReturn = 1000;
 constexpr long kSecondButtonReturn = 1001;
+// askAlert's answer when nobody chose a button.
+constexpr long kNoAnswer = 0;
 
 // Geometry in points, origin at the bottom left.
 struct Rect {
@@ -31,9 +34,17 @@ struct ProgressView {
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Runs a modal alert; returns kFirstButtonReturn + the index of the button pressed.
-    virtual long runAlert(const std::string& message, const std::string& informative,
+    // Runs a modal alert; returns kFirstButtonReturn + the index of the button pressed, or
+    // kNoAnswer when nobody chose one (no terminal, the terminal ended, no usable answer): a
+    // caller about to do something that cannot be undone asks this way.
+    virtual long askAlert(const std::string& message, const std::string& informative,
                           const std::vector<std::string>& buttons) = 0;
+    // The same alert, taking the first (default) button when nobody chose one.
+    long runAlert(const std::string& message, const std::string& informative,
+                  const std::vector<std::string>& buttons) {
+        const long answer = askAlert(message, informative, buttons);
+        return answer == kNoAnswer ? kFirstButtonReturn : answer;
+    }
     // Shows or redraws the progress window identified by window.
     virtual void showProgress(const void* window, const ProgressView& view) = 0;
     // One pass of the window's modal session: true when its Cancel button was pressed since
@@ -49,7 +60,7 @@ public:
 class TerminalBackend : public Backend {
 public:
     explicit TerminalBackend(int terminal);
-    long runAlert(const std::string& message, const std::string& informative,
+    long askAlert(const std::string& message, const std::string& informative,
                   const std::vector<std::string>& buttons) override;
     void showProgress(const void* window, const ProgressView& view) override;
     bool cancelPressed(const void* window) override;
@@ -63,12 +74,12 @@ private:
     int terminal_;
 };
 
-// Answers alerts from a list of button names (or 1-based numbers), in order; when the list
-// is used up the first button is taken. Records what it was shown.
+// Answers alerts from a list of button names (or 1-based numbers), in order; an answer that
+// names no button, or none left, is no answer. Records what it was shown.
 class ScriptedBackend : public Backend {
 public:
     explicit ScriptedBackend(std::vector<std::string> answers = {});
-    long runAlert(const std::string& message, const std::string& informative,
+    long askAlert(const std::string& message, const std::string& informative,
                   const std::vector<std::string>& buttons) override;
     void showProgress(const void* window, const ProgressView& view) override;
     bool cancelPressed(const void* window) override;

@@ -1,11 +1,13 @@
 #include "platform/cf/property_list.h"
 
 #include "tests/base/temp_folder.h"
+#include "tests/cf/deep_plists.h"
 #include "tests/cf/plistlib.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <utility>
@@ -148,43 +150,45 @@ TEST(PropertyList, DeepTreesAreRefused) {
     EXPECT_FALSE(parsePlist(deep, v));
 }
 
-// Deep enough to crash libplist (it recurses building and freeing the tree), yet far below the
-// size limit: refused before libplist sees them, in both forms.
-TEST(PropertyList, NestingIsRefusedBeforeATreeIsBuilt) {
-    const int kDeep = 200000;
-    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-    for (int i = 0; i < kDeep; ++i)
-        xml += "<array>";
-    for (int i = 0; i < kDeep; ++i)
-        xml += "</array>";
-    xml += "</plist>";
-    bool ok = false;
-    const std::string binary = runPython("v = []\n"
-                                         "for i in range(" + std::to_string(kDeep) +
-                                             "):\n"
-                                             "    v = [v]\n"
-                                             "sys.setrecursionlimit(1000000)\n"
-                                             "sys.stdout.buffer.write(plistlib.dumps(v, "
-                                             "fmt=plistlib.FMT_BINARY))",
-                                         ok);
-    ASSERT_TRUE(ok) << binary.substr(0, 300);
-    for (const std::string* bytes : {&std::as_const(xml), &binary}) {
+// Deep enough to crash libplist (it recurses freeing any tree and building a binary one), yet
+// far below the size limit, in every shape that got past a scan of the text: refused, and
+// nothing is kept. A binary list is refused before libplist sees it.
+TEST(PropertyList, DeepNestingIsRefusedWithoutACrash) {
+    TempFolder folder;
+    for (const auto& deep : testing::deepPlists()) {
+        SCOPED_TRACE(deep.name);
         std::string why;
-        EXPECT_FALSE(plistShapeIsSafe(*bytes, &why));
-        EXPECT_EQ(why, "nesting too deep");
-        PlistValue v;
-        EXPECT_FALSE(parsePlist(*bytes, v));
+        const bool binary = deep.bytes.compare(0, 8, "bplist00") == 0;
+        EXPECT_EQ(plistShapeIsSafe(deep.bytes, &why), !binary);
+        EXPECT_EQ(why, binary ? "nesting too deep" : "");
+        PlistValue v = PlistValue::string("kept");
+        EXPECT_FALSE(parsePlist(deep.bytes, v));
+        EXPECT_EQ(v, PlistValue::string("kept"));
+        const std::string path = folder / (std::string(deep.name) + ".plist");
+        std::ofstream(path, std::ios::binary) << deep.bytes;
+        EXPECT_EQ(readPlistFile(path, v), PlistFileStatus::Damaged);
     }
-    // At the limit a tree is still read.
-    std::string limit = "<plist>";
-    for (int i = 0; i <= kMaxPlistDepth; ++i)
-        limit += "<array>";
-    for (int i = 0; i <= kMaxPlistDepth; ++i)
-        limit += "</array>";
-    limit += "</plist>";
-    PlistValue v;
-    EXPECT_TRUE(plistShapeIsSafe(limit));
-    EXPECT_TRUE(parsePlist(limit, v));
+    // At the limit (a root and kMaxPlistDepth levels below it) a tree is still read, in both
+    // forms; one level more is refused.
+    const auto xml = [](int levels) {
+        return "<plist>" + testing::repeated("<array>", levels) +
+               testing::repeated("</array>", levels) + "</plist>";
+    };
+    for (const std::string& bytes :
+         {xml(kMaxPlistDepth + 1), testing::deepBinaryPlist(kMaxPlistDepth + 1)}) {
+        PlistValue v;
+        EXPECT_TRUE(plistShapeIsSafe(bytes));
+        ASSERT_TRUE(parsePlist(bytes, v));
+        int levels = 1;
+        for (const PlistValue* p = &v; !p->items().empty(); p = &p->items()[0])
+            ++levels;
+        EXPECT_EQ(levels, kMaxPlistDepth + 1);
+    }
+    for (const std::string& bytes :
+         {xml(kMaxPlistDepth + 2), testing::deepBinaryPlist(kMaxPlistDepth + 2)}) {
+        PlistValue v;
+        EXPECT_FALSE(parsePlist(bytes, v));
+    }
 }
 
 // A binary list whose objects refer to one another many times over expands, in libplist's

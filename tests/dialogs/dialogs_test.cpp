@@ -85,7 +85,7 @@ TEST(TerminalBackend, PromptsAndReadsTheAnswer) {
         {"yes\n", {"Yes", "No"}, kFirstButtonReturn, 1},
         {"\n", {"Yes", "No"}, kFirstButtonReturn, 1}, // Return takes the default
         {"maybe\nNo\n", {"Yes", "No"}, kSecondButtonReturn, 2},
-        {"x\nx\nx\nx\nx\nx\n", {"Ok", "Cancel"}, kFirstButtonReturn, 5},
+        {"x\nx\nx\nx\nx\nx\n", {"Ok", "Cancel"}, kNoAnswer, 5}, // given up: nobody chose
         {"\n", {"OK"}, kFirstButtonReturn, 1},
     };
     for (const auto& c : cases) {
@@ -95,7 +95,7 @@ TEST(TerminalBackend, PromptsAndReadsTheAnswer) {
         TerminalBackend backend(t.terminal());
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(backend.runAlert("Title", "The text.", c.buttons), c.result) << c.typed;
+        EXPECT_EQ(backend.askAlert("Title", "The text.", c.buttons), c.result) << c.typed;
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "")
             << "a log that has taken over the output streams is left alone";
@@ -106,17 +106,26 @@ TEST(TerminalBackend, PromptsAndReadsTheAnswer) {
     }
 }
 
-TEST(TerminalBackend, EndedTerminalTakesTheDefault) {
+// A terminal that has ended (or sends end-of-file) chose nothing: runAlert then takes the
+// default button, askAlert says so.
+TEST(TerminalBackend, AnEndedTerminalGivesNoAnswer) {
     Terminal t;
     ASSERT_TRUE(t.ok());
     TerminalBackend backend(t.terminal());
     t.hangUp();
+    EXPECT_EQ(backend.askAlert("t", "x", {"Ok", "Cancel"}), kNoAnswer);
     EXPECT_EQ(backend.runAlert("t", "x", {"Ok", "Cancel"}), kFirstButtonReturn);
+    Terminal ctrlD;
+    ASSERT_TRUE(ctrlD.ok());
+    ctrlD.type("\x04");
+    TerminalBackend endOfFile(ctrlD.terminal());
+    EXPECT_EQ(endOfFile.askAlert("t", "x", {"Ok", "Cancel"}), kNoAnswer);
 }
 
 TEST(TerminalBackend, NoTerminalNeverWaits) {
     TerminalBackend backend(-1);
     ::testing::internal::CaptureStdout();
+    EXPECT_EQ(backend.askAlert("t", "x", {"Ok", "Cancel"}), kNoAnswer);
     EXPECT_EQ(backend.runAlert("t", "x", {"Ok", "Cancel"}), kFirstButtonReturn);
     ProgressView view;
     backend.showProgress(&view, view);
@@ -148,13 +157,15 @@ TEST(TerminalBackend, ProgressLineAndCancel) {
     EXPECT_NE(t.screen().find("100%"), std::string::npos);
 }
 
-TEST(ScriptedBackend, AnswersInOrderThenTheDefault) {
-    ScriptedBackend script({"No", "2", "nonsense"});
-    EXPECT_EQ(script.runAlert("a", "x", {"Yes", "No"}), kSecondButtonReturn);
-    EXPECT_EQ(script.runAlert("b", "y", {"Ok", "Cancel"}), kSecondButtonReturn);
-    EXPECT_EQ(script.runAlert("c", "z", {"Ok", "Cancel"}), kFirstButtonReturn);
-    EXPECT_EQ(script.runAlert("d", "w", {"Ok", "Cancel"}), kFirstButtonReturn);
-    ASSERT_EQ(script.alerts.size(), 4u);
+TEST(ScriptedBackend, AnswersInOrderThenNone) {
+    ScriptedBackend script({"No", "2", "nonsense", ""});
+    EXPECT_EQ(script.askAlert("a", "x", {"Yes", "No"}), kSecondButtonReturn);
+    EXPECT_EQ(script.askAlert("b", "y", {"Ok", "Cancel"}), kSecondButtonReturn);
+    EXPECT_EQ(script.askAlert("c", "z", {"Ok", "Cancel"}), kNoAnswer);
+    EXPECT_EQ(script.askAlert("d", "w", {"Ok", "Cancel"}), kNoAnswer);
+    EXPECT_EQ(script.askAlert("e", "v", {"Ok", "Cancel"}), kNoAnswer); // used up
+    EXPECT_EQ(script.runAlert("f", "u", {"Ok", "Cancel"}), kFirstButtonReturn);
+    ASSERT_EQ(script.alerts.size(), 6u);
     EXPECT_EQ(script.alerts[1].message, "b");
     EXPECT_EQ(script.alerts[1].informative, "y");
     script.pressCancelAtPass(2);
@@ -165,7 +176,7 @@ TEST(ScriptedBackend, AnswersInOrderThenTheDefault) {
 }
 
 // The default backend in a child process, as a program started without a terminal (a CI job,
-// a service) or by a script that gives the answers.
+// a service) or by a script that gives the answers: the index of the button chosen, 9 for none.
 int defaultAnswerInChild(const char* answers) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -175,8 +186,8 @@ int defaultAnswerInChild(const char* answers) {
             ::setenv("ZV_DIALOG_ANSWERS", answers, 1);
         else
             ::unsetenv("ZV_DIALOG_ANSWERS");
-        const long r = makeDefaultBackend()->runAlert("t", "x", {"Ok", "Cancel"});
-        ::_exit(static_cast<int>(r - kFirstButtonReturn));
+        const long r = makeDefaultBackend()->askAlert("t", "x", {"Ok", "Cancel"});
+        ::_exit(r == kNoAnswer ? 9 : static_cast<int>(r - kFirstButtonReturn));
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -184,9 +195,11 @@ int defaultAnswerInChild(const char* answers) {
 }
 
 TEST(DefaultBackend, WithoutATerminalNothingBlocks) {
-    EXPECT_EQ(defaultAnswerInChild(nullptr), 0);
+    EXPECT_EQ(defaultAnswerInChild(nullptr), 9);
     EXPECT_EQ(defaultAnswerInChild("Cancel"), 1);
     EXPECT_EQ(defaultAnswerInChild(" ok ,Cancel"), 0);
+    EXPECT_EQ(defaultAnswerInChild(""), 9);
+    EXPECT_EQ(defaultAnswerInChild("yes"), 9);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // What the tools do to preference files beyond the values they write: every other value comes
-// back exactly as Python's plistlib wrote it, and a FIFO in a file's place never stops them.
+// back exactly as Python's plistlib wrote it, and neither a FIFO in a file's place nor a file
+// nested too deep stops them.
+#include "../cf/deep_plists.h"
 #include "tool_fixture.h"
 
 #include <sys/stat.h>
@@ -74,6 +76,37 @@ TEST(PreferenceFiles, AFifoInAPreferenceFilesPlaceIsPassedOver) {
         // Returning at all is the point: opening a FIFO without a writer waits for ever.
         const ToolRun r = f.run(c.argv, c.env);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    }
+}
+
+// Preference files nested deep enough to crash libplist, in the shapes that once got past the
+// nesting check: every tool reads them as damaged, keeps them, and ends normally.
+TEST(PreferenceFiles, DeepNestingIsReadAsDamage) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::vector<std::string> env;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{ToolFixture::tool("VimoSystemToUser")}, {}, 0},
+        {{ToolFixture::tool("VimoReporter")}, {"ZV_DIALOG_ANSWERS=Ok"}, 0},
+        // The damaged system file is not written over.
+        {{ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"}, {}, 2},
+    };
+    for (const DeepPlist& deep : deepPlists()) {
+        const std::string name = deep.name;
+        if (name != "xml_open_quote" && name != "xml_doctype_closing_tags" && name != "binary")
+            continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.argv[0]);
+            ToolFixture f;
+            f.put(f.userPrefs(kEngine), deep.bytes);
+            f.put(f.systemPrefs(kEngine), deep.bytes);
+            const ToolRun r = f.run(c.argv, c.env);
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+            EXPECT_TRUE(readWhole(f.userPrefs(kEngine)) == deep.bytes);
+            EXPECT_TRUE(readWhole(f.systemPrefs(kEngine)) == deep.bytes);
+        }
     }
 }
 

@@ -266,6 +266,24 @@ TEST(VimoReporter, WithoutAnybodyToAskNothingIsMoved) {
     EXPECT_EQ(readWhole(h.appPath + "/VimoReporter.log"), "I:1:2:half a log");
 }
 
+// Only a chosen Ok moves the user's logs: an empty script, a blank or unknown answer is no
+// answer at all.
+TEST(VimoReporter, AnythingButOkMovesNothing) {
+    for (const char* answer : {"", " ", "yes", "Okay", "3"}) {
+        SCOPED_TRACE(std::string("answer '") + answer + "'");
+        ReporterHome h;
+        h.put(h.vimo + "/engine.log", "stays");
+        const ToolRun r = h.report(answer);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.err.find("not answered with Ok or Cancel: nothing was gathered"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(pathExists(h.appPath));
+        EXPECT_FALSE(pathExists(h.archive));
+        EXPECT_EQ(readWhole(h.vimo + "/engine.log"), "stays");
+    }
+}
+
 // A product registered under the reporter's own name leaves the reporter's folder alone: its
 // live log is neither moved nor cut.
 TEST(VimoReporter, AProductRegisteredAsTheReporterLeavesItsOwnLogAlone) {

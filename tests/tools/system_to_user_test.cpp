@@ -18,7 +18,11 @@ TEST(VimoSystemToUser, PrintsAndCopiesWhatTheUserLacks) {
         std::string system, user; // Python values; "" for no file
         std::string out;
         std::string userAfter; // JSON; "" when no user file must exist
+        int exitCode = 0;
     };
+    const std::string failed =
+        "VimoSystemToUser: 1 value of the system's preferences could not be written to the "
+        "user's\n";
     const Case cases[] = {
         {"same value on both sides", "{'Products': {'2': {'vendor': 'Acme'}}}",
          "{'Products': {'2': {'vendor': 'Acme'}}}",
@@ -34,8 +38,17 @@ TEST(VimoSystemToUser, PrintsAndCopiesWhatTheUserLacks) {
          "Add Products2productS\nAdd Products2vendorA\nAdd path/E\n"
          "should copy  | Products | 2 | product | S\nS written to user config\n"
          "should copy  | Products | 2 | vendor | A\nA written to user config\n"
-         "should copy  | path | /E\n/E write fail to user config\n",
-         "{\"Products\": {\"2\": {\"product\": \"S\", \"vendor\": \"A\"}}}\n"},
+         "should copy  | path | /E\n/E written to user config\n",
+         "{\"Products\": {\"2\": {\"product\": \"S\", \"vendor\": \"A\"}}, \"path\": \"/E\"}\n"},
+        {"a top-level string replaces the user's", "{'path': '/E', 'base_dir': '/B'}",
+         "{'path': '/old', 'base_dir': '/B'}",
+         "Add base_dir/B\nAdd path/E\nRemove base_dir/B\nshould copy  | path | /E\n"
+         "/E written to user config\n",
+         "{\"base_dir\": \"/B\", \"path\": \"/E\"}\n"},
+        {"a top-level string where the user holds a dictionary", "{'path': '/E'}",
+         "{'path': {'x': 'y'}}",
+         "Add path/E\nshould copy  | path | /E\n/E write fail to user config\n",
+         "{\"path\": {\"x\": \"y\"}}\n", 1},
         {"numbers, booleans, dates and data are not copied",
          "{'Products': {'n': 3, 'b': True, 'f': 1.5, 'd': b'xy', 'a': ['s'],"
          " 't': datetime.datetime(2020, 1, 1)}}",
@@ -44,7 +57,7 @@ TEST(VimoSystemToUser, PrintsAndCopiesWhatTheUserLacks) {
          "{'Products': {'2': {'vendor': 7}}}",
          "Add Products2vendorAcme\nshould copy  | Products | 2 | vendor | Acme\n"
          "Acme write fail to user config\n",
-         "{\"Products\": {\"2\": {\"vendor\": 7}}}\n"},
+         "{\"Products\": {\"2\": {\"vendor\": 7}}}\n", 1},
         {"no system file", "", "{'Products': {'2': {'vendor': 'Acme'}}}", "",
          "{\"Products\": {\"2\": {\"vendor\": \"Acme\"}}}\n"},
     };
@@ -56,9 +69,9 @@ TEST(VimoSystemToUser, PrintsAndCopiesWhatTheUserLacks) {
         if (!c.user.empty())
             writePlist(f.userPrefs(kEngine), c.user);
         const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.exitCode == 0 ? "" : failed);
         if (c.userAfter.empty())
             EXPECT_FALSE(pathExists(f.userPrefs(kEngine)));
         else
@@ -117,6 +130,27 @@ TEST(VimoSystemToUser, DamagedFilesAreReadAsAbsent) {
     const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
+}
+
+// Writes that fail are reported, and end the copier with 1: a damaged user file is kept, and
+// a file where the Preferences folder belongs stops every save.
+TEST(VimoSystemToUser, FailedWritesEndWithAnError) {
+    const std::string damaged = "<plist><dict><key>path</key>";
+    for (const bool folderIsAFile : {false, true}) {
+        SCOPED_TRACE(folderIsAFile ? "Preferences is a file" : "damaged user file");
+        ToolFixture f;
+        writePlist(f.systemPrefs(kEngine), "{'path': '/E', 'Products': {'2': {'vendor': 'A'}}}");
+        const std::string blocked =
+            folderIsAFile ? f.home + "/Library/Preferences" : f.userPrefs(kEngine);
+        f.put(blocked, damaged);
+        const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find("/E write fail to user config\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("A write fail to user config\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "VimoSystemToUser: 2 values of the system's preferences could not be "
+                         "written to the user's\n");
+        EXPECT_EQ(readWhole(blocked), damaged);
+    }
 }
 
 TEST(VimoSystemToUser, HelpAndUnknownArguments) {

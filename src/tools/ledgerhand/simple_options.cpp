@@ -44,19 +44,18 @@ const char* CSimpleOptions::chararg() const {
 
 int CSimpleOptions::intarg(const char* format) const {
     const char* text = chararg();
-    // sscanf's behaviour on a number that does not fit is undefined (glibc wraps it): such a
-    // number is refused here instead of being taken for another one.
+    // sscanf reads the head of "1e3", "12abc" or "0x10" as another number, and its behaviour on
+    // a number that does not fit is undefined (glibc wraps it): a value is a whole decimal
+    // number, sign allowed, or it is refused.
     const char* digits = text;
-    while (std::isspace(static_cast<unsigned char>(*digits)))
-        ++digits;
     if (*digits == '+' || *digits == '-')
         ++digits;
-    if (std::isdigit(static_cast<unsigned char>(*digits))) {
-        errno = 0;
-        const long long wide = std::strtoll(text, nullptr, 10);
-        if (errno == ERANGE || wide < INT_MIN || wide > INT_MAX)
-            throw std::invalid_argument(std::string(text) + " (number out of range)");
-    }
+    if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits))
+        throw std::invalid_argument(std::string(text) + " (not a whole number)");
+    errno = 0;
+    const long long wide = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE || wide < INT_MIN || wide > INT_MAX)
+        throw std::invalid_argument(std::string(text) + " (number out of range)");
     int value = 0;
     if (std::sscanf(text, format, &value) != 1)
         value = 0;

@@ -18,7 +18,8 @@ public:
     // The value of the option next() returned; throws (empty text) for an option without one.
     const char* chararg() const;
     // The value read with sscanf and the format; 0 when nothing could be read. Throws, with
-    // the text, for a number that does not fit an int.
+    // the text, for a value that is not a whole decimal number (digits after an optional sign)
+    // or does not fit an int.
     int intarg(const char* format) const;
 
 private:

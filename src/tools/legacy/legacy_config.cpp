@@ -78,6 +78,8 @@ bool readConfigStringValue(const std::string& domain, const ConfigKeyPath& keyPa
 
 bool writeConfigStringValue(const std::string& domain, const ConfigKeyPath& keyPath,
                             const std::string& value, CONFIG_LEVEL level) {
+    if (keyPath.size() < 2)
+        return false;
     std::vector<bool> written;
     writeConfigStringValues(domain, {ConfigWrite{keyPath, value}}, written, level);
     return written[0];
@@ -124,7 +126,7 @@ void writeConfigStringValues(const std::string& domain, const std::vector<Config
     bool any = false;
     for (size_t i = 0; i < writes.size(); ++i) {
         const ConfigWrite& w = writes[i];
-        valid[i] = w.keyPath.size() >= 2 && isText(domain) && allText(w.keyPath) && isText(w.value);
+        valid[i] = !w.keyPath.empty() && isText(domain) && allText(w.keyPath) && isText(w.value);
         any = any || valid[i];
     }
     if (!any)

@@ -30,8 +30,9 @@ struct ConfigWrite {
     ConfigKeyPath keyPath;
     std::string value;
 };
-// Each write as writeConfigStringValue does it, in order, all in one save of the user's file:
-// written[i] tells whether writes[i] was made and saved.
+// Each write as writeConfigStringValue does it, in order, all in one save of the user's file,
+// except that a path of one key also writes: a top-level string is added, or replaced when the
+// value there is a string. written[i] tells whether writes[i] was made and saved.
 void writeConfigStringValues(const std::string& domain, const std::vector<ConfigWrite>& writes,
                              std::vector<bool>& written, CONFIG_LEVEL level);
 // The sorted union of the key names of the dictionary at the key path in the system's and

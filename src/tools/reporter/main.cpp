@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
                "gathers the engine's and the registered products' logs and packs them into\n"
                "\"Vimo logs <user>.tar.gz\" on your desktop. Exit code 0.\n"
                "The notice is answered on the terminal, or by ZV_DIALOG_ANSWERS (Ok or Cancel);\n"
-               "without either, nothing is done.\n";
+               "without either, or with any other answer, nothing is done.\n";
         return help ? 0 : 2;
     }
     zelvar::applyFolderOverridesFromEnvironment();

@@ -26,8 +26,18 @@ std::string noticeText() {
     return text;
 }
 
+namespace {
+
+long askOkCancel(const std::string& text) {
+    return dialogs::backend().askAlert(text, "", {"Ok", "Cancel"});
+}
+
+} // namespace
+
 bool popupModalOkCancel(void*, const std::string&, const std::string& text) {
-    return dialogs::backend().runAlert(text, "", {"Ok", "Cancel"}) == dialogs::kFirstButtonReturn;
+    // "Ok" moves the user's logs: only a chosen "Ok" counts, never a default taken for want of
+    // an answer.
+    return askOkCancel(text) == dialogs::kFirstButtonReturn;
 }
 
 int run() {
@@ -37,7 +47,11 @@ int run() {
                      "agree to the notice with: nothing was gathered, no log was moved.\n";
         return 0;
     }
-    if (popupModalOkCancel(nullptr, "Vimo Reporter", noticeText())) {
+    const long answer = askOkCancel(noticeText());
+    if (answer == dialogs::kNoAnswer)
+        std::cerr << "VimoReporter: the notice was not answered with Ok or Cancel: nothing was "
+                     "gathered, no log was moved.\n";
+    if (answer == dialogs::kFirstButtonReturn) {
         LogGetter getter;
         getter.run();
     }

@@ -11,11 +11,12 @@ inline constexpr const char* kSupportAddress = "https://support.zelvar.example/v
 std::string noticeText();
 
 // A modal caution alert with "Ok" (default) and "Cancel"; the title is passed but not shown.
-// True for "Ok".
+// True for "Ok" when somebody chose it; an alert nobody answered is false.
 bool popupModalOkCancel(void* parent, const std::string& title, const std::string& text);
 
 // The whole program: the notice, then on "Ok" a full run. Without a terminal or scripted
-// answers it says so on standard error and does nothing. Always 0.
+// answers, or when the notice gets no answer, it says so on standard error and does nothing.
+// Always 0.
 int run();
 
 } // namespace zelvar::reporter

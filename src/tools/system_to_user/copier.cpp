@@ -98,7 +98,7 @@ bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ost
     return missing.size() > before;
 }
 
-int run(std::ostream& out) {
+int run(std::ostream& out, std::ostream& err) {
     std::vector<PairList> missing;
     listMissingKeyValuesFromUserConfig(missing, out);
     // One save for all of them: a save per value rewrites the whole file each time.
@@ -108,6 +108,7 @@ int run(std::ostream& out) {
         writes.push_back({PairList(pair.begin(), pair.end() - 1), pair.back()});
     std::vector<bool> written;
     legacy::writeConfigStringValues(gConfigName, writes, written, CONFIG_LEVEL_USER);
+    size_t failed = 0;
     for (size_t i = 0; i < missing.size(); ++i) {
         out << "should copy ";
         for (const std::string& element : missing[i])
@@ -115,9 +116,14 @@ int run(std::ostream& out) {
         out << "\n";
         out << writes[i].value
             << (written[i] ? " written to user config" : " write fail to user config") << "\n";
+        failed += written[i] ? 0 : 1;
     }
     out.flush();
-    return 0;
+    if (failed == 0)
+        return 0;
+    err << "VimoSystemToUser: " << failed << (failed == 1 ? " value" : " values")
+        << " of the system's preferences could not be written to the user's\n";
+    return 1;
 }
 
 } // namespace copier

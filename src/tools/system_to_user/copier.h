@@ -35,8 +35,9 @@ void listRemove(const cf::PlistValue* value, PairList path, PairIndex& index, st
 // The system's pairs the user's file lacks, in index order; true when there is one.
 bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out);
 
-// The whole program; the return value is the exit code (always 0).
-int run(std::ostream& out);
+// The whole program; the return value is the exit code: 0, or 1 when a value could not be
+// written (the user holds something else than a string there, or the file cannot be saved).
+int run(std::ostream& out, std::ostream& err);
 
 } // namespace copier
 } // namespace zelvar

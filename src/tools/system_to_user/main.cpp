@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
                "engine's\nsystem preferences ("
             << zelvar::gConfigName
             << ".plist) that the user's preferences lack\ninto the user's preferences, and "
-               "prints what it does. Exit code 0.\n";
+               "prints what it does. Exit code 0, or 1 when a value\ncould not be written.\n";
         return help ? 0 : 2;
     }
     zelvar::applyFolderOverridesFromEnvironment();
-    return zelvar::copier::run(std::cout);
+    return zelvar::copier::run(std::cout, std::cerr);
 }
