@@ -148,6 +148,10 @@ constexpr double kVowelLeadIn = 0.01;
 // says the second one faintly; such a join sang as silence before the second vowel. Without it
 // the singer goes from one vowel's loop into the other's.
 constexpr double kVowelJoinFall = 12.0;
+// How far over a vowel's loop a join of two vowels may stand at either end, in dB. Said in one
+// word, the second vowel often comes out louder than in the vowel's own phrase (up to 20 dB);
+// such a join sang as a burst into the new note (the demo song's peak 3 dB higher).
+constexpr double kVowelJoinRise = 6.0;
 // The singer starts each segment this long before its region (startMargin in voice_cfg.txt).
 constexpr double kSegmentMargin = 0.02;
 
@@ -614,10 +618,10 @@ int usage(std::ostream& out, int status) {
 
 } // namespace
 
-// Whether a join of two vowels keeps the voice up: from just before the first vowel's end
-// (what the singer plays of it, with its margin) to the middle of the second, no 5 ms stands more
-// than kVowelJoinFall under the quieter of the two loops, nor the second vowel's last 20 ms
-// under its own loop.
+// Whether a join of two vowels keeps the voice at the level the singer holds the two: from just
+// before the first vowel's end (what the singer plays of it, with its margin) to the middle of
+// the second, no 5 ms falls more than kVowelJoinFall under the quieter of the two loops, and the
+// 20 ms at either end stand within kVowelJoinFall under and kVowelJoinRise over their own loop.
 bool voiceHeld(const std::vector<Recording>& recordings, const std::map<std::string, Loop>& loops,
                const Recording& r, const Piece& p, const Piece& q) {
     const auto loopLevel = [&](const std::string& x) {
@@ -628,11 +632,15 @@ bool voiceHeld(const std::vector<Recording>& recordings, const std::map<std::str
         return zelvar::voicetools::spanLevel(in.samples, in.rate, it->second.start, it->second.end);
     };
     using zelvar::voicetools::quietestLevel;
+    using zelvar::voicetools::spanLevel;
     const double first = loopLevel(p.x), second = loopLevel(q.x);
-    const double middle = (q.start + q.end) / 2;
-    return quietestLevel(r.samples, r.rate, p.end - kVowelLeadIn - kSegmentMargin, middle) >=
-               std::min(first, second) - kVowelJoinFall &&
-           quietestLevel(r.samples, r.rate, middle - 0.02, middle) >= second - kVowelJoinFall;
+    const double from = p.end - kVowelLeadIn - kSegmentMargin, to = (q.start + q.end) / 2;
+    const auto near = [](double level, double loop) {
+        return level >= loop - kVowelJoinFall && level <= loop + kVowelJoinRise;
+    };
+    return quietestLevel(r.samples, r.rate, from, to) >= std::min(first, second) - kVowelJoinFall &&
+           near(spanLevel(r.samples, r.rate, from, from + 0.02), first) &&
+           near(spanLevel(r.samples, r.rate, to - 0.02, to), second);
 }
 
 int main(int argc, char** argv) {
