@@ -54,5 +54,36 @@ TEST(SoundStart, ShortOrEmptyStretchesGiveTheirStart) {
     EXPECT_EQ(soundStart({}, kRate, 0.0, 0.1, 0.2), 0.0);
 }
 
+// Two vowels said one after the other: a tone of amplitude 0.5 (-9 dB), with or without the
+// voice stopped for 20 ms between them (a glottal stop, here down to digital silence).
+TEST(JoinLevels, SeeTheVoiceStopBetweenTwoVowels) {
+    struct Case {
+        const char* what;
+        double gap;         // seconds without voice from 0.3 s on
+        double least, most; // the quietest window's level lies between these
+    };
+    const Case cases[] = {
+        {"voice held", 0.0, -12.0, -8.9},
+        {"glottal stop", 0.02, -200.0, -190.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> x = recording(0.6, 0.004, 0.0, 0.5);
+        for (size_t i = static_cast<size_t>(0.3 * kRate); i < (0.3 + c.gap) * kRate; ++i)
+            x[i] = 0.0f;
+        const double quietest = quietestLevel(x, kRate, 0.1, 0.5);
+        EXPECT_GE(quietest, c.least) << c.what;
+        EXPECT_LE(quietest, c.most) << c.what;
+        EXPECT_NEAR(spanLevel(x, kRate, 0.4, 0.5), -9.03, 0.2) << c.what;
+    }
+}
+
+TEST(JoinLevels, SpansOutsideTheRecordingAreSilent) {
+    const std::vector<float> x = recording(0.2, 0.004, 0.0, 0.5);
+    EXPECT_EQ(spanLevel(x, kRate, 0.3, 0.4), -200.0);
+    EXPECT_EQ(quietestLevel({}, kRate, 0.0, 0.1), -200.0);
+    // Shorter than one window: the span's own level.
+    EXPECT_NEAR(quietestLevel(x, kRate, 0.1, 0.102), spanLevel(x, kRate, 0.1, 0.102), 1e-9);
+}
+
 } // namespace
 } // namespace zelvar::voicetools

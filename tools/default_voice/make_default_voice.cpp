@@ -49,7 +49,7 @@ using zelvar::voicetools::ZwavRegion;
 struct Phone {
     const char* xsampa;
     const char* festival;
-    char kind;        // v vowel, s stop, f fricative, n nasal/liquid/glide, p pause
+    char kind;        // v vowel, s stop, f fricative, n nasal/liquid/glide, p pause, t tie
     double target[3]; // a vowel's F1 to F3 (Hz) in women's American English; 0 where none
 };
 
@@ -99,11 +99,21 @@ constexpr Phone kPhones[] = {
     {"OI", "oy", 'v', {}},
 };
 
+// Not a sound: the vowel after it is said in the same word as the vowel before it. Between two
+// words the speaker stops the voice (a glottal stop, 70 ms at half speed), and a join across it
+// sang as a gap of silence before a vowel-initial syllable.
+constexpr Phone kTie{"", "", 't', {}};
+
 const Phone* byXsampa(const std::string& x) {
     for (const Phone& p : kPhones)
         if (x == p.xsampa)
             return &p;
     return nullptr;
+}
+
+bool isVowel(const std::string& x) {
+    const Phone* p = byXsampa(x);
+    return p != nullptr && p->kind == 'v';
 }
 
 // What a Festival phone says, as base phonemes.
@@ -130,6 +140,20 @@ std::vector<std::string> spokenAs(const std::string& festival) {
 
 // Silence kept before the first sound of a join out of a pause, in seconds.
 constexpr double kPauseLeadIn = 0.02;
+// How much of the first vowel a join of two vowels keeps, in seconds: from the first vowel's
+// middle (a fifth of a second at half speed) the old vowel sang on that long into the next note.
+constexpr double kVowelLeadIn = 0.01;
+// How far under the two vowels' loops (the levels the singer holds) the voice may fall in a join
+// of two vowels, in dB. Festival's slt stops the voice between many vowels even inside a word, or
+// says the second one faintly; such a join sang as silence before the second vowel. Without it
+// the singer goes from one vowel's loop into the other's.
+constexpr double kVowelJoinFall = 12.0;
+// How far over a vowel's loop a join of two vowels may stand at either end, in dB. Said in one
+// word, the second vowel often comes out louder than in the vowel's own phrase (up to 20 dB);
+// such a join sang as a burst into the new note (the demo song's peak 3 dB higher).
+constexpr double kVowelJoinRise = 6.0;
+// The singer starts each segment this long before its region (startMargin in voice_cfg.txt).
+constexpr double kSegmentMargin = 0.02;
 
 struct Options {
     std::string out;
@@ -200,16 +224,15 @@ std::vector<std::pair<std::string, Carrier>> carriers() {
                 c.insert(c.end(), {v, pau});
         out.emplace_back("edges_vowels", c);
     }
-    // Every pair of vowels: V1 V2 V1 V3 ...
+    // Every pair of vowels, each pair one word of two syllables: V1-V2 V1-V3 ... Only the joins
+    // inside a word are taken (voiceHeld says which of them).
     for (const Phone* v : vowels) {
         Carrier c{pau};
         for (const Phone* w : vowels) {
             if (w == v)
                 continue;
-            c.push_back(v);
-            c.push_back(w);
+            c.insert(c.end(), {v, &kTie, w});
         }
-        c.push_back(v);
         c.push_back(pau);
         out.emplace_back(std::string("vv_") + v->festival, c);
     }
@@ -356,6 +379,8 @@ void writeDiphoneScript(std::ostream& scm, const Phrases& phrases, const fs::pat
     for (const auto& [name, carrier] : phrases) {
         scm << "(set! utt (Utterance Segments (";
         for (const Phone* p : carrier) {
+            if (p->kind == 't')
+                continue;
             const double d = durationOf(*p, o);
             scm << "(" << p->festival << " " << d << " (0 " << pitch << ") (" << d << " " << pitch
                 << ")) ";
@@ -378,47 +403,63 @@ std::string wordName(size_t n) {
 }
 
 // The statistical voice needs words: every stretch between pauses becomes words of one
-// syllable each (consonants before a vowel open its syllable), entered into the lexicon, and
-// the whole is spoken at half speed (by default), which stretches the vowels; the pitch is
-// flattened later.
+// syllable each (consonants before a vowel open its syllable; a tie keeps the next syllable in
+// the word), entered into the lexicon with every syllable stressed, and the whole is spoken at
+// half speed (by default), which stretches the vowels; the pitch is flattened later.
 void writeHtsScript(std::ostream& scm, const Phrases& phrases, const fs::path& work, double rate) {
     scm << voiceCommand("slt") << "\n";
     scm << "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" " << rate
         << "))))\n";
     size_t words = 0;
+    using Syllable = std::vector<std::string>;
     for (const auto& [name, carrier] : phrases) {
         std::string text;
-        std::vector<std::string> syllable;
-        std::vector<std::vector<std::string>> run;
+        Syllable syllable;
+        std::vector<std::vector<Syllable>> run; // words of syllables
+        bool tied = false;
         auto closeRun = [&] {
             if (!syllable.empty()) {
                 if (run.empty())
-                    run.push_back(syllable);
+                    run.push_back({syllable});
                 else
-                    run.back().insert(run.back().end(), syllable.begin(), syllable.end());
+                    run.back().back().insert(run.back().back().end(), syllable.begin(),
+                                             syllable.end());
                 syllable.clear();
             }
-            for (const auto& syl : run) {
+            for (const auto& word : run) {
                 const std::string w = wordName(words++);
-                scm << "(lex.add.entry '(\"" << w << "\" nil (((";
-                for (size_t i = 0; i < syl.size(); ++i)
-                    scm << (i ? " " : "") << syl[i];
-                scm << ") 1))))\n";
+                scm << "(lex.add.entry '(\"" << w << "\" nil (";
+                for (const Syllable& syl : word) {
+                    scm << "((";
+                    for (size_t i = 0; i < syl.size(); ++i)
+                        scm << (i ? " " : "") << syl[i];
+                    scm << ") 1)";
+                }
+                scm << ")))\n";
                 text += w + " ";
             }
             if (!run.empty())
                 text += ". ";
             run.clear();
+            tied = false;
         };
         for (const Phone* p : carrier) {
             if (p->kind == 'p') {
                 closeRun();
                 continue;
             }
+            if (p->kind == 't') {
+                tied = !run.empty();
+                continue;
+            }
             syllable.push_back(p->festival);
             if (p->kind == 'v') {
-                run.push_back(syllable);
+                if (tied)
+                    run.back().push_back(syllable);
+                else
+                    run.push_back({syllable});
                 syllable.clear();
+                tied = false;
             }
         }
         closeRun();
@@ -500,6 +541,7 @@ struct Recording {
     int rate = 0;
     std::vector<Piece> pieces;
     std::vector<zelvar::voicetools::FormantFrame> formants;
+    std::set<std::string> tied; // pairs of vowels said in one word (their phonemes, joined)
 };
 
 struct Loop {
@@ -575,6 +617,31 @@ int usage(std::ostream& out, int status) {
 }
 
 } // namespace
+
+// Whether a join of two vowels keeps the voice at the level the singer holds the two: from just
+// before the first vowel's end (what the singer plays of it, with its margin) to the middle of
+// the second, no 5 ms falls more than kVowelJoinFall under the quieter of the two loops, and the
+// 20 ms at either end stand within kVowelJoinFall under and kVowelJoinRise over their own loop.
+bool voiceHeld(const std::vector<Recording>& recordings, const std::map<std::string, Loop>& loops,
+               const Recording& r, const Piece& p, const Piece& q) {
+    const auto loopLevel = [&](const std::string& x) {
+        const auto it = loops.find(x);
+        if (it == loops.end())
+            return -200.0;
+        const Recording& in = recordings[it->second.recording];
+        return zelvar::voicetools::spanLevel(in.samples, in.rate, it->second.start, it->second.end);
+    };
+    using zelvar::voicetools::quietestLevel;
+    using zelvar::voicetools::spanLevel;
+    const double first = loopLevel(p.x), second = loopLevel(q.x);
+    const double from = p.end - kVowelLeadIn - kSegmentMargin, to = (q.start + q.end) / 2;
+    const auto near = [](double level, double loop) {
+        return level >= loop - kVowelJoinFall && level <= loop + kVowelJoinRise;
+    };
+    return quietestLevel(r.samples, r.rate, from, to) >= std::min(first, second) - kVowelJoinFall &&
+           near(spanLevel(r.samples, r.rate, from, from + 0.02), first) &&
+           near(spanLevel(r.samples, r.rate, to - 0.02, to), second);
+}
 
 int main(int argc, char** argv) {
     Options o;
@@ -674,6 +741,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         seconds += static_cast<double>(r.samples.size()) / r.rate;
+        for (size_t i = 1; i + 1 < carrier.size(); ++i)
+            if (carrier[i]->kind == 't')
+                r.tied.insert(spokenAs(carrier[i - 1]->festival).back() +
+                              spokenAs(carrier[i + 1]->festival).front());
         double start = 0.0;
         for (const auto& [phone, end] : segs) {
             const std::vector<std::string> said = spokenAs(phone);
@@ -707,15 +778,22 @@ int main(int argc, char** argv) {
             const Piece& p = r.pieces[i];
             const Piece& q = r.pieces[i + 1];
             const std::string pair = p.x + q.x;
+            // Two vowels of two phones: only where one word says them (a diphthong's halves
+            // share a phone).
+            const bool vowels = isVowel(p.x) && isVowel(q.x) && p.phoneStart != q.phoneStart;
+            if (vowels && (r.tied.count(pair) == 0 || !voiceHeld(recordings, loops, r, p, q)))
+                continue;
             if (p.x != q.x && joined.insert(pair).second) {
                 // A join out of a pause starts just before the sound: from the pause's middle it
-                // would open every word that follows silence with a long gap.
+                // would open every word that follows silence with a long gap. One of two vowels
+                // keeps little of the first, which the singer has held already.
                 const double middle = (p.start + p.end) / 2, to = (q.start + q.end) / 2;
                 const double from =
                     p.x == "#" ? std::max({middle, p.end - kPauseLeadIn,
                                            zelvar::voicetools::soundStart(r.samples, r.rate, middle,
                                                                           p.end, to) -
                                                kPauseLeadIn})
+                    : vowels   ? std::max(middle, p.end - kVowelLeadIn)
                                : middle;
                 const uint32_t a = frame(from), b = frame(to);
                 marks.push_back(ZwavRegion{a, b - a, pair + " /f " + pitch});

@@ -1,6 +1,7 @@
 #include "sound_start.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace zelvar::voicetools {
@@ -37,6 +38,43 @@ double soundStart(const std::vector<float>& samples, int rate, double middle, do
         if (power[j] >= threshold)
             return middle + static_cast<double>(j * win) / rate;
     return to; // the sound begins where the join ends
+}
+
+namespace {
+
+// Mean power of each window of `win` seconds from `from` to `to` (the whole span when win is 0).
+std::vector<double> powers(const std::vector<float>& samples, int rate, double from, double to,
+                           double win) {
+    const auto at = [&](double t) {
+        return static_cast<size_t>(std::clamp(t * rate, 0.0, static_cast<double>(samples.size())));
+    };
+    const size_t a = at(from), b = at(to);
+    const size_t n = win > 0.0 ? static_cast<size_t>(win * rate) : b - a;
+    std::vector<double> out;
+    for (size_t i = a; n > 0 && i + n <= b; i += n) {
+        double e = 0.0;
+        for (size_t k = i; k < i + n; ++k)
+            e += static_cast<double>(samples[k]) * samples[k];
+        out.push_back(e / static_cast<double>(n));
+    }
+    return out;
+}
+
+double decibels(double power) {
+    return 10.0 * std::log10(std::max(power, 1e-20));
+}
+
+} // namespace
+
+double spanLevel(const std::vector<float>& samples, int rate, double from, double to) {
+    const std::vector<double> p = powers(samples, rate, from, to, 0.0);
+    return p.empty() ? -200.0 : decibels(p[0]);
+}
+
+double quietestLevel(const std::vector<float>& samples, int rate, double from, double to) {
+    const std::vector<double> p = powers(samples, rate, from, to, 0.005);
+    return p.empty() ? spanLevel(samples, rate, from, to)
+                     : decibels(*std::min_element(p.begin(), p.end()));
 }
 
 } // namespace zelvar::voicetools

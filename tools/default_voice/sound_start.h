@@ -13,4 +13,10 @@ namespace zelvar::voicetools {
 double soundStart(const std::vector<float>& samples, int rate, double middle, double pauseEnd,
                   double to);
 
+// The level of a span of a recording, in dB of full scale: of the whole span (mean power), or of
+// its quietest 5 ms window. A speaker who stops the voice between two vowels (a glottal stop)
+// falls 20 to 45 dB under them; one who glides from one to the other, a few.
+double spanLevel(const std::vector<float>& samples, int rate, double from, double to);
+double quietestLevel(const std::vector<float>& samples, int rate, double from, double to);
+
 } // namespace zelvar::voicetools
