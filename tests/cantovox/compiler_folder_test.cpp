@@ -150,7 +150,7 @@ TEST(Gen1CompileFolder, RecompileLeavesTheMappedDatabaseWhole) {
     Compiled first, second;
     compile(dir.path(), first);
     ASSERT_EQ(first.result, 0) << first.report.error;
-    const std::string db = (dir / "voice_db.qvrfmt").string();
+    const std::string db = dir / "voice_db.qvrfmt";
     const std::string before = readFileBytes(db);
     struct stat old {};
     ASSERT_EQ(::stat(db.c_str(), &old), 0);

@@ -68,6 +68,7 @@ pid_t spawnVimo(const std::vector<std::string>& args, const ScratchDir& dir) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGBUS);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> all = {kVimo};
@@ -244,9 +245,10 @@ TEST(VimoOutput, OutToAPipeOrADeviceWritesToItNeverReplacesIt) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-// An interrupted speak removes the file it was writing; an earlier file at the target stays.
+// An interrupted speak removes the file it was writing; an earlier file at the target stays. So
+// does one killed by SIGBUS (a mapped voice cut short under it).
 TEST(VimoOutput, AnInterruptedSpeakLeavesNoTemporary) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGBUS}) {
         ScratchDir dir;
         std::string text;
         for (int i = 0; i < 400; ++i)

@@ -161,7 +161,7 @@ TEST(CompileRun, RecompileLeavesTheMappedDatabaseWhole) {
     Compiled first, second;
     compile(dir.path(), first);
     ASSERT_EQ(first.result, 0);
-    const std::string db = (dir / "voice_db.qvrfmt").string();
+    const std::string db = dir / "voice_db.qvrfmt";
     const std::string before = readFileBytes(db);
     struct stat old {};
     ASSERT_EQ(::stat(db.c_str(), &old), 0);

@@ -57,7 +57,8 @@ void installHandler() {
     if (installed)
         return;
     installed = true;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGBUS too: a voice or dictionary cut short under its mapping ends the run with it.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) {
         struct sigaction old {};
         // A signal the caller ignores (nohup) or handles itself stays theirs.
         if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
@@ -319,13 +320,14 @@ bool WavWriter::finish(std::string& error) {
     const int closed = sf_close(file_);
     file_ = nullptr;
     std::string why;
+    const bool direct = target_ >= 0;
     if (tooLong_) {
         error = "the output would pass the 4 GB a WAV file can hold; " + path_ + " is not written";
     } else if (!flushed || closed != 0) {
         error = "writing " + path_ + " failed";
-    } else if (target_ >= 0 && !copyToTarget(why)) {
+    } else if (direct && !copyToTarget(why)) {
         error = "writing " + path_ + " failed: " + why;
-    } else if (target_ < 0 && std::rename(temporary_.c_str(), targetPath_.c_str()) != 0) {
+    } else if (!direct && std::rename(temporary_.c_str(), targetPath_.c_str()) != 0) {
         error = "writing " + path_ + " failed: " + std::strerror(errno);
     } else {
         temporary_.clear();

@@ -24,12 +24,12 @@ public:
 
     // Opens a temporary file beside path for a plain PCM WAV (format 1, as every common reader
     // takes) of 16-bit samples. The temporary is also removed when the program is interrupted
-    // (SIGINT, SIGTERM, SIGHUP) while it is open. A symbolic link is followed: the file it names
-    // is replaced, the link stays. A path that names a character device or a pipe (/dev/null,
-    // /dev/stdout into a pipe, a FIFO with a reader) is never replaced: the WAV is made in an
-    // unnamed temporary file and copied to it whole by finish, since libsndfile writes WAV only
-    // where it can seek back to the header. Folders, block devices, sockets, terminals and FIFOs
-    // that nobody reads are refused.
+    // (SIGINT, SIGTERM, SIGHUP) or killed by SIGBUS while it is open. A symbolic link is followed:
+    // the file it names is replaced, the link stays. A path that names a character device or a pipe
+    // (/dev/null, /dev/stdout into a pipe, a FIFO with a reader) is never replaced: the WAV is made
+    // in an unnamed temporary file and copied to it whole by finish, since libsndfile writes WAV
+    // only where it can seek back to the header. Folders, block devices, sockets, terminals and
+    // FIFOs that nobody reads are refused.
     bool open(const std::string& path, long rate, int channels, std::string& error);
     // Interleaved frames. Samples beyond full scale are clipped (never wrapped round) and counted.
     // False once writing failed or the file would pass the 4 GB a WAV header can count; finish then
