@@ -48,6 +48,49 @@ std::vector<Chunk> chunksOf(const uint8_t* begin, const uint8_t* end) {
     return chunks;
 }
 
+// A chunk's tag as text: printable characters as they are, others in hexadecimal.
+std::string tagText(const uint8_t* tag) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        static const char kHex[] = "0123456789abcdef";
+        if (tag[i] >= 0x20 && tag[i] < 0x7f)
+            text += static_cast<char>(tag[i]);
+        else
+            text += std::string("\\x") + kHex[tag[i] >> 4] + kHex[tag[i] & 15];
+    }
+    return text;
+}
+
+// Why the chunk list of a RIFF WAVE image is not handed to libsndfile, or "" when it may be.
+// libsndfile walks the chunks of whatever it is given, and it reads the body of a second format
+// chunk as further chunks, where a damaged one sends it into a loop that never ends. So every
+// chunk must lie inside the file (the pad byte of the last one may be missing), and the format
+// and sample chunks must be there once each, the fact chunk at most once.
+std::string chunkListProblem(const std::vector<uint8_t>& file) {
+    const uint8_t* p = file.data() + 12;
+    const uint8_t* end = file.data() + file.size();
+    int formats = 0, samples = 0, facts = 0;
+    while (end - p >= 8) {
+        const size_t left = static_cast<size_t>(end - p) - 8;
+        const uint32_t size = le32(p + 4);
+        if (size > left) {
+            return "its \"" + tagText(p) + "\" chunk claims " + std::to_string(size) +
+                   " bytes where the file has " + std::to_string(left) + " left";
+        }
+        formats += isTag(p, "fmt ");
+        samples += isTag(p, "data");
+        facts += isTag(p, "fact");
+        p += 8 + size + std::min<size_t>(size & 1, left - size);
+    }
+    if (formats != 1)
+        return formats == 0 ? "it has no format chunk" : "it has more than one format chunk";
+    if (samples != 1)
+        return samples == 0 ? "it has no sample chunk" : "it has more than one sample chunk";
+    if (facts > 1)
+        return "it has more than one fact chunk";
+    return "";
+}
+
 // The file as libsndfile sees it: the RIFF WAVE header with only the format, fact and sample
 // chunks. libsndfile also parses the other chunks, and some damaged LIST chunks send it into a
 // loop that never ends; the regions are read by readRecordingRegions instead.
@@ -220,6 +263,10 @@ bool loadRecording(const std::string& path, Recording& out, std::string& error) 
     }
     if (!readRecordingRegions(bytes, out.regions, error)) {
         error = "recording " + path + ": " + error;
+        return false;
+    }
+    if (const std::string problem = chunkListProblem(bytes); !problem.empty()) {
+        error = "recording " + path + " is damaged: " + problem;
         return false;
     }
     bytes = audioChunksOnly(bytes);

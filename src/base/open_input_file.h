@@ -2,6 +2,7 @@
 // (property lists) opens files the same way as everything above it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace zelvar {
@@ -13,5 +14,10 @@ namespace zelvar {
 // on a terminal or /dev/zero, which the caller then reads with a limit). Returns a descriptor in
 // blocking mode, close-on-exec, or -1 with why set ("is a FIFO, not a file", "No such file...").
 int openInputFile(const std::string& path, std::string& why, bool allowDevices = false);
+
+// The whole of the regular file at path in bytes, opened with openInputFile; false with why set
+// when it cannot be opened or read, or holds more than limit bytes (bytes is then empty).
+bool readInputFile(const std::string& path, std::string& bytes, std::string& why,
+                   size_t limit = size_t(1) << 30);
 
 } // namespace zelvar

@@ -102,6 +102,45 @@ int createFileBeside(const std::string& path, std::string& temporary) {
     return fd;
 }
 
+bool replaceFile(const std::string& path, const void* bytes, size_t n, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+        return false;
+    }
+    std::string temporary;
+    const int fd = createFileBeside(path, temporary);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const char* from = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::write(fd, from + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += static_cast<size_t>(put);
+    }
+    bool ok = done == n;
+    if (!ok)
+        why = std::strerror(errno);
+    // A failing close (a full disk seen only then) is a failed write too.
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
 unsigned char* binFileInternalize(const std::string& path, unsigned long& size,
                                   unsigned long& slack) {
     size = 0;

@@ -1,5 +1,7 @@
 #include "phonetics/dict_reader.h"
 
+#include <unistd.h>
+
 #include <sstream>
 
 #include "base/path_utils.h"
@@ -29,6 +31,32 @@ std::unique_ptr<DictReader> makeReader(const std::string& path) {
         return std::make_unique<chaSenCpp>();
     }
     return nullptr;
+}
+
+std::string dictionaryProblem(const std::string& path) {
+    switch (dictReaderKindForPath(path)) {
+    case DictReaderKind::English:
+        return dictionaryFileProblem(path);
+    case DictReaderKind::Japanese: {
+        auto reader = std::make_unique<chaSenCpp>();
+        if (reader->open(path))
+            return "";
+        return reader->openError().empty() ? "cannot be read" : reader->openError();
+    }
+    case DictReaderKind::French: {
+        FrDict reader;
+        if (reader.open(path))
+            return "";
+        std::string why = "cannot be read";
+        const int fd = openInputFile(path, why);
+        if (fd >= 0) {
+            ::close(fd);
+            why = "cannot be read";
+        }
+        return why;
+    }
+    }
+    return "";
 }
 
 void UTF8ToStringVec(const char* text, std::vector<std::string>& lines) {

@@ -31,6 +31,10 @@ DictReaderKind dictReaderKindForPath(const std::string& path);
 // Creates the reader for the path, unopened.
 std::unique_ptr<DictReader> makeReader(const std::string& path);
 
+// Why the reader the path asks for cannot open it ("the .lex file is empty", "is a folder, not a
+// file"), or "" when it opens.
+std::string dictionaryProblem(const std::string& path);
+
 // Appends the lines of a NUL-terminated text: LF, CR and CR LF end a line, a last line without
 // terminator counts, a final terminator adds no empty line. A null text appends nothing.
 void UTF8ToStringVec(const char* text, std::vector<std::string>& lines);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -45,6 +46,7 @@ TEST(Gen1Labels, PhonemeSymbolsInBothSyntaxes) {
         {"e*12x", true, true, code("e"), 12, 4},
         {"e*", true, true, code("e"), 0, 2},
         {"a~_h*2", true, true, code("a"), 26, 6},
+        {"a*999999999*999999999*999999999~", true, true, code("a"), INT32_MAX, 32},
         {"a:", true, true, code("a"), 0, 2},
         {"a:\\'=_0", true, true, code("a"), 0, 7},
         {"a_?\\", true, true, code("a"), 0, 4},

@@ -276,6 +276,97 @@ TEST(RecordingLender, ADamagedListChunkDoesNotStallTheDecoder) {
     EXPECT_FALSE(error.empty());
 }
 
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> chunk(const char* tag, uint32_t claimed, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out(tag, tag + 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(claimed >> shift));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// libsndfile reads the body of a second format chunk as more chunks, and a damaged LIST chunk
+// hidden there sent it into a loop that never ended (it hangs on the first file below even when
+// handed the file itself). Such chunk lists are refused before libsndfile sees them.
+TEST(RecordingLender, DamagedChunkListsAreRefusedBeforeDecoding) {
+    ScratchDir dir;
+    std::vector<uint8_t> damagedList = readBytes(ZV_SOURCE_DIR "/fuzz/corpus/recording_fuzz/"
+                                                               "second_format_chunk.zwav");
+    ASSERT_EQ(damagedList.size(), 268u);
+    // The second format chunk's body: the damaged LIST chunk, a data chunk follows.
+    damagedList = std::vector<uint8_t>(damagedList.begin() + 44, damagedList.begin() + 102);
+    const std::vector<uint8_t> fmt = {1, 0, 1, 0, 0x80, 0x3e, 0, 0, 0, 0x7d, 0, 0, 2, 0, 16, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    } cases[] = {
+        {"the file found by fuzzing: a second format chunk claiming more than the file",
+         readBytes(ZV_SOURCE_DIR "/fuzz/corpus/recording_fuzz/second_format_chunk.zwav"),
+         "claims 4294963200 bytes"},
+        {"a second format chunk of the right size",
+         WaveBuilder(16000, 1, ramp(10))
+             .raw(chunk("fmt ", static_cast<uint32_t>(damagedList.size()), damagedList))
+             .bytes(),
+         "more than one format chunk"},
+        {"a sample chunk cut short",
+         WaveBuilder(16000, 1, ramp(10)).raw(chunk("data", 40, {1, 2})).bytes(),
+         "\"data\" chunk claims 40 bytes where the file has 2 left"},
+        {"two sample chunks", WaveBuilder(16000, 1, ramp(10)).raw(chunk("data", 2, {1, 2})).bytes(),
+         "more than one sample chunk"},
+        {"no sample chunk",
+         [&] {
+             std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 28, 0, 0, 0, 'W', 'A', 'V', 'E'};
+             const std::vector<uint8_t> c = chunk("fmt ", 16, fmt);
+             b.insert(b.end(), c.begin(), c.end());
+             return b;
+         }(),
+         "no sample chunk"},
+        {"two fact chunks",
+         WaveBuilder(16000, 1, ramp(10))
+             .raw(chunk("fact", 4, {10, 0, 0, 0}))
+             .raw(chunk("fact", 4, {10, 0, 0, 0}))
+             .bytes(),
+         "more than one fact chunk"},
+        {"a chunk tag that is not text",
+         WaveBuilder(16000, 1, ramp(10)).raw(chunk("\x01xy\xff", 9, {})).bytes(),
+         "\"\\x01xy\\xff\" chunk claims 9 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("damaged.zwav");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        Recording r;
+        std::string error;
+        EXPECT_FALSE(loadRecording(path, r, error));
+        EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+}
+
+// What the check leaves alone: a last chunk without its pad byte, one fact chunk, chunks of
+// other kinds before and after the audio.
+TEST(RecordingLender, SoundChunkListsStillDecode) {
+    ScratchDir dir;
+    const std::string path = WaveBuilder(16000, 1, ramp(10))
+                                 .raw(chunk("fact", 4, {10, 0, 0, 0}))
+                                 .cues({{1, 2, "a", 4}})
+                                 .raw(chunk("junk", 3, {1, 2, 3}))
+                                 .write(dir.file("sound.zwav"));
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(loadRecording(path, r, error)) << error;
+    EXPECT_EQ(r.samples.size(), 10u);
+    ASSERT_EQ(r.regions.size(), 1u);
+    EXPECT_STREQ(r.regions[0].label, "a");
+}
+
 // A recording made by another program decodes the same way.
 TEST(RecordingLender, DecodesAFileMadeBySox) {
     ScratchDir dir;

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +70,7 @@ pid_t spawnVimo(const std::vector<std::string>& args, const ScratchDir& dir) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGBUS);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> all = {kVimo};
@@ -242,9 +245,35 @@ TEST(VimoOutput, SingSaysWhatItCouldNotDo) {
     EXPECT_NE(pythonWave(dir.file("sung.wav")), "");
 }
 
-// An interrupted speak removes the file it was writing; an earlier file at the target stays.
+// --out onto what is not a regular file: a pipe behind /dev/stdout gets the WAV, a device node
+// keeps being one (a copy of /dev/null takes the file, one of /dev/full fails the run).
+TEST(VimoOutput, OutToAPipeOrADeviceWritesToItNeverReplacesIt) {
+    ScratchDir dir;
+    const std::string piped = dir.file("piped.wav");
+    ASSERT_EQ(
+        std::system((kVimo + " speak --out /dev/stdout 'Hello there.' | cat > " + piped).c_str()),
+        0);
+    EXPECT_EQ(pythonWave(piped).substr(0, 10), "1 2 48000 ");
+
+    if (::mknod(dir.file("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+        ::mknod(dir.file("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+        GTEST_SKIP() << "device nodes can be made by root only";
+    struct stat st {};
+    const VimoRun null = vimo({"speak", "--out", dir.file("null"), "Hello there."});
+    EXPECT_EQ(null.status, 0) << null.err;
+    ASSERT_EQ(::lstat(dir.file("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    const VimoRun full = vimo({"speak", "--out", dir.file("full"), "Hello there."});
+    EXPECT_NE(full.status, 0);
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+    ASSERT_EQ(::lstat(dir.file("full").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// An interrupted speak removes the file it was writing; an earlier file at the target stays. So
+// does one killed by SIGBUS (a mapped voice cut short under it).
 TEST(VimoOutput, AnInterruptedSpeakLeavesNoTemporary) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGBUS}) {
         ScratchDir dir;
         std::string text;
         for (int i = 0; i < 400; ++i)

@@ -2,15 +2,21 @@
 // libsndfile writes from the same floats with clipping on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -129,6 +135,81 @@ TEST(WavWriter, CountsWhatWentPastFullScale) {
     EXPECT_EQ(writer.clippedSamples(), 3u);
     EXPECT_EQ(writer.peak(), 2.25f);
     EXPECT_EQ(writer.frames(), quiet.size() + 11);
+}
+
+// Writes a short tone to path; finish's answer, its error in error.
+bool writeTone(const std::string& path, std::string& error) {
+    std::vector<float> tone(30000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+    WavWriter writer;
+    return writer.open(path, 16000, 1, error) && writer.write(tone.data(), tone.size()) &&
+           writer.finish(error);
+}
+
+bool isCharDevice(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A target that is a device, a pipe or a link is never replaced by the file: devices and pipes
+// get the WAV written to them (libsndfile writes WAV only where it can seek, so it is made aside
+// and copied), a link keeps pointing where it did. What cannot take a WAV is refused.
+TEST(WavWriter, DevicesAndPipesAreWrittenToNeverReplaced) {
+    ScratchDir dir;
+    std::string error;
+    ASSERT_TRUE(writeTone(dir.file("tone.wav"), error)) << error;
+    const std::string tone = readAll(dir.file("tone.wav"));
+    ASSERT_GT(tone.size(), 60000u);
+
+    // Copies of /dev/null and /dev/full (only root may make them).
+    if (::mknod(dir.file("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 &&
+        ::mknod(dir.file("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+        EXPECT_TRUE(writeTone(dir.file("null"), error)) << error;
+        EXPECT_TRUE(isCharDevice(dir.file("null")));
+        EXPECT_FALSE(writeTone(dir.file("full"), error));
+        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+        EXPECT_TRUE(isCharDevice(dir.file("full")));
+    }
+
+    // A FIFO with a reader gets the whole file, byte for byte.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    std::string received;
+    std::thread drain([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<size_t>(n));
+    });
+    EXPECT_TRUE(writeTone(fifo, error)) << error;
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(received, tone);
+
+    // A FIFO that nothing reads would stall the run: refused at once.
+    EXPECT_FALSE(writeTone(fifo, error));
+    EXPECT_NE(error.find("is a FIFO that nothing reads"), std::string::npos) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    EXPECT_FALSE(writeTone(dir.file(""), error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+
+    // A link to a file: the file gets the WAV, the link stays, no temporary is left.
+    std::ofstream(dir.file("earlier.wav")) << "earlier";
+    ASSERT_EQ(::symlink(dir.file("earlier.wav").c_str(), dir.file("link.wav").c_str()), 0);
+    ASSERT_TRUE(writeTone(dir.file("link.wav"), error)) << error;
+    ASSERT_EQ(::lstat(dir.file("link.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readAll(dir.file("earlier.wav")), tone);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file("")))
+        ++entries;
+    EXPECT_EQ(entries, ::access(dir.file("null").c_str(), F_OK) == 0 ? 6u : 4u);
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // them (trie units, records) is met by lookups, which leave it out and never read out of bounds
 // (this suite also runs under AddressSanitizer).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "mini_dictionary.h"
+#include "phonetics/dict_reader.h"
 #include "tests/support/file_bytes.h"
 
 namespace japanese_test {
@@ -269,18 +272,48 @@ TEST(JapaneseCorruptDictionary, KeyLengthsLongerThanTheTextAreIgnored) {
     fs::remove_all(dir);
 }
 
-TEST(JapaneseCorruptDictionary, EmptyTrieFindsNothing) {
-    const fs::path dir = scratchDir("empty");
-    const std::string path = writeMiniDictionary(dir);
-    writeAll(dir / "chadic.da", "");
-    auto r = std::make_unique<chaSenCpp>();
-    ASSERT_TRUE(r->open(path)) << r->openError();
-    // Without keys every run is an unknown word, read by its own kana.
-    EXPECT_EQ(narrow(r->reading(wide("東京にテスト"))), "東京にテスト");
-    zelvar::PhonemeSyllables s;
-    r->parseLine("テスト", s, nullptr, nullptr);
-    EXPECT_EQ(describe(s), "t e | s M | t o");
-    fs::remove_all(dir);
+// An empty file is no dictionary without words (kanji would lose their readings without a
+// word), and a file cut by one byte is named with its cause, by the reader and by the syllables
+// command.
+TEST(JapaneseCorruptDictionary, EmptyOrCutFilesAreRefusedWithTheirCause) {
+    struct Case {
+        const char* file;
+        size_t cut; // bytes taken off the end; 0: all of them
+        const char* why;
+    } cases[] = {
+        {"chadic.da", 0, "the .da file is empty"},
+        {"chadic.lex", 0, "the .lex file is empty"},
+        {"chadic.dat", 0, "the .dat file is empty"},
+        {"chadic.da", 1, "the .da file is truncated"},
+        {"chadic.lex", 1, "the .lex file is truncated"},
+        {"chadic.dat", 1, "the .dat file is truncated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " less " + std::to_string(c.cut));
+        const fs::path dir = scratchDir("cut");
+        const std::string path = writeMiniDictionary(dir);
+        std::string bytes = readFileBytes(dir / c.file);
+        bytes.resize(c.cut == 0 ? 0 : bytes.size() - c.cut);
+        writeAll(dir / c.file, bytes);
+        auto r = std::make_unique<chaSenCpp>();
+        EXPECT_FALSE(r->open(path));
+        EXPECT_EQ(r->openError(), c.why);
+        EXPECT_EQ(zelvar::dictionaryProblem(path), c.why);
+
+        const std::string command =
+            std::string(ZV_BUILD_DIR) + "/bin/syllables " + path + " 東京 2>&1";
+        std::string output;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[1024];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_NE(output.find("cannot read dictionary " + path + ": " + c.why), std::string::npos)
+            << output;
+        fs::remove_all(dir);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // it loads, and pronunciations of whole sentences against MeCab's (same dictionary data, an
 // independent analyser). Skipped when the package is not installed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -366,6 +367,48 @@ TEST(IpadicConvert, UsageAndBadInput) {
     // A folder without Debian's files: a clear error, nothing converted.
     EXPECT_EQ(runTool("--dic " + dir.string() + " " + (dir / "out").string(), out), 1);
     EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+    // A FIFO among the text files is refused at once, not waited on.
+    fs::create_directories(dir / "text");
+    ASSERT_EQ(::mkfifo((dir / "text" / "grammar.cha").c_str(), 0600), 0);
+    EXPECT_EQ(runTool("--dic " + dir.string() + " --text " + (dir / "text").string() + " " +
+                          (dir / "out").string(),
+                      out),
+              1);
+    EXPECT_NE(out.find("grammar.cha: is a FIFO, not a file"), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
+// Each file is written anew and renamed over the old one, so a reader that has the old one
+// mapped keeps it whole. The grammar files are written first (and the run then stops at the
+// missing compiled dictionary); the compiled dictionary's files go through the same writer.
+TEST(IpadicConvert, ReplacesFilesAReaderHasMapped) {
+#ifdef ZV_IPADIC_SOURCE
+    const fs::path source = ZV_IPADIC_SOURCE;
+#else
+    const fs::path source;
+#endif
+    if (source.empty() || !fs::exists(source / "grammar.cha"))
+        GTEST_SKIP() << "no Debian ipadic (package ipadic)";
+    const fs::path dir = scratchDir("convert_mapped");
+    fs::create_directories(dir / "out");
+    const fs::path grammar = dir / "out" / "grammar.cha";
+    const std::string before(100000, 'x');
+    std::ofstream(grammar, std::ios::binary) << before;
+    zelvar::MappedImage old;
+    ASSERT_TRUE(old.map(grammar.string(), false));
+    struct stat was {};
+    ASSERT_EQ(::stat(grammar.c_str(), &was), 0);
+    std::string out;
+    EXPECT_EQ(runTool("--dic " + dir.string() + " --text " + source.string() + " " +
+                          (dir / "out").string(),
+                      out),
+              1);
+    EXPECT_NE(out.find("re-encoded"), std::string::npos) << out;
+    EXPECT_EQ(std::string(old.data(), old.size()), before);
+    struct stat now {};
+    ASSERT_EQ(::stat(grammar.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, was.st_ino);
+    EXPECT_LT(now.st_size, was.st_size);
     fs::remove_all(dir);
 }
 

@@ -41,17 +41,38 @@ TEST(LyrebindJapanese, LyricReachesThePhonemeTable) {
           "0.0000 s  note-on 60 1", "0.5000 s  cc 1203 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
-    // A dictionary set that does not open is the module's dictionary error, named in one line.
+    // A dictionary set that does not open is the module's dictionary error, named in one line
+    // with its cause.
     fs::remove(dir / "matrix.cha");
     std::ostringstream out2, err2;
     EXPECT_NE(zelvar::engine::runVimo({"lyrebind", modulePath(), dictionary,
                                        (dir / "lyrics.txt").string(), (dir / "notes.txt").string()},
                                       out2, err2),
               0);
-    EXPECT_NE(err2.str().find("(status 11): dictionary " + dictionary +
-                              ": not a dictionary the module reads"),
+    EXPECT_NE(err2.str().find("(status 11): dictionary " + dictionary + ": cannot open " +
+                              (dir / "matrix.cha").string()),
               std::string::npos)
         << err2.str();
+    fs::remove_all(dir);
+}
+
+// An empty record file is refused, not read as a dictionary without words: vimo sing says so and
+// why (only bracketed phonemes can sing then).
+TEST(LyrebindJapanese, SingNamesWhyTheDictionaryIsRefused) {
+    const fs::path dir = scratchDir("sing_empty_lex");
+    const std::string dictionary = writeMiniDictionary(dir);
+    std::ofstream(dir / "chadic.lex", std::ios::trunc).flush();
+    std::ofstream(dir / "notes.txt") << "0.0 on 60\n0.4 off 60\n";
+    std::ostringstream out, err;
+    // No voice: the run ends at the singer, after the sequencer has said what it could not do.
+    zelvar::engine::runVimo({"sing", "--dict", dictionary, "--voice",
+                             (dir / "no_voice.qvrfmt").string(), "--text", "東京", "--out",
+                             (dir / "sung.wav").string(), (dir / "notes.txt").string()},
+                            out, err);
+    EXPECT_NE(err.str().find("cannot read the dictionary " + dictionary +
+                             " (the .lex file is empty); only bracketed phonetic lyrics will sing"),
+              std::string::npos)
+        << err.str();
     fs::remove_all(dir);
 }
 

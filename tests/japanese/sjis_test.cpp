@@ -2,9 +2,14 @@
 // literals.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "phonetics/ja/cha_literals.h"
@@ -218,7 +223,6 @@ TEST_F(ShiftJis, Utf8AndLiterals) {
     EXPECT_EQ(euc.literal(3).converted, "\xB4\xF0\xCB\xDC\xB7\xC1");
 }
 
-
 // The direct look-ups give what a search of the pair tables gives, for every 16-bit value and
 // beyond it (values without a pair come back unchanged).
 TEST_F(ShiftJis, LookupsAgreeWithASearchOfThePairs) {
@@ -242,14 +246,39 @@ TEST_F(ShiftJis, LookupsAgreeWithASearchOfThePairs) {
     int differences = 0;
     for (int v = 0; v <= 0xFFFF; ++v) {
         differences += convert_sjis_to_unicode_char(v) != search(sjis_conv_table, true, v);
-        differences +=
-            lits->convert_unicode_to_sjis_char(v) != search(byUnicode.data(), false, v);
+        differences += lits->convert_unicode_to_sjis_char(v) != search(byUnicode.data(), false, v);
     }
     EXPECT_EQ(differences, 0);
     for (int v : {-1, 0x10000, 0x1F600}) {
         EXPECT_EQ(convert_sjis_to_unicode_char(v), v);
         EXPECT_EQ(lits->convert_unicode_to_sjis_char(v), v);
     }
+}
+
+// Runs a command of the build with standard error joined to its output; the exit status.
+int runBuilt(const std::string& arguments, std::string& output) {
+    FILE* pipe = ::popen((std::string(ZV_BUILD_DIR) + "/bin/" + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    output.clear();
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The table maker reads its charmap the way every outside file is read: a FIFO is refused at
+// once instead of waiting for a writer that never comes.
+TEST(SjisTableTool, RefusesAFifoAtOnce) {
+    const std::string fifo = ::testing::TempDir() + "zv_sjis_charmap_fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string output;
+    EXPECT_EQ(runBuilt("sjis_table " + fifo + " " + fifo + ".inc", output), 1);
+    EXPECT_NE(output.find("cannot read " + fifo + ": is a FIFO, not a file"), std::string::npos)
+        << output;
+    ::unlink(fifo.c_str());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 namespace acme {
@@ -98,7 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
                    SegmentKey(key("e"), key("f"))},
                   1,
                   1},
-        LabelCase{"a~*2 /f 220 /u ab /", {key("a", 10)}, {}, 0, 1}));
+        LabelCase{"a~*2 /f 220 /u ab /", {key("a", 10)}, {}, 0, 1},
+        // Alternate numbers too large to add up stop at the largest one.
+        LabelCase{"a*999999999*999999999*999999999",
+                  {key("a", INT32_MAX)},
+                  {SegmentKey(key("a", INT32_MAX), key("a", INT32_MAX))},
+                  1,
+                  0},
+        LabelCase{"a*999999999*999999999*999999999~b",
+                  {},
+                  {SegmentKey(key("a", INT32_MAX), key("b"))},
+                  1,
+                  0}));
 
 TEST(XsampaLabelDetails, FormantsContextsAndAliasSources) {
     Scan s;

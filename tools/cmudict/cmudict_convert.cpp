@@ -10,8 +10,11 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "base/open_input_file.h"
 
 namespace {
 
@@ -129,11 +132,12 @@ int main(int argc, char** argv) {
         std::cerr << "usage: cmudict_convert INPUT OUTPUT\n";
         return 1;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cerr << "cmudict_convert: cannot open " << argv[1] << "\n";
+    std::string text, why;
+    if (!zelvar::readInputFile(argv[1], text, why)) {
+        std::cerr << "cmudict_convert: cannot read " << argv[1] << ": " << why << "\n";
         return 1;
     }
+    std::istringstream in(text);
     std::vector<std::pair<std::string, std::string>> entries; // word, line
     std::set<std::string> seen;
     std::string line;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/open_input_file.h"
+
 namespace zelvar::voicetools {
 
 namespace {
@@ -25,9 +27,12 @@ constexpr double kWeight[3] = {1.0, 1.0, 0.5};
 } // namespace
 
 bool readFormantTable(const std::string& path, std::vector<FormantFrame>& track) {
-    std::ifstream in(path);
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why))
+        return false;
+    std::istringstream in(text);
     std::string line;
-    if (!in || !std::getline(in, line))
+    if (!std::getline(in, line))
         return false;
     while (std::getline(in, line)) {
         std::istringstream l(line);

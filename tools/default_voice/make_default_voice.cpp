@@ -12,6 +12,7 @@
 #include "sound_start.h"
 #include "zwav_writer.h"
 
+#include "base/open_input_file.h"
 #include "phonetics/phoneme.h"
 #include "singer/phoneme_tables.h"
 
@@ -323,9 +324,10 @@ bool runFestival(const std::string& script, const std::string& logPath, std::str
 
 // Segment names and end times from Festival's own utterance (utt.save.segs).
 bool readSegments(const std::string& path, std::vector<std::pair<std::string, double>>& segs) {
-    std::ifstream in(path);
-    if (!in)
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why))
         return false;
+    std::istringstream in(text);
     std::string line;
     bool body = false;
     while (std::getline(in, line)) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/whole_file.h"
 #include "tools/dictfr/dictfr_text.h"
 
 namespace fs = std::filesystem;
@@ -48,14 +49,13 @@ struct Options {
     unsigned jobs = 0;
 };
 
+// Says why on standard error when the file cannot be read.
 bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return static_cast<bool>(in) || in.eof();
+    std::string why;
+    if (zelvar::readInputFile(path, text, why))
+        return true;
+    std::fprintf(stderr, "dictfr_make: %s: %s\n", path.c_str(), why.c_str());
+    return false;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

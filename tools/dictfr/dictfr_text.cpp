@@ -1,10 +1,10 @@
 #include "tools/dictfr/dictfr_text.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "base/whole_file.h"
 #include "phonetics/fr_dict.h"
 #include "phonetics/phoneme.h"
 
@@ -371,17 +371,16 @@ void sortEntries(std::vector<Entry>& entries) {
 }
 
 bool writeDictfr(const std::string& path, const std::vector<Entry>& entries) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    std::string text;
     for (const Entry& e : entries) {
-        out << e.word << ',' << e.type;
+        text += e.word + ',' + e.type;
         if (e.hasPron)
-            out << ',' << e.pron;
-        out << '\n';
+            text += ',' + e.pron;
+        text += '\n';
     }
-    out.flush();
-    return static_cast<bool>(out);
+    // A new file renamed over the old one, so a reader of the old one keeps it whole.
+    std::string why;
+    return replaceFile(path, text.data(), text.size(), why);
 }
 
 } // namespace zelvar::dictfr

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/open_input_file.h"
 #include "tools/frlts/fr_skeleton.h"
 
 namespace frlts {
@@ -82,12 +83,11 @@ bool parseGivenCodes(std::string_view text, std::map<std::string, std::vector<Gi
 
 bool loadGivenCodes(const std::string& path, std::map<std::string, std::vector<GivenCode>>& out,
                     std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
     return parseGivenCodes(text, out, error);
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/open_input_file.h"
 #include "lts/fr_lts.h"
 
 namespace frlts {
@@ -167,12 +168,11 @@ bool FrSkeleton::parse(std::string_view text, const std::vector<ltsSeparator>& s
 
 bool FrSkeleton::load(const std::string& path, const std::vector<ltsSeparator>& separators,
                       std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
     return parse(text, separators, error);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/open_input_file.h"
 #include "lts/fr_lts.h"
 #include "phonetics/fr_dict_lts_stats.h"
 #include "phonetics/fr_dict_lts_sync.h"
@@ -211,12 +212,11 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(dict, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "frlts_train: cannot read %s\n", dict.c_str());
+    std::string bytes, why;
+    if (!zelvar::readInputFile(dict, bytes, why)) {
+        std::fprintf(stderr, "frlts_train: cannot read %s: %s\n", dict.c_str(), why.c_str());
         return 1;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<zelvar::dictfr::Entry> entries;
     std::string error;
     if (!zelvar::dictfr::parseDictfr(bytes, entries, error)) {

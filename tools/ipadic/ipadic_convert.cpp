@@ -17,13 +17,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/whole_file.h"
 #include "phonetics/ja/cha_literals.h"
 
 namespace {
@@ -38,17 +38,23 @@ const char* const kUsage =
     "  --text DIR  folder of grammar.cha, cforms.cha, table.cha, matrix.cha (default: --dic)\n";
 
 bool readFile(const fs::path& path, std::vector<char>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes, why;
+    if (!zelvar::readInputFile(path.string(), bytes, why)) {
+        std::cerr << "ipadic_convert: " << path.string() << ": " << why << "\n";
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    }
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
+// A new file renamed over the old one: a reader that has the old dictionary mapped keeps it.
 bool writeFile(const fs::path& path, const void* data, size_t n) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-    return static_cast<bool>(out);
+    std::string why;
+    if (!zelvar::replaceFile(path.string(), data, n, why)) {
+        std::cerr << "ipadic_convert: " << path.string() << ": " << why << "\n";
+        return false;
+    }
+    return true;
 }
 
 template <class T> T load(const std::vector<char>& v, size_t at) {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/open_input_file.h"
+
 namespace ltstool {
 namespace {
 
@@ -99,14 +101,12 @@ bool ClassRules::parse(std::string_view text, std::string& error) {
 }
 
 bool ClassRules::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!parse(text.str(), error)) {
+    if (!parse(text, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/open_input_file.h"
+
 namespace ltstool {
 
 void readPronouncingDict(std::istream& in, std::vector<DictEntry>& out, DictStats& stats) {
@@ -52,11 +54,12 @@ void readPronouncingDict(std::istream& in, std::vector<DictEntry>& out, DictStat
 
 bool loadPronouncingDict(const std::string& path, std::vector<DictEntry>& out, DictStats& stats,
                          std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = "cannot read " + path;
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
+    std::istringstream f(text);
     readPronouncingDict(f, out, stats);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/open_input_file.h"
+
 namespace ltstool {
 namespace {
 
@@ -160,14 +162,12 @@ bool Skeleton::parse(std::string_view text, std::string& error) {
 }
 
 bool Skeleton::load(const std::string& path, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = "cannot read " + path;
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return parse(ss.str(), error);
+    return parse(text, error);
 }
 
 int Skeleton::reach(const Window& w) const {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/open_input_file.h"
+
 namespace m68k::vectors {
 
 namespace {
@@ -152,17 +154,12 @@ bool parse(const uint8_t* data, size_t size, std::vector<Case>& cases, std::stri
 }
 
 bool readFile(const std::string& path, std::vector<Case>& cases, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    std::string text, why;
+    if (!zelvar::readInputFile(path, text, why)) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     return parse(bytes.data(), bytes.size(), cases, error);
 }
 

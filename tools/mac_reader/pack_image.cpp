@@ -3,11 +3,10 @@
 // and the container again as a C++ source for the module.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/whole_file.h"
 #include "talker/mac/crypt_file.h"
 #include "talker/mac/macintalk_emulator.h"
 
@@ -52,12 +51,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mac_reader_pack PROGRAM.bin IMAGE.m68 IMAGE.cpp\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    std::vector<uint8_t> flat((std::istreambuf_iterator<char>(in)), {});
-    if (!in.eof() && in.fail()) {
-        std::fprintf(stderr, "%s: cannot read\n", argv[1]);
+    std::string program, why;
+    if (!zelvar::readInputFile(argv[1], program, why)) {
+        std::fprintf(stderr, "mac_reader_pack: cannot read %s: %s\n", argv[1], why.c_str());
         return 1;
     }
+    const std::vector<uint8_t> flat(program.begin(), program.end());
     const uint32_t base = MacintalkEmulator::kWindow1Start;
     std::vector<uint8_t> payload(MacintalkEmulator::kImageSize, 0);
     auto copyWindow = [&](uint32_t start, size_t size, size_t at) {
@@ -86,8 +85,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write\n", argv[2]);
         return 1;
     }
-    std::ifstream packed(argv[2], std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(packed)), {});
+    std::string bytes;
+    if (!zelvar::readInputFile(argv[2], bytes, why)) {
+        std::fprintf(stderr, "mac_reader_pack: cannot read %s: %s\n", argv[2], why.c_str());
+        return 1;
+    }
     std::FILE* f = std::fopen(argv[3], "w");
     if (f == nullptr) {
         std::perror(argv[3]);
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
                     "#include \"talker/mac/macintalk_emulator.h\"\n"
                     "namespace {\nconst uint8_t kImage[] = {\n");
     for (size_t i = 0; i < bytes.size(); ++i)
-        std::fprintf(f, "%u,%s", bytes[i], i % 24 == 23 ? "\n" : "");
+        std::fprintf(f, "%u,%s", static_cast<uint8_t>(bytes[i]), i % 24 == 23 ? "\n" : "");
     std::fprintf(f, "};\n}\nconst uint8_t* acme::macintalkReaderImage(size_t& size) {\n"
                     "    size = sizeof(kImage);\n    return kImage;\n}\n");
     return std::fclose(f) == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 // Unicode Consortium's Shift_JIS table, instead of glibc's FULLWIDTH REVERSE SOLIDUS.
 //
 // usage: sjis_table [CHARMAP.gz] OUTPUT
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "base/open_input_file.h"
 
 namespace {
 
@@ -65,9 +68,15 @@ int main(int argc, char** argv) {
     }
     const char* input = argc == 3 ? argv[1] : "/usr/share/i18n/charmaps/SHIFT_JIS.gz";
     const char* output = argv[argc - 1];
-    gzFile in = gzopen(input, "rb");
+    std::string why;
+    const int fd = zelvar::openInputFile(input, why);
+    gzFile in = fd < 0 ? nullptr : gzdopen(fd, "rb");
     if (in == nullptr) {
-        std::cerr << "sjis_table: cannot read " << input << "\n";
+        if (fd >= 0) {
+            why = "cannot be read";
+            ::close(fd);
+        }
+        std::cerr << "sjis_table: cannot read " << input << ": " << why << "\n";
         return 1;
     }
     std::vector<Pair> pairs;

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
         english->keepStress = prosody;
     if (!reader->open(path)) {
         std::cerr << "syllables: cannot read dictionary " << path << ": "
-                  << zelvar::dictionaryFileProblem(path) << "\n";
+                  << zelvar::dictionaryProblem(path) << "\n";
         return 1;
     }
     size_t lineNumber = 0;

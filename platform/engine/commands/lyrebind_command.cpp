@@ -143,10 +143,7 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     const std::string init = paths[1] + (keyMapped ? "|1" : "");
     const int32_t status = plugin->initialize(init.c_str());
     if (status != 1) {
-        // Only the English reader's text form can be checked line by line here.
-        std::string why = dictReaderKindForPath(paths[1]) == DictReaderKind::English
-                              ? dictionaryFileProblem(paths[1])
-                              : std::string();
+        std::string why = dictionaryProblem(paths[1]);
         if (why.empty())
             why = "not a dictionary the module reads";
         return ctx.fail("module " + paths[0] + " did not initialise (status " +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/whole_file.h"
+#include "phonetics/dict_reader.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/command_files.h"
@@ -154,10 +155,12 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     const std::string init = dict + (parsed.has("--key-mapped") ? "|1" : "");
     const int32_t seqStatus = sequencer->initialize(init.c_str());
     // Said whatever the flags: words of the lyrics will not sing.
-    if (seqStatus == 11)
+    if (seqStatus == 11) {
+        const std::string why = dictionaryProblem(dict);
         ctx.err << "vimo: sing: cannot read the dictionary " << dict
+                << (why.empty() ? "" : " (" + why + ")")
                 << "; only bracketed phonetic lyrics will sing\n";
-    else if (seqStatus != 1)
+    } else if (seqStatus != 1)
         return ctx.fail("sing: the sequencer refused its start (status " +
                         std::to_string(seqStatus) + ")");
     if (!sequencer->setDSPInfo(sdk::DSPInfo::make(static_cast<double>(rate), blockFrames), error) ||

@@ -1,5 +1,7 @@
 #include "platform/engine/commands/wav_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -54,7 +57,8 @@ void installHandler() {
     if (installed)
         return;
     installed = true;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGBUS too: a voice or dictionary cut short under its mapping ends the run with it.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) {
         struct sigaction old {};
         // A signal the caller ignores (nohup) or handles itself stays theirs.
         if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
@@ -85,6 +89,68 @@ void forget(int slot) {
         gUsed[slot].store(false);
 }
 
+// Opens for writing a target that exists and is not a regular file, or says why it is not
+// written to; -1 then.
+int openTarget(const std::string& path, const struct stat& st, std::string& why) {
+    if (S_ISDIR(st.st_mode)) {
+        why = "it is a folder";
+        return -1;
+    }
+    if (S_ISBLK(st.st_mode)) {
+        why = "it is a block device; a WAV file is not written onto a disk";
+        return -1;
+    }
+    if (S_ISSOCK(st.st_mode)) {
+        why = "it is a socket";
+        return -1;
+    }
+    // Non-blocking, so that a FIFO nobody reads is refused instead of stalling the run.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        why = errno == ENXIO && S_ISFIFO(st.st_mode) ? "it is a FIFO that nothing reads"
+                                                     : std::strerror(errno);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::isatty(fd))
+        why = "it is a terminal; a WAV file is not written to it";
+    else if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        why = std::strerror(errno);
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// An unnamed file in the temporary folder: nothing is left behind whatever ends the program.
+int unnamedFile() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string dir = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // File systems without unnamed files: a named one, removed at once.
+    std::string name = dir + "/vimo-wav.XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
+}
+
+// What a symbolic link at path names, so the file is replaced and the link stays; path itself
+// when it is no link or names no path (a pipe behind /dev/stdout).
+std::string followLinks(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 } // namespace
 
 WavWriter::~WavWriter() {
@@ -95,6 +161,11 @@ void WavWriter::discard() {
     if (file_ != nullptr)
         sf_close(file_);
     file_ = nullptr;
+    for (int* fd : {&target_, &spool_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
@@ -106,17 +177,34 @@ bool WavWriter::open(const std::string& path, long rate, int channels, std::stri
     discard();
     path_ = path;
     channels_ = channels;
-    const int fd = createFileBeside(path, temporary_);
+    const std::string target = followLinks(path);
+    struct stat st {};
+    int fd = -1;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::string why;
+        target_ = openTarget(target, st, why);
+        if (target_ < 0) {
+            error = "cannot write " + path + ": " + why;
+            return false;
+        }
+        fd = spool_ = unnamedFile();
+    } else {
+        fd = createFileBeside(target, temporary_);
+        if (fd >= 0)
+            slot_ = remember(temporary_);
+    }
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
+        discard();
         return false;
     }
-    slot_ = remember(temporary_);
+    targetPath_ = target;
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate);
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    // The unnamed file stays open after libsndfile is done with it, to be copied.
+    file_ = sf_open_fd(fd, SFM_WRITE, &info, spool_ < 0 ? SF_TRUE : SF_FALSE);
     if (file_ == nullptr) {
         error = "cannot write " + path + ": " + sf_strerror(nullptr);
         discard();
@@ -231,10 +319,16 @@ bool WavWriter::finish(std::string& error) {
     const bool flushed = flush();
     const int closed = sf_close(file_);
     file_ = nullptr;
+    std::string why;
+    const bool direct = target_ >= 0;
     if (tooLong_) {
         error = "the output would pass the 4 GB a WAV file can hold; " + path_ + " is not written";
-    } else if (!flushed || closed != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    } else if (!flushed || closed != 0) {
         error = "writing " + path_ + " failed";
+    } else if (direct && !copyToTarget(why)) {
+        error = "writing " + path_ + " failed: " + why;
+    } else if (!direct && std::rename(temporary_.c_str(), targetPath_.c_str()) != 0) {
+        error = "writing " + path_ + " failed: " + std::strerror(errno);
     } else {
         temporary_.clear();
         forget(slot_);
@@ -243,6 +337,45 @@ bool WavWriter::finish(std::string& error) {
     }
     discard();
     return false;
+}
+
+bool WavWriter::copyToTarget(std::string& why) {
+    if (::lseek(spool_, 0, SEEK_SET) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(spool_, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                ::write(target_, chunk.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                why = put < 0 ? std::strerror(errno) : "nothing more could be written";
+                return false;
+            }
+            done += put;
+        }
+    }
+    const int closed = ::close(target_);
+    target_ = -1;
+    if (closed != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    ::close(spool_);
+    spool_ = -1;
+    return true;
 }
 
 std::string WavWriter::clipReport() const {

@@ -24,13 +24,19 @@ public:
 
     // Opens a temporary file beside path for a plain PCM WAV (format 1, as every common reader
     // takes) of 16-bit samples. The temporary is also removed when the program is interrupted
-    // (SIGINT, SIGTERM, SIGHUP) while it is open.
+    // (SIGINT, SIGTERM, SIGHUP) or killed by SIGBUS while it is open. A symbolic link is followed:
+    // the file it names is replaced, the link stays. A path that names a character device or a pipe
+    // (/dev/null, /dev/stdout into a pipe, a FIFO with a reader) is never replaced: the WAV is made
+    // in an unnamed temporary file and copied to it whole by finish, since libsndfile writes WAV
+    // only where it can seek back to the header. Folders, block devices, sockets, terminals and
+    // FIFOs that nobody reads are refused.
     bool open(const std::string& path, long rate, int channels, std::string& error);
     // Interleaved frames. Samples beyond full scale are clipped (never wrapped round) and counted.
     // False once writing failed or the file would pass the 4 GB a WAV header can count; finish then
     // says why.
     bool write(const float* samples, size_t frames);
-    // Writes what is buffered, closes and renames the file over path.
+    // Writes what is buffered, closes and renames the file over path (or copies it to the device
+    // or pipe).
     bool finish(std::string& error);
 
     // False once a write failed.
@@ -51,9 +57,11 @@ private:
     static float convert(const float* from, short* to, size_t n);
     bool flush();
     void discard();
+    bool copyToTarget(std::string& why);
 
     SNDFILE* file_ = nullptr;
-    std::string path_, temporary_;
+    std::string path_, targetPath_, temporary_;
+    int target_ = -1, spool_ = -1; // a device or pipe written to, and the unnamed file for it
     int channels_ = 1;
     int slot_ = -1; // the interrupt handler's record of the temporary
     std::vector<short> buffer_;

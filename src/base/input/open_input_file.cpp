@@ -39,4 +39,38 @@ int openInputFile(const std::string& path, std::string& why, bool allowDevices) 
     return fd;
 }
 
+bool readInputFile(const std::string& path, std::string& bytes, std::string& why, size_t limit) {
+    bytes.clear();
+    const int fd = openInputFile(path, why);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= limit)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (static_cast<size_t>(got) > limit - bytes.size()) {
+            why = "is larger than " + std::to_string(limit) + " bytes";
+            ok = false;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
 } // namespace zelvar

@@ -493,6 +493,20 @@ bool chaSenCpp::cha_read_matrix(FILE* f) {
     return true;
 }
 
+namespace {
+
+// ": " and why the file cannot be opened, or "" when it can (it was then the reading that failed).
+std::string unreadable(const std::string& path) {
+    std::string why;
+    const int fd = openInputFile(path, why);
+    if (fd < 0)
+        return ": " + why;
+    ::close(fd);
+    return "";
+}
+
+} // namespace
+
 bool chaSenCpp::cha_read_dadic(const std::string& path) {
     if (!dics.empty())
         return true;
@@ -501,11 +515,11 @@ bool chaSenCpp::cha_read_dadic(const std::string& path) {
     // Mapped, not read: a lookup touches a few pages of each image. The structure is checked
     // on copies of the images' ends.
     if (!d.da_image.map(path, false, kEdgeBytes))
-        return fail("cannot read " + path);
+        return fail("cannot read " + path + unreadable(path));
     if (!d.lex.map(stem + ".lex", false, kEdgeBytes))
-        return fail("cannot read " + stem + ".lex");
+        return fail("cannot read " + stem + ".lex" + unreadable(stem + ".lex"));
     if (!d.dat.map(stem + ".dat", false, kEdgeBytes))
-        return fail("cannot read " + stem + ".dat");
+        return fail("cannot read " + stem + ".dat" + unreadable(stem + ".dat"));
     if (!validateDictionary(d))
         return false;
     dics.push_back(std::move(d));
@@ -530,6 +544,15 @@ bool chaSenCpp::validateDictionary(darts_t& d) {
         return x;
     };
 
+    // An empty image is no dictionary of no words but a file lost or cut to nothing: kanji
+    // would lose their readings without a word.
+    if (d.da_image.empty())
+        return fail("the .da file is empty");
+    if (lexSize == 0)
+        return fail("the .lex file is empty");
+    if (datSize == 0)
+        return fail("the .dat file is empty");
+
     // A record's four texts end inside the image exactly when its header ends at or before the
     // fourth NUL from the image's end (looked for in the image itself only when the last
     // texts are longer than the copy of its end).
@@ -553,25 +576,21 @@ bool chaSenCpp::validateDictionary(darts_t& d) {
     // loses them.
     if (lexSize % 4 != 0)
         return fail("the .lex file is truncated");
-    if (lexSize > 0) {
-        if (lexSize < static_cast<size_t>(kLexHeaderSize + kLexRecordSize))
-            return fail("the .lex file is truncated");
-        const int keyLength = static_cast<int16_t>(edge(d.lex, 0, 2));
-        const int count = static_cast<int16_t>(edge(d.lex, 2, 2));
-        if (keyLength <= 0 || count <= 0)
-            return fail("the .lex file is corrupt");
-        if (kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize > lexSize)
-            return fail("the .lex file is truncated");
-        const int32_t lastText = static_cast<int32_t>(edge(d.lex, lexSize - kLexRecordSize + 8, 4));
-        if (lastText < 0 || static_cast<size_t>(lastText) + kDatHeaderSize > datSize)
-            return fail("a record of the .lex file points past the .dat file");
-        if (static_cast<size_t>(lastText) + kDatHeaderSize > d.textsEnd)
-            return fail("the .dat file is truncated");
-    }
+    if (lexSize < static_cast<size_t>(kLexHeaderSize + kLexRecordSize))
+        return fail("the .lex file is truncated");
+    const int keyLength = static_cast<int16_t>(edge(d.lex, 0, 2));
+    const int count = static_cast<int16_t>(edge(d.lex, 2, 2));
+    if (keyLength <= 0 || count <= 0)
+        return fail("the .lex file is corrupt");
+    if (kLexHeaderSize + static_cast<size_t>(count) * kLexRecordSize > lexSize)
+        return fail("the .lex file is truncated");
+    const int32_t lastText = static_cast<int32_t>(edge(d.lex, lexSize - kLexRecordSize + 8, 4));
+    if (lastText < 0 || static_cast<size_t>(lastText) + kDatHeaderSize > datSize)
+        return fail("a record of the .lex file points past the .dat file");
+    if (static_cast<size_t>(lastText) + kDatHeaderSize > d.textsEnd)
+        return fail("the .dat file is truncated");
 
     d.units = 0;
-    if (d.da_image.empty())
-        return true;
     constexpr size_t kUnit = 8; // int32 base, uint32 check
     if (d.da_image.size() % kUnit != 0)
         return fail("the .da file is truncated");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace acme {
@@ -59,8 +60,9 @@ bool parseXsampaPhoneme(const char*& text, PhonemeKey& key) {
             ++s;
         }
     }
-    int alt = 0;
-    for (bool took = true; took;) {
+    // Absurd sums stop at the largest number instead of overflowing.
+    int64_t alt = 0;
+    for (bool took = true; took; alt = std::min<int64_t>(alt, INT32_MAX)) {
         took = false;
         if (*s == '~') {
             alt += 8;
@@ -96,7 +98,7 @@ bool parseXsampaPhoneme(const char*& text, PhonemeKey& key) {
             took = true;
         }
     }
-    key = PhonemeKey(zelvar::makePhonemeCode(symbol), alt);
+    key = PhonemeKey(zelvar::makePhonemeCode(symbol), static_cast<int32_t>(alt));
     text = s;
     return true;
 }

@@ -1,7 +1,9 @@
 // The MacinTalk reader passes: text preparation, the cut, the result walk with its bounds, the
 // image loading and its failures, and whole conversions with the reader program of this build.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -431,3 +433,32 @@ TEST(MacintalkReaderProgram, EveryLineOfAPassageEndsAtTheSuccessAddress) {
 #endif
 
 } // namespace
+
+namespace {
+
+// Runs a command of the build with standard error joined to its output; the exit status.
+int runBuilt(const std::string& arguments, std::string& output) {
+    FILE* pipe = ::popen((std::string(ZV_BUILD_DIR) + "/bin/" + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    output.clear();
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// The image packer reads its program the way every outside file is read: a folder is refused
+// with a message, not an uncaught exception.
+TEST(MacReaderPack, RefusesAFolder) {
+    const std::string folder = ::testing::TempDir();
+    std::string output;
+    EXPECT_EQ(runBuilt("mac_reader_pack " + folder + " " + folder + "zv_image.m68 " + folder +
+                           "zv_image.cpp",
+                       output),
+              1);
+    EXPECT_NE(output.find("is a folder, not a file"), std::string::npos) << output;
+}
