@@ -88,7 +88,7 @@ double SpectralSegmentCv2::getDiphoneLength() const {
 }
 
 void SpectralSegmentCv2::start(const ContextKey& key, float pitch, const SpectralAnalysisCv2* v,
-                               bool first, bool forcedLoop) {
+                               bool first, bool forcedLoop, zelvar::RandomStream& random) {
     voice = v;
     segment = PlayableSegmenttCv2{};
     if (v != nullptr)
@@ -122,7 +122,7 @@ void SpectralSegmentCv2::start(const ContextKey& key, float pitch, const Spectra
     elapsed = 0.0;
     fadeOutAmount = 1.0;
     if (segment.current.labelFlags[0])
-        randomStart = zelvar::PUrand();
+        randomStart = random.urand();
     if (!segment.found) {
         position = randomStart;
         looping = 1;
@@ -246,8 +246,8 @@ bool noiseFree(int harmonics, float slope, float offset, int limit, float above)
 
 ZV_VECTOR_CLONES
 void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float slope,
-                                           float offset, int limit, float /*above*/,
-                                           float gain) const {
+                                           float offset, int limit, float /*above*/, float gain,
+                                           zelvar::RandomStream& random) const {
     if (noiseFree(harmonics, slope, offset, limit, 1.0f)) {
         for (int k = 0; k <= harmonics; ++k) {
             const float omega = std::clamp(0.2f * static_cast<float>(k) + offset, 0.0f, 1.0f);
@@ -257,7 +257,7 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
         }
         return;
     }
-    NoiseDraws draws;
+    NoiseDraws draws(random);
     float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], beta[NoiseDraws::kRun],
         omega[NoiseDraws::kRun];
     for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
@@ -282,7 +282,8 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
 
 ZV_VECTOR_CLONES
 void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float slope, float offset,
-                                         int limit, float above, float gain) const {
+                                         int limit, float above, float gain,
+                                         zelvar::RandomStream& random) const {
     if (noiseFree(harmonics, slope, offset, limit, above)) {
         for (int k = 0; k <= harmonics; ++k) {
             spectrum[k] = gain;
@@ -291,7 +292,7 @@ void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float s
         }
         return;
     }
-    NoiseDraws draws;
+    NoiseDraws draws(random);
     float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], beta[NoiseDraws::kRun];
     for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
         const int n = std::min(NoiseDraws::kRun, harmonics + 1 - k0);
@@ -314,7 +315,7 @@ void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float s
 void SpectralSegmentCv2::mixSpectrumOut(const SFormants& target, int n, float* scratchA,
                                         float* scratchB, float outputFrequency, float noiseSlope,
                                         float noiseLevel, float brightness, float* out,
-                                        float* ladder) {
+                                        float* ladder, zelvar::RandomStream& random) {
     const int h = n / 2;
     if (voice == nullptr) {
         std::fill(out, out + n, 0.0f);
@@ -404,9 +405,9 @@ void SpectralSegmentCv2::mixSpectrumOut(const SFormants& target, int n, float* s
     }
     const float gain = (1.0f - c * c) * (1.0f - offset) * (1.0f - offset) + c * c;
     if (mode < 2)
-        calcNoiseSmoothed(noise, h, slope, offset, limit, above, gain);
+        calcNoiseSmoothed(noise, h, slope, offset, limit, above, gain, random);
     else
-        calcNoiseDirect(noise, h, slope, offset, limit, above, gain);
+        calcNoiseDirect(noise, h, slope, offset, limit, above, gain, random);
     FFTToolsCv2::complexMulTarget(noise, h, out);
 
     if (segment.current.labelFlags[2]) {

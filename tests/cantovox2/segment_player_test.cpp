@@ -57,8 +57,8 @@ void play(const PlayerRun& r) {
         voice.generateSpectrumEq();
     acme::SpectralSegmentCv2 made;
     Segment ref;
-    zelvar::Psrand(7);
-    made.start(r.key, 230.0f, &voice, r.first, r.forcedLoop);
+    zelvar::RandomStream random(7);
+    made.start(r.key, 230.0f, &voice, r.first, r.forcedLoop, random);
     zelvar::Psrand(7);
     ref.start(r.key, 230.0f, &voice, r.first, r.forcedLoop);
     ASSERT_EQ(made.segment.found, ref.seg.found);
@@ -91,9 +91,9 @@ void play(const PlayerRun& r) {
         if (r.noise >= 0.0f)
             target.noise = r.noise;
         const float outputHz = 180.0f + 200.0f * static_cast<float>(0.5 + 0.5 * std::sin(0.13 * step));
-        zelvar::Psrand(100u + static_cast<unsigned>(step));
+        random.seed(100u + static_cast<unsigned>(step));
         made.mixSpectrumOut(target, kN, a1.data(), b1.data(), outputHz, r.noiseSlope, r.noiseLevel,
-                            r.brightness, outMade.data(), ladderMade);
+                            r.brightness, outMade.data(), ladderMade, random);
         zelvar::Psrand(100u + static_cast<unsigned>(step));
         ref.mixSpectrumOut(target, a2.data(), b2.data(), outputHz, r.noiseSlope, r.noiseLevel,
                            r.brightness, outRef.data(), ladderRef);
