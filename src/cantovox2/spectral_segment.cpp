@@ -236,7 +236,9 @@ namespace {
 
 // True when no harmonic of the noise spectrum takes a random part: the blend is 0 below the
 // noise limit and the limit lies past the last harmonic (or blends nothing above it). The draws
-// would then only be multiplied by 0, so they are not made.
+// would then only be multiplied by 0, so the harmonics are not worked through; the draws are
+// still taken, two per harmonic, because the voice's sequence decides what every later draw (a
+// random loop start, the next period's noise) gives.
 bool noiseFree(int harmonics, float slope, float offset, int limit, float above) {
     const float steepest = std::max(offset, slope * static_cast<float>(harmonics) + offset);
     return steepest <= 0.0f && (limit > harmonics || above == 0.0f);
@@ -249,6 +251,7 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
                                            float offset, int limit, float /*above*/, float gain,
                                            zelvar::RandomStream& random) const {
     if (noiseFree(harmonics, slope, offset, limit, 1.0f)) {
+        random.skip(2 * (harmonics + 1));
         for (int k = 0; k <= harmonics; ++k) {
             const float omega = std::clamp(0.2f * static_cast<float>(k) + offset, 0.0f, 1.0f);
             spectrum[k] += (gain - spectrum[k]) * omega;
@@ -285,6 +288,7 @@ void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float s
                                          int limit, float above, float gain,
                                          zelvar::RandomStream& random) const {
     if (noiseFree(harmonics, slope, offset, limit, above)) {
+        random.skip(2 * (harmonics + 1));
         for (int k = 0; k <= harmonics; ++k) {
             spectrum[k] = gain;
             if (k > 0 && k < harmonics)

@@ -64,7 +64,8 @@ struct SpectralSegmentCv2 {
                         float outputFrequency, float noiseSlope, float noiseLevel, float brightness,
                         float* out, float* ladder, zelvar::RandomStream& random);
 
-    // The noise spectrum of one period into a caller's buffer, smoothed or direct rule.
+    // The noise spectrum of one period into a caller's buffer, smoothed or direct rule. Both
+    // take two draws per harmonic 0 to `harmonics`, whatever the blend.
     void calcNoiseSmoothed(float* spectrum, int harmonics, float slope, float offset, int limit,
                            float above, float gain, zelvar::RandomStream& random) const;
     void calcNoiseDirect(float* spectrum, int harmonics, float slope, float offset, int limit,

@@ -170,5 +170,37 @@ TEST(SegmentPlayerCv2, SpliceEqualisersAndLpcLadder) {
     play(lpc);
 }
 
+// Every period's noise spectrum takes two draws for each harmonic 0 to 256, also when no
+// harmonic has a random part: the voice's later draws do not depend on the blend.
+TEST(SegmentPlayerCv2, NoiseSpectrumDrawsForEveryHarmonic) {
+    const struct {
+        const char* what;
+        bool direct;
+        float slope, offset, above;
+        int limit;
+    } cases[] = {
+        {"smoothed, no random part", false, 0.0f, 0.0f, 1.0f, 999999999},
+        {"smoothed, rising blend", false, 0.01f, 0.0f, 1.0f, 999999999},
+        {"smoothed, noise above a limit", false, 0.0f, 0.0f, 1.0f, 40},
+        {"direct, no random part", true, 0.0f, 0.0f, 1.0f, 999999999},
+        {"direct, limit with nothing above it", true, 0.0f, 0.0f, 0.0f, 40},
+        {"direct, noise above a limit", true, 0.0f, 0.0f, 0.6f, 40},
+        {"direct, offset", true, 0.0f, 0.5f, 1.0f, 999999999},
+    };
+    acme::SpectralSegmentCv2 segment;
+    for (const auto& c : cases) {
+        std::vector<float> spectrum(kN, 0.5f);
+        zelvar::RandomStream random(11), expected(11);
+        expected.skip(2 * (kH + 1));
+        if (c.direct)
+            segment.calcNoiseDirect(spectrum.data(), kH, c.slope, c.offset, c.limit, c.above, 1.0f,
+                                    random);
+        else
+            segment.calcNoiseSmoothed(spectrum.data(), kH, c.slope, c.offset, c.limit, c.above,
+                                      1.0f, random);
+        EXPECT_EQ(random.next(), expected.next()) << c.what;
+    }
+}
+
 } // namespace
 } // namespace reference
