@@ -13,11 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     // A header may announce up to 64 MiB, which the reader allocates and clears before it
     // inflates; zlib never inflates more than 1032 bytes from one, so a larger announcement
-    // can only fail, and is left out to keep runs fast.
+    // can only fail, and is left out to keep runs fast. Announcements above 64 MiB go on: the
+    // reader refuses them before it allocates.
     if (size >= sizeof(zelvar::QTKF_Header) && std::memcmp(data, "FKTQ", 4) == 0) {
         uint32_t announced;
         std::memcpy(&announced, data + 12, 4);
-        if (announced / 1032 > size)
+        if (announced <= zelvar::kCryptFileMaxSize && announced / 1032 > size)
             return 0;
     }
     // Unscrambled in place: the reader is handed a copy.

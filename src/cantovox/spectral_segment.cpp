@@ -62,8 +62,8 @@ int harmonicCount(float value) {
 
 // True when no bin takes a random part: m is 0 for every bin below the count and no bin lies at
 // or above it with a random part. The draws would then only be multiplied by 0, so the bins are
-// not worked through; the draws are still taken, two per bin, because the shared generator's
-// sequence decides what every later draw (a random loop start, another voice's noise) gives.
+// not worked through; the draws are still taken, two per bin, because the voice's sequence
+// decides what every later draw (a random loop start, the next period's noise) gives.
 bool toneOnly(float c, float d, int count, bool randomAbove) {
     const int below = std::min(count, SpectralSegment::kHarmonics + 1);
     const float steepest = below > 0 ? std::max(c, d * static_cast<float>(below - 1) + c) : 0.0f;
@@ -75,11 +75,12 @@ inline float unitClamp(float v) {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
 
-// The random part of the noise spectrum for every harmonic: the shared draws with their running
+// The random part of the noise spectrum for every harmonic: the voice's draws with their running
 // means (singer/noise_draws.h), a run at a time.
 constexpr int kBins = SpectralSegment::kHarmonics + 1;
-[[gnu::always_inline]] inline void drawDeviations(float* re, float* im) {
-    NoiseDraws draws;
+[[gnu::always_inline]] inline void drawDeviations(float* re, float* im,
+                                                  zelvar::RandomStream& random) {
+    NoiseDraws draws(random);
     for (int k0 = 0; k0 < kBins; k0 += NoiseDraws::kRun)
         draws.next(std::min(NoiseDraws::kRun, kBins - k0), re + k0, im + k0);
 }
@@ -104,8 +105,8 @@ double SpectralSegment::sourceTime() const {
     return g;
 }
 
-void SpectralSegment::start(const ContextKey& context, const SpectralAnalysis* database,
-                            bool first) {
+void SpectralSegment::start(const ContextKey& context, const SpectralAnalysis* database, bool first,
+                            zelvar::RandomStream& random) {
     db = database;
     playable = PlayableSegment{};
     if (db != nullptr)
@@ -125,7 +126,7 @@ void SpectralSegment::start(const ContextKey& context, const SpectralAnalysis* d
     previousLoopEq = nullptr;
     const PhonemeInfo& p = second(playable);
     if (p.randomLoopStart)
-        randomOffset = zelvar::PUrand();
+        randomOffset = random.urand();
     if (!playable.isDiphone) {
         position = randomOffset;
         inLoop = 1;
@@ -252,14 +253,15 @@ void SpectralSegment::follow(const float* target, const float* imag, const float
 }
 
 ZV_VECTOR_CLONES
-void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int count) {
+void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int count,
+                               zelvar::RandomStream& random) {
     const float w = (1.0f - e * e) * (1.0f - c) * (1.0f - c) + e * e;
     if (toneOnly(c, d, count, true)) {
-        smoothToward(a, b, w, count);
+        smoothToward(a, b, w, count, random);
         return;
     }
     float d1[kBins], d2[kBins], target[kBins], imag[kBins], rate[kBins];
-    drawDeviations(d1, d2);
+    drawDeviations(d1, d2, random);
     const int below = std::clamp(count, 0, kBins);
     int i = 0;
     for (; i < below; ++i) {
@@ -277,15 +279,15 @@ void SpectralSegment::getNoise(float a, float b, float c, float d, float e, int 
 }
 
 ZV_VECTOR_CLONES
-void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int count,
-                                float level) {
+void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int count, float level,
+                                zelvar::RandomStream& random) {
     const float w = (1.0f - e * e) * (1.0f - c) * (1.0f - c) + e * e;
     if (toneOnly(c, d, count, level != 0.0f)) {
-        smoothToward(a, b, w, count);
+        smoothToward(a, b, w, count, random);
         return;
     }
     float d1[kBins], d2[kBins], target[kBins], imag[kBins], rate[kBins];
-    drawDeviations(d1, d2);
+    drawDeviations(d1, d2, random);
     const int below = std::clamp(count, 0, kBins);
     int i = 0;
     for (; i < below; ++i) {
@@ -302,8 +304,9 @@ void SpectralSegment::getNoise2(float a, float b, float c, float d, float e, int
     follow(target, imag, rate);
 }
 
-void SpectralSegment::smoothToward(float a, float b, float w, int count) {
-    zelvar::Pskip(2 * (kHarmonics + 1));
+void SpectralSegment::smoothToward(float a, float b, float w, int count,
+                                   zelvar::RandomStream& random) {
+    random.skip(2 * (kHarmonics + 1));
     for (int i = 0; i <= kHarmonics; ++i) {
         const float rate = i < count ? std::clamp(b * static_cast<float>(i) + a, 0.0f, 1.0f) : 1.0f;
         noise[i] += (w - noise[i]) * rate;
@@ -321,13 +324,14 @@ void SpectralSegment::applyExitEq(float* work) const {
     }
 }
 
-void SpectralSegment::noiseShaping(float a, float W, float breathiness, float e) {
+void SpectralSegment::noiseShaping(float a, float W, float breathiness, float e,
+                                   zelvar::RandomStream& random) {
     const float B = 0.2f * breathiness;
     const int c = static_cast<int>(db->lowestNoiseHarmonic);
     switch (db->noiseCalcMode) {
     case 1: {
         const float p = usablePitch(db->getPitch(frameTime(), hint), a);
-        getNoise(0.0f, 0.2f, 0.0f, 0.2f * W + B, e, harmonicCount(3000.0f / p));
+        getNoise(0.0f, 0.2f, 0.0f, 0.2f * W + B, e, harmonicCount(3000.0f / p), random);
         break;
     }
     case 2:
@@ -335,18 +339,19 @@ void SpectralSegment::noiseShaping(float a, float W, float breathiness, float e)
         const float limit = db->getNoiseLimit(frameTime(), hint) / a + 1.0f;
         const int count = std::max(c, harmonicCount(limit));
         const float level = db->noiseCalcMode == 2 ? 1.0f : 1.0f - W + e * e * W;
-        getNoise2(0.0f, 0.2f, 0.0f, B, e, count, level);
+        getNoise2(0.0f, 0.2f, 0.0f, B, e, count, level, random);
         break;
     }
     default:
-        getNoise(W, 0.2f, W, B, e, 999999999);
+        getNoise(W, 0.2f, W, B, e, 999999999, random);
         break;
     }
 }
 
 void SpectralSegment::mixSpectrumOut(const SFormants& F, int n, float* scratch, float* work,
                                      float* out, float a, float breathiness, float e,
-                                     float /*unused*/, float* lattice) {
+                                     float /*unused*/, float* lattice,
+                                     zelvar::RandomStream& random) {
     if (db == nullptr) {
         std::fill(out, out + n, 0.0f);
         return;
@@ -416,7 +421,7 @@ void SpectralSegment::mixSpectrumOut(const SFormants& F, int n, float* scratch, 
             out[i] += (scratch[i] - out[i]) * lambda;
     }
 
-    noiseShaping(a, F.noise, breathiness, e);
+    noiseShaping(a, F.noise, breathiness, e, random);
     FFTTools::complexMulTarget(noise, kHarmonics, out);
 
     if (ph.fadeOut) {

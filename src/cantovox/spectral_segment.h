@@ -8,6 +8,7 @@
 // A plain record kept inside an engine-owned rendering session: copied by assignment, never
 // allocating.
 
+#include "base/random.h"
 #include "cantovox/spectral_analysis.h"
 #include "singer/phoneme_keys.h"
 
@@ -44,7 +45,9 @@ struct SpectralSegment {
     alignas(16) float rotation2[kValues];
     alignas(16) float noise[kValues];
 
-    void start(const ContextKey& context, const SpectralAnalysis* database, bool first);
+    // The random loop start and the noise spectra draw from the voice's generator.
+    void start(const ContextKey& context, const SpectralAnalysis* database, bool first,
+               zelvar::RandomStream& random);
     void incrementTime(double seconds);
     double getFader() const;
     double getFormantFade() const;
@@ -58,14 +61,16 @@ struct SpectralSegment {
     // The noise shaping spectrum: per bin a random part blended in by m and followed at a rate
     // (getNoise: the tone fades toward noise below `count`, pure noise above; getNoise2: the same
     // form below `count` and the blend `level` above it).
-    void getNoise(float a, float b, float c, float d, float e, int count);
-    void getNoise2(float a, float b, float c, float d, float e, int count, float level);
+    void getNoise(float a, float b, float c, float d, float e, int count,
+                  zelvar::RandomStream& random);
+    void getNoise2(float a, float b, float c, float d, float e, int count, float level,
+                   zelvar::RandomStream& random);
 
     // One period's spectrum (n = 512 values) for the target formants F at the lookup pitch.
     // `lattice` (33 values) receives the frame's LPC filter when the voice has one.
     void mixSpectrumOut(const SFormants& target, int n, float* scratch, float* work, float* out,
                         float lookupPitch, float breathiness, float noiseGain, float unused,
-                        float* lattice);
+                        float* lattice, zelvar::RandomStream& random);
 
     double getTablePosition() const { return frameTime(); }
     double getTablePosition2() const { return sourceTime(); }
@@ -80,12 +85,13 @@ private:
     // Applies the vowel-exit equalisation to a frame (nothing when it does not apply).
     void applyExitEq(float* work) const;
     // The tone-only form of the noise rules: every bin toward w at its rate (1 from the count
-    // on), no random part; the shared generator still advances by the draws the bins take.
-    void smoothToward(float a, float b, float w, int count);
+    // on), no random part; the voice's generator still advances by the draws the bins take.
+    void smoothToward(float a, float b, float w, int count, zelvar::RandomStream& random);
     // Every bin toward (target, imag) at its rate.
     [[gnu::always_inline]] inline void follow(const float* target, const float* imag,
                                               const float* rate);
-    void noiseShaping(float lookupPitch, float noisiness, float breathiness, float noiseGain);
+    void noiseShaping(float lookupPitch, float noisiness, float breathiness, float noiseGain,
+                      zelvar::RandomStream& random);
 };
 
 static_assert(std::is_trivially_copyable_v<SpectralSegment>,

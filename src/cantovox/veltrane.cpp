@@ -74,14 +74,17 @@ void Veltrane::startSession(RenderingSession* rs, const char* /*text*/) {
         s->timer.streamer.table = table;
     s->timer.rawCodes = 1;
     s->context = ContextKey{};
-    s->current.start(s->context, &db_, true);
+    // The voice draws its random numbers from a generator of its own, started on the seed of
+    // the process-wide one: nothing shared or per-thread is touched while rendering.
+    s->random.seed(zelvar::PsrandSeed());
+    s->current.start(s->context, &db_, true, s->random);
     if (db_.lenghtMode == 1)
         s->timer.capMode = 1;
     s->fadeIn = 0.0f;
     // Eight draws; the first is not used.
-    zelvar::PUrand();
+    s->random.next();
     for (uint32_t& phase : s->ensemblePhases)
-        phase = static_cast<uint32_t>(zelvar::PUrand() * kTwo32);
+        phase = static_cast<uint32_t>(s->random.urand() * kTwo32);
     std::fill(std::begin(s->latticeState), std::end(s->latticeState), 0.0f);
     std::fill(std::begin(s->lattice), std::end(s->lattice), 0.0f);
     s->lattice[0] = 1.0f / 2147483648.0f;

@@ -5,6 +5,7 @@
 // the period crossfade curve, the glottal source spectra, the transforms); each voice keeps its
 // own state inside its rendering session from byte 1,024 on.
 
+#include "base/random.h"
 #include "cantovox/crossfade_table.h"
 #include "cantovox/spectral_analysis.h"
 #include "cantovox/spectral_segment.h"
@@ -77,7 +78,8 @@ struct VeltraneSession {
     float lattice[33] = {}; // [0] excitation gain, then 32 reflection coefficients
     int32_t noiseState = 28;
     float noiseBuffer[256] = {};
-    uint32_t noisePosition = 0; // 9.23 fixed point into noiseBuffer
+    uint32_t noisePosition = 0;  // 9.23 fixed point into noiseBuffer
+    zelvar::RandomStream random; // session start, segment starts and noise spectra draw from it
 };
 
 static_assert(std::is_trivially_copyable_v<VeltraneSession>);

@@ -148,13 +148,14 @@ void Veltrane::generateWaveform(VeltraneSession& s, const VeltraneCCs& cc,
         v *= c;
     const bool lpc = db_.lpcNoise != 0;
     s.current.mixSpectrumOut(F, kValues, s.scratch, s.work, s.spectrum, w * c, cc.breathiness,
-                             cc.noiseGain, 0.0f, lpc ? s.lattice : nullptr);
+                             cc.noiseGain, 0.0f, lpc ? s.lattice : nullptr, s.random);
 
     // 5. The previous segment sounds under the current one while it fades in.
     if (fader < 1.0) {
         float lattice[33];
         s.previous.mixSpectrumOut(F, kValues, s.scratch, s.work, s.previousSpectrum, w * c,
-                                  cc.breathiness, cc.noiseGain, 0.0f, lpc ? lattice : nullptr);
+                                  cc.breathiness, cc.noiseGain, 0.0f, lpc ? lattice : nullptr,
+                                  s.random);
         const float t = static_cast<float>(1.0 - fader);
         if (lpc)
             for (int i = 0; i < 33; ++i)

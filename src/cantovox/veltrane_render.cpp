@@ -147,7 +147,7 @@ void readVeltraneCCs(const float* const* streams, int at, float f, VeltraneCCs& 
 void Veltrane::segmentChange(VeltraneSession& s) const {
     s.previous = s.current;
     s.timer.getContext(s.context);
-    s.current.start(s.context, &db_, s.firstPeriod != 0);
+    s.current.start(s.context, &db_, s.firstPeriod != 0, s.random);
     s.current.previousLoopEq = s.previous.playable.segment.loopEq;
     if (db_.lenghtMode == 1) {
         const double d = std::min(0.08, s.current.getDiphoneLength());

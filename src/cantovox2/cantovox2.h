@@ -4,10 +4,11 @@
 // what initialisation built and every voice shares (read only while rendering); each voice's
 // own state lives in its rendering session from byte 1,024 on.
 
-#include "singer/glottal_source_bank.h"
+#include "base/random.h"
 #include "cantovox2/spectral_segment.h"
 #include "platform/fft/fft_real.h"
 #include "sdk/source_plugin.h"
+#include "singer/glottal_source_bank.h"
 #include "singer/phoneme_timer.h"
 #include "singer/spectral_analysis.h"
 
@@ -74,6 +75,7 @@ struct Cantovox2Session {
     int32_t noiseState = 28;
     float noiseBuffer[256] = {};
     uint32_t noisePosition = 0;
+    zelvar::RandomStream random; // session start, segment starts and noise spectra draw from it
 };
 
 static_assert(std::is_trivially_copyable_v<Cantovox2Session>);

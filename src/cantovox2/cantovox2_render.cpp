@@ -178,12 +178,15 @@ void Cantovox2::startSession(RenderingSession* rs, const char* /*text*/) {
         s->timer.streamer.table = table;
     s->timer.rawCodes = 1;
     s->context = ContextKey{};
-    s->current.start(s->context, 261.62558f, &voice_, true, false);
+    // The voice draws its random numbers from a generator of its own, started on the seed of
+    // the process-wide one: nothing shared or per-thread is touched while rendering.
+    s->random.seed(zelvar::PsrandSeed());
+    s->current.start(s->context, 261.62558f, &voice_, true, false, s->random);
     if (voice_.lenghtMode > 0)
         s->timer.capMode = 1;
     s->fadeIn = 0.0f;
     for (uint32_t& phase : s->ensemblePhases)
-        phase = static_cast<uint32_t>(zelvar::PUrand() * kTwo32);
+        phase = static_cast<uint32_t>(s->random.urand() * kTwo32);
     std::fill(std::begin(s->lattice), std::end(s->lattice), 0.0f);
     std::fill(std::begin(s->ladder), std::end(s->ladder), 0.0f);
     s->ladder[0] = 1.0f / 2147483648.0f;
@@ -197,7 +200,7 @@ void Cantovox2::endSession(RenderingSession* /*session*/) {}
 void Cantovox2::phonemeChange(Cantovox2Session& s, float frequency) {
     s.previous = s.current;
     s.timer.getContext(s.context);
-    s.current.start(s.context, frequency, &voice_, s.firstPeriod != 0, false);
+    s.current.start(s.context, frequency, &voice_, s.firstPeriod != 0, false, s.random);
     if (voice_.lenghtMode == 1) {
         const double cap = std::min(0.08, s.current.getDiphoneLength());
         s.timer.cap = cap;
@@ -221,7 +224,7 @@ void Cantovox2::pitchGroupCheck(Cantovox2Session& s, float frequency) {
         return;
     s.previous = s.current;
     s.timer.getContext(s.context);
-    s.current.start(s.context, frequency, &voice_, false, true);
+    s.current.start(s.context, frequency, &voice_, false, true, s.random);
 }
 
 bool Cantovox2::render(RenderingSession* rs, int32_t frames) {

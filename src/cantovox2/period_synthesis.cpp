@@ -147,7 +147,7 @@ void Cantovox2::generateWaveform(Cantovox2Session& s, const Cantovox2CCs& cc,
     const bool lpc = voice_.lpcNoise != 0;
     s.current.mixSpectrumOut(target, kValues, s.scratchA, s.scratchB, F * m, cc.noiseSlope,
                              cc.noiseLevel, cc.brightness, s.periodSpectrum,
-                             lpc ? s.ladder : nullptr);
+                             lpc ? s.ladder : nullptr, s.random);
 
     // 5. While the current segment fades in, the previous one sounds under it.
     if (a < 1.0) {
@@ -159,7 +159,7 @@ void Cantovox2::generateWaveform(Cantovox2Session& s, const Cantovox2CCs& cc,
         float local[33];
         s.previous.mixSpectrumOut(target2, kValues, s.scratchA, s.scratchB, F * m, cc.noiseSlope,
                                   cc.noiseLevel, cc.brightness, s.previousSpectrum,
-                                  lpc ? local : nullptr);
+                                  lpc ? local : nullptr, s.random);
         if (lpc) {
             const float w = static_cast<float>(1.0 - a);
             for (int i = 0; i < 33; ++i)

@@ -88,7 +88,7 @@ double SpectralSegmentCv2::getDiphoneLength() const {
 }
 
 void SpectralSegmentCv2::start(const ContextKey& key, float pitch, const SpectralAnalysisCv2* v,
-                               bool first, bool forcedLoop) {
+                               bool first, bool forcedLoop, zelvar::RandomStream& random) {
     voice = v;
     segment = PlayableSegmenttCv2{};
     if (v != nullptr)
@@ -122,7 +122,7 @@ void SpectralSegmentCv2::start(const ContextKey& key, float pitch, const Spectra
     elapsed = 0.0;
     fadeOutAmount = 1.0;
     if (segment.current.labelFlags[0])
-        randomStart = zelvar::PUrand();
+        randomStart = random.urand();
     if (!segment.found) {
         position = randomStart;
         looping = 1;
@@ -236,7 +236,9 @@ namespace {
 
 // True when no harmonic of the noise spectrum takes a random part: the blend is 0 below the
 // noise limit and the limit lies past the last harmonic (or blends nothing above it). The draws
-// would then only be multiplied by 0, so they are not made.
+// would then only be multiplied by 0, so the harmonics are not worked through; the draws are
+// still taken, two per harmonic, because the voice's sequence decides what every later draw (a
+// random loop start, the next period's noise) gives.
 bool noiseFree(int harmonics, float slope, float offset, int limit, float above) {
     const float steepest = std::max(offset, slope * static_cast<float>(harmonics) + offset);
     return steepest <= 0.0f && (limit > harmonics || above == 0.0f);
@@ -246,9 +248,10 @@ bool noiseFree(int harmonics, float slope, float offset, int limit, float above)
 
 ZV_VECTOR_CLONES
 void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float slope,
-                                           float offset, int limit, float /*above*/,
-                                           float gain) const {
+                                           float offset, int limit, float /*above*/, float gain,
+                                           zelvar::RandomStream& random) const {
     if (noiseFree(harmonics, slope, offset, limit, 1.0f)) {
+        random.skip(2 * (harmonics + 1));
         for (int k = 0; k <= harmonics; ++k) {
             const float omega = std::clamp(0.2f * static_cast<float>(k) + offset, 0.0f, 1.0f);
             spectrum[k] += (gain - spectrum[k]) * omega;
@@ -257,7 +260,7 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
         }
         return;
     }
-    NoiseDraws draws;
+    NoiseDraws draws(random);
     float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], beta[NoiseDraws::kRun],
         omega[NoiseDraws::kRun];
     for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
@@ -282,8 +285,10 @@ void SpectralSegmentCv2::calcNoiseSmoothed(float* spectrum, int harmonics, float
 
 ZV_VECTOR_CLONES
 void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float slope, float offset,
-                                         int limit, float above, float gain) const {
+                                         int limit, float above, float gain,
+                                         zelvar::RandomStream& random) const {
     if (noiseFree(harmonics, slope, offset, limit, above)) {
+        random.skip(2 * (harmonics + 1));
         for (int k = 0; k <= harmonics; ++k) {
             spectrum[k] = gain;
             if (k > 0 && k < harmonics)
@@ -291,7 +296,7 @@ void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float s
         }
         return;
     }
-    NoiseDraws draws;
+    NoiseDraws draws(random);
     float d1[NoiseDraws::kRun], d2[NoiseDraws::kRun], beta[NoiseDraws::kRun];
     for (int k0 = 0; k0 <= harmonics; k0 += NoiseDraws::kRun) {
         const int n = std::min(NoiseDraws::kRun, harmonics + 1 - k0);
@@ -314,7 +319,7 @@ void SpectralSegmentCv2::calcNoiseDirect(float* spectrum, int harmonics, float s
 void SpectralSegmentCv2::mixSpectrumOut(const SFormants& target, int n, float* scratchA,
                                         float* scratchB, float outputFrequency, float noiseSlope,
                                         float noiseLevel, float brightness, float* out,
-                                        float* ladder) {
+                                        float* ladder, zelvar::RandomStream& random) {
     const int h = n / 2;
     if (voice == nullptr) {
         std::fill(out, out + n, 0.0f);
@@ -404,9 +409,9 @@ void SpectralSegmentCv2::mixSpectrumOut(const SFormants& target, int n, float* s
     }
     const float gain = (1.0f - c * c) * (1.0f - offset) * (1.0f - offset) + c * c;
     if (mode < 2)
-        calcNoiseSmoothed(noise, h, slope, offset, limit, above, gain);
+        calcNoiseSmoothed(noise, h, slope, offset, limit, above, gain, random);
     else
-        calcNoiseDirect(noise, h, slope, offset, limit, above, gain);
+        calcNoiseDirect(noise, h, slope, offset, limit, above, gain, random);
     FFTToolsCv2::complexMulTarget(noise, h, out);
 
     if (segment.current.labelFlags[2]) {

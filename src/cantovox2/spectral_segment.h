@@ -8,6 +8,7 @@
 // A plain record kept inside an engine-owned rendering session: copied by assignment, never
 // allocating.
 
+#include "base/random.h"
 #include "singer/spectral_analysis.h"
 
 #include <cstdint>
@@ -42,8 +43,9 @@ struct SpectralSegmentCv2 {
     alignas(16) float rotation2[kValues];
     alignas(16) float noise[kValues];
 
+    // The random loop start and the noise spectra draw from the voice's generator.
     void start(const ContextKey& key, float pitch, const SpectralAnalysisCv2* v, bool first,
-               bool forcedLoop);
+               bool forcedLoop, zelvar::RandomStream& random);
     void incrementTime(double dt);
     double getFader() const;
     double getFormantFade() const;
@@ -60,13 +62,14 @@ struct SpectralSegmentCv2 {
     void rotatePhases(int n, const float* rotation);
     void mixSpectrumOut(const SFormants& target, int n, float* scratchA, float* scratchB,
                         float outputFrequency, float noiseSlope, float noiseLevel, float brightness,
-                        float* out, float* ladder);
+                        float* out, float* ladder, zelvar::RandomStream& random);
 
-    // The noise spectrum of one period into a caller's buffer, smoothed or direct rule.
+    // The noise spectrum of one period into a caller's buffer, smoothed or direct rule. Both
+    // take two draws per harmonic 0 to `harmonics`, whatever the blend.
     void calcNoiseSmoothed(float* spectrum, int harmonics, float slope, float offset, int limit,
-                           float above, float gain) const;
+                           float above, float gain, zelvar::RandomStream& random) const;
     void calcNoiseDirect(float* spectrum, int harmonics, float slope, float offset, int limit,
-                         float above, float gain) const;
+                         float above, float gain, zelvar::RandomStream& random) const;
 
 private:
     bool hasDiphone() const { return !looping && segment.source != nullptr; }

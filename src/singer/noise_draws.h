@@ -1,7 +1,7 @@
 #pragma once
-// The random part of both singers' noise spectra: per harmonic two draws (real, then imaginary),
-// each less a running mean of the draws of the harmonics before it. Drawn a run of harmonics at
-// a time so the shaping that follows runs as a plain loop over arrays.
+// The random part of both singers' noise spectra: per harmonic two draws (real, then imaginary)
+// from the voice's generator, each less a running mean of the draws of the harmonics before it.
+// Drawn a run of harmonics at a time so the shaping that follows runs as a plain loop over arrays.
 
 #include "base/random.h"
 #include "singer/float4.h"
@@ -16,6 +16,8 @@ class NoiseDraws {
 public:
     static constexpr int kRun = 64; // harmonics a call of next() may give
 
+    explicit NoiseDraws(zelvar::RandomStream& random) : random_(random) {}
+
     // The next n (at most kRun) harmonics' deviations into re[0..n) and im[0..n). Each running
     // mean's step m + (x - 2m) 0.18 is worked as a m + b x (a = 1 - 2 b, b = 0.18): the same
     // recurrence, within float rounding of it. Unrolled over four harmonics, the step from the
@@ -23,7 +25,7 @@ public:
     // wait on each other's rounding one by one.
     [[gnu::always_inline]] void next(int n, float* re, float* im) {
         float x[2 * kRun];
-        zelvar::PBrandfFill(x, 2 * n);
+        random_.brandfFill(x, 2 * n);
         constexpr float b = 0.18f, a = 1.0f - 2.0f * b; // exact: a has 24 bits
         constexpr float a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
         // Lanes 2k and 2k + 1: harmonic k of the four, real then imaginary.
@@ -59,6 +61,7 @@ public:
     }
 
 private:
+    zelvar::RandomStream& random_;
     float m1_ = 0.0f, m2_ = 0.0f;
 };
 

@@ -388,10 +388,10 @@ TEST(VeltraneReference, SegmentPlayerMatchesThePlainReading) {
                 const float pitch = 220.0f, breathiness = 0.4f, noiseGain = 0.8f;
 
                 std::vector<float> production, productionValues;
-                zelvar::Psrand(99);
+                zelvar::RandomStream random(99);
                 {
                     auto seg = std::make_unique<acme::SpectralSegment>();
-                    seg->start(context, &db, first);
+                    seg->start(context, &db, first, random);
                     seg->previousLoopEq = previousLoopEq;
                     std::vector<float> scratch(512), work(512), out(512), lattice(33);
                     for (int i = 0; i < periods; ++i) {
@@ -402,8 +402,8 @@ TEST(VeltraneReference, SegmentPlayerMatchesThePlainReading) {
                         std::copy(F.f, F.f + 4, T.formants);
                         T.noise = F.noisiness;
                         T.given = 1;
-                        seg->mixSpectrumOut(T, 512, scratch.data(), work.data(), out.data(),
-                                            pitch, breathiness, noiseGain, 0.0f, lattice.data());
+                        seg->mixSpectrumOut(T, 512, scratch.data(), work.data(), out.data(), pitch,
+                                            breathiness, noiseGain, 0.0f, lattice.data(), random);
                         production.insert(production.end(), out.begin(), out.end());
                         const acme::SFormants o = seg->getFormantOut();
                         productionValues.insert(

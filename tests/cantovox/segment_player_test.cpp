@@ -17,7 +17,8 @@ using acme::SpectralSegment;
 
 // A diphone from 0.2 to 0.6 s into a loop from 0.6 to 1.2 s, started as a later segment.
 void placeDiphone(SpectralSegment& seg, const SpectralAnalysis& db) {
-    seg.start(acme::ContextKey{}, &db, false);
+    zelvar::RandomStream random;
+    seg.start(acme::ContextKey{}, &db, false, random);
     seg.playable.isDiphone = 1;
     seg.inLoop = 0; // the empty inventory had made it a loop alone
     seg.playable.segment.start = 0.2;
@@ -27,13 +28,15 @@ void placeDiphone(SpectralSegment& seg, const SpectralAnalysis& db) {
     seg.position = 0.1; // well before the loop's crossfade zone
 }
 
-std::vector<float> play(SpectralSegment& seg, float pitch = 200.0f, float noisiness = 0.0f,
-                        float noiseGain = 0.0f) {
+// The noise draws come from a generator started on `seed`.
+std::vector<float> play(SpectralSegment& seg, unsigned long seed = 1, float pitch = 200.0f,
+                        float noisiness = 0.0f, float noiseGain = 0.0f) {
+    zelvar::RandomStream random(seed);
     std::vector<float> out(512), scratch(512), work(512);
     SFormants target = SFormants::neutral();
     target.noise = noisiness;
     seg.mixSpectrumOut(target, 512, scratch.data(), work.data(), out.data(), pitch, 0.0f, noiseGain,
-                       0.0f, nullptr);
+                       0.0f, nullptr, random);
     return out;
 }
 
@@ -97,9 +100,10 @@ TEST(SegmentPlayer, NoiseShapingIsSmoothedBinByBin) {
     for (const Case& c : cases) {
         SpectralAnalysis db;
         SpectralSegment seg;
-        seg.start(acme::ContextKey{}, &db, true);
+        zelvar::RandomStream random;
+        seg.start(acme::ContextKey{}, &db, true, random);
         std::fill(seg.noise, seg.noise + 512, 0.0f);
-        seg.getNoise2(0.0f, 0.2f, c.c, 0.0f, c.e, c.count, 0.0f);
+        seg.getNoise2(0.0f, 0.2f, c.c, 0.0f, c.e, c.count, 0.0f, random);
         EXPECT_NEAR(seg.noise[c.bin], c.expected, 1e-6f)
             << "c " << c.c << " e " << c.e << " count " << c.count << " bin " << c.bin;
         EXPECT_EQ(seg.noise[256 + 1], 0.0f);
@@ -120,8 +124,7 @@ TEST(SegmentPlayer, NoiseLimitKeepsTheToneBelowIt) {
         db.lowestNoiseHarmonic = 4;
         SpectralSegment seg;
         placeDiphone(seg, db);
-        zelvar::Psrand(7);
-        const auto out = play(seg);
+        const auto out = play(seg, 7);
         for (int k = 0; k < c.firstNoisy; ++k)
             EXPECT_EQ(out[static_cast<size_t>(k)], 1.0f) << c.noiseLimit << " bin " << k;
         EXPECT_NE(out[static_cast<size_t>(c.firstNoisy)], 1.0f) << c.noiseLimit;
@@ -146,8 +149,7 @@ TEST(SegmentPlayer, NoiseAboveTheLimitByMode) {
         db.noiseCalcMode = c.mode;
         SpectralSegment seg;
         placeDiphone(seg, db);
-        zelvar::Psrand(3);
-        const auto out = play(seg, 200.0f, c.noisiness, c.gain);
+        const auto out = play(seg, 3, 200.0f, c.noisiness, c.gain);
         bool noise = false;
         for (int k = 6; k < 256; ++k)
             noise = noise || out[256 + static_cast<size_t>(k)] != 0.0f;
@@ -192,8 +194,9 @@ TEST(SegmentPlayer, FirstSegmentStartsWithoutFade) {
     SpectralAnalysis db;
     cantovox_test::fillFlatVoice(db);
     SpectralSegment first, later;
-    first.start(acme::ContextKey{}, &db, true);
-    later.start(acme::ContextKey{}, &db, false);
+    zelvar::RandomStream random;
+    first.start(acme::ContextKey{}, &db, true, random);
+    later.start(acme::ContextKey{}, &db, false, random);
     EXPECT_EQ(first.getFader(), 1.0);
     EXPECT_EQ(later.getFader(), 0.0);
     EXPECT_EQ(later.position, -db.startMargin + later.randomOffset);

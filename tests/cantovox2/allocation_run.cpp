@@ -43,6 +43,9 @@ sdk::HDMIDIEvents events(std::initializer_list<sdk::HDMIDIEvent> list) {
 } // namespace
 
 void expectSingingAllocatesNothing(Singer& singer, const std::string& voicePath) {
+    // As in a host with many libraries, every key the module made lies past each thread's first
+    // block of 32, where a value costs a heap call on the thread's first use.
+    ASSERT_GE(nextThreadKey(), 32u);
     zelvar::engine::BlockStore store;
     fillTable(*store.table());
     zelvar::engine::VoiceRouter router(*singer.instance, 48000.0, 256, store.table());

@@ -10,7 +10,8 @@ namespace singer_test {
 
 // Sings the performance through the singer's loaded module, on a thread that is new (as an
 // engine's audio thread may be), and checks, with gtest expectations, that it made no heap call
-// and played two voices at once. voicePath names the voice in messages.
+// and played two voices at once. The program made 40 thread-specific keys before it loaded the
+// module (tests/support/counting_allocator.h). voicePath names the voice in messages.
 void expectSingingAllocatesNothing(Singer& singer, const std::string& voicePath);
 
 // The default voice's recordings of the performance's vowels (A, i, u, with the consonants

@@ -57,8 +57,8 @@ void play(const PlayerRun& r) {
         voice.generateSpectrumEq();
     acme::SpectralSegmentCv2 made;
     Segment ref;
-    zelvar::Psrand(7);
-    made.start(r.key, 230.0f, &voice, r.first, r.forcedLoop);
+    zelvar::RandomStream random(7);
+    made.start(r.key, 230.0f, &voice, r.first, r.forcedLoop, random);
     zelvar::Psrand(7);
     ref.start(r.key, 230.0f, &voice, r.first, r.forcedLoop);
     ASSERT_EQ(made.segment.found, ref.seg.found);
@@ -91,9 +91,9 @@ void play(const PlayerRun& r) {
         if (r.noise >= 0.0f)
             target.noise = r.noise;
         const float outputHz = 180.0f + 200.0f * static_cast<float>(0.5 + 0.5 * std::sin(0.13 * step));
-        zelvar::Psrand(100u + static_cast<unsigned>(step));
+        random.seed(100u + static_cast<unsigned>(step));
         made.mixSpectrumOut(target, kN, a1.data(), b1.data(), outputHz, r.noiseSlope, r.noiseLevel,
-                            r.brightness, outMade.data(), ladderMade);
+                            r.brightness, outMade.data(), ladderMade, random);
         zelvar::Psrand(100u + static_cast<unsigned>(step));
         ref.mixSpectrumOut(target, a2.data(), b2.data(), outputHz, r.noiseSlope, r.noiseLevel,
                            r.brightness, outRef.data(), ladderRef);
@@ -168,6 +168,38 @@ TEST(SegmentPlayerCv2, SpliceEqualisersAndLpcLadder) {
     PlayerRun lpc{.name = "LPC ladder", .key = context("s", "A")};
     lpc.voice.lpc = true;
     play(lpc);
+}
+
+// Every period's noise spectrum takes two draws for each harmonic 0 to 256, also when no
+// harmonic has a random part: the voice's later draws do not depend on the blend.
+TEST(SegmentPlayerCv2, NoiseSpectrumDrawsForEveryHarmonic) {
+    const struct {
+        const char* what;
+        bool direct;
+        float slope, offset, above;
+        int limit;
+    } cases[] = {
+        {"smoothed, no random part", false, 0.0f, 0.0f, 1.0f, 999999999},
+        {"smoothed, rising blend", false, 0.01f, 0.0f, 1.0f, 999999999},
+        {"smoothed, noise above a limit", false, 0.0f, 0.0f, 1.0f, 40},
+        {"direct, no random part", true, 0.0f, 0.0f, 1.0f, 999999999},
+        {"direct, limit with nothing above it", true, 0.0f, 0.0f, 0.0f, 40},
+        {"direct, noise above a limit", true, 0.0f, 0.0f, 0.6f, 40},
+        {"direct, offset", true, 0.0f, 0.5f, 1.0f, 999999999},
+    };
+    acme::SpectralSegmentCv2 segment;
+    for (const auto& c : cases) {
+        std::vector<float> spectrum(kN, 0.5f);
+        zelvar::RandomStream random(11), expected(11);
+        expected.skip(2 * (kH + 1));
+        if (c.direct)
+            segment.calcNoiseDirect(spectrum.data(), kH, c.slope, c.offset, c.limit, c.above, 1.0f,
+                                    random);
+        else
+            segment.calcNoiseSmoothed(spectrum.data(), kH, c.slope, c.offset, c.limit, c.above,
+                                      1.0f, random);
+        EXPECT_EQ(random.next(), expected.next()) << c.what;
+    }
 }
 
 } // namespace

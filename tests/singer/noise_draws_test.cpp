@@ -18,8 +18,8 @@ struct Deviations {
 
 // Runs of the given lengths, one after the other, from a seeded generator.
 template <class Draw> Deviations drawRuns(const std::vector<int>& runs, Draw draw) {
-    zelvar::Psrand(321);
-    NoiseDraws draws;
+    zelvar::RandomStream random(321);
+    NoiseDraws draws(random);
     Deviations d;
     float re[NoiseDraws::kRun], im[NoiseDraws::kRun];
     for (int n : runs) {
@@ -27,7 +27,7 @@ template <class Draw> Deviations drawRuns(const std::vector<int>& runs, Draw dra
         d.re.insert(d.re.end(), re, re + n);
         d.im.insert(d.im.end(), im, im + n);
     }
-    d.nextDraw = zelvar::PBrandf();
+    d.nextDraw = random.brandf();
     return d;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/counting_allocator.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -59,4 +61,21 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
     *out = block;
     return 0;
 }
+}
+
+// Before the program's own constructors (and so before any module is loaded).
+__attribute__((constructor(101))) static void makeHostThreadKeys() {
+    for (int i = 0; i < kHostThreadKeys; ++i) {
+        pthread_key_t key;
+        if (pthread_key_create(&key, nullptr) != 0)
+            std::abort();
+    }
+}
+
+unsigned nextThreadKey() {
+    pthread_key_t key;
+    if (pthread_key_create(&key, nullptr) != 0)
+        return 0;
+    pthread_key_delete(key);
+    return static_cast<unsigned>(key);
 }

@@ -322,7 +322,6 @@ void Segment::mixSpectrumOut(const SFormants& target, float* A, float* B, float 
     const float g = (1.0f - c * c) * (1.0f - o) * (1.0f - o) + c * c;
     const bool smoothed = mode < 2;
     float beta[kH + 1], omega[kH + 1];
-    bool anyRandom = false;
     for (int h = 0; h <= kH; ++h) {
         beta[h] = clamp01(s * static_cast<float>(h) + o);
         omega[h] = clamp01(0.2f * static_cast<float>(h) + o);
@@ -330,18 +329,13 @@ void Segment::mixSpectrumOut(const SFormants& target, float* A, float* B, float 
             beta[h] = smoothed ? 1.0f : above;
             omega[h] = 1.0f;
         }
-        anyRandom = anyRandom || beta[h] != 0.0f;
     }
-    // Draws that every harmonic multiplies by 0 change nothing and are not made.
+    // Two draws for every harmonic, whatever its blend.
     float m1 = 0.0f, m2 = 0.0f;
     for (int h = 0; h <= kH; ++h) {
-        float x1 = 0.0f, x2 = 0.0f, d1 = 0.0f, d2 = 0.0f;
-        if (anyRandom) {
-            x1 = zelvar::PBrandf();
-            x2 = zelvar::PBrandf();
-            d1 = x1 - m1;
-            d2 = x2 - m2;
-        }
+        const float x1 = zelvar::PBrandf();
+        const float x2 = zelvar::PBrandf();
+        const float d1 = x1 - m1, d2 = x2 - m2;
         const float re = (1.0f - beta[h] + beta[h] * d1) * g;
         const float im = beta[h] * d2 * g;
         if (smoothed) {
