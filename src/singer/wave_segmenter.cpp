@@ -3,6 +3,8 @@
 #include "phonetics/phoneme.h"
 #include "singer/phoneme_tables.h"
 
+#include <atomic>
+
 namespace acme {
 
 namespace {
@@ -11,6 +13,8 @@ using zelvar::ID2xsampa;
 using zelvar::makePhonemeCode;
 
 constexpr int32_t kPause = makePhonemeCode("#");
+
+std::atomic<uint64_t> gLoopRecordsScanned{0};
 
 // Code of the base phoneme of a code (the subtype folded away).
 int32_t baseCode(int32_t code) {
@@ -230,15 +234,21 @@ bool WaveSegmenterCv2::getDiphone(const ContextKey& context, PlayableSegmenttCv2
 const SegmentInfoCv2* WaveSegmenterCv2::findLoopForPitch(PhonemeKey key, int loopFolder) const {
     const SegmentInfoCv2* best = nullptr;
     int bestScore = 0;
+    uint64_t scanned = 0;
     auto range = segments.equal_range(SegmentKey{key, key});
-    for (auto it = range.first; it != range.second; ++it) {
+    for (auto it = range.first; it != range.second; ++it, ++scanned) {
         const int score = it->second.pitchFolderIndex == loopFolder ? 100000 : 0;
         if (best == nullptr || score > bestScore) {
             best = &it->second;
             bestScore = score;
         }
     }
+    gLoopRecordsScanned.fetch_add(scanned, std::memory_order_relaxed);
     return best;
+}
+
+uint64_t WaveSegmenterCv2::loopRecordsScanned() {
+    return gLoopRecordsScanned.load(std::memory_order_relaxed);
 }
 
 bool WaveSegmenterCv2::getLoopForPitch(PhonemeKey key, int loopFolder, SegmentInfoCv2& out) const {

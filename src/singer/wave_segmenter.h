@@ -71,6 +71,9 @@ public:
     bool getLoopForPitch(PhonemeKey key, int loopFolder, SegmentInfoCv2& out) const;
     // The record getLoopForPitch copies out, or null.
     const SegmentInfoCv2* findLoopForPitch(PhonemeKey key, int loopFolder) const;
+    // Loop records findLoopForPitch has looked at in this process: lets a test hold the
+    // equalisation's build to a number that grows with the loops, not with their square.
+    static uint64_t loopRecordsScanned();
     void fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices) const;
     void applySpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices);
 

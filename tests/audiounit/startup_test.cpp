@@ -4,10 +4,36 @@
 #include "platform/aukit/au_component.h"
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <thread>
+
+// The bridge's log stream opens its file through the C library's fopen64 (the C++ library's
+// file streams do). This program's own definition comes first in every lookup, the bridge's
+// included, so it sees each log file the bridge chooses, whether or not the file can be made
+// there, and then hands the call on.
+namespace {
+std::mutex gOpenedLock;
+std::vector<std::string> gOpened; // paths whose file name starts with "BrassoonAU_"
+} // namespace
+
+extern "C" [[gnu::visibility("default")]] FILE* fopen64(const char* path, const char* mode) {
+    using Open = FILE* (*)(const char*, const char*);
+    static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen64"));
+    if (path != nullptr && std::strstr(path, "/BrassoonAU_") != nullptr) {
+        std::lock_guard<std::mutex> hold(gOpenedLock);
+        gOpened.emplace_back(path);
+    }
+    return next(path, mode);
+}
 
 namespace au_test {
 namespace {
+
+std::vector<std::string> logFilesOpened() {
+    std::lock_guard<std::mutex> hold(gOpenedLock);
+    return gOpened;
+}
 
 using Calls = std::vector<std::string>;
 
@@ -178,16 +204,25 @@ TEST_F(BridgeTest, WithoutAnApplicationSupportFolderNoLogIsWritten) {
     std::filesystem::create_directories(home + "/Library");
     std::ofstream(home + "/Library/Application Support") << "not a folder";
     installPreferences();
-    const std::string atRoot = std::string("/BrassoonAU_") + program_invocation_short_name + ".log";
-    std::error_code ec;
-    std::filesystem::remove(atRoot, ec);
+    const size_t before = logFilesOpened().size();
     {
         auto u = openInitialized();
         ASSERT_TRUE(u);
         EXPECT_EQ(u->render(64), noErr);
     }
-    EXPECT_FALSE(std::filesystem::exists(atRoot));
-    EXPECT_FALSE(std::filesystem::exists("/" + std::string(program_invocation_short_name) + ".log"));
+    // Not at the file system's root (the user path left empty) nor anywhere else.
+    EXPECT_EQ(logFilesOpened().size(), before);
+
+    // With the folder, the one log path is the product's folder in it.
+    std::filesystem::remove(home + "/Library/Application Support");
+    {
+        auto u = openInitialized();
+        ASSERT_TRUE(u);
+    }
+    const std::vector<std::string> opened = logFilesOpened();
+    ASSERT_GT(opened.size(), before) << "the log is no longer opened through fopen64";
+    for (size_t i = before; i < opened.size(); ++i)
+        EXPECT_EQ(opened[i], logPath());
 }
 
 TEST_F(BridgeTest, EngineCallingBackWhileTheLastUnitClosesNeverWritesAClosedLog) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace acme {
 namespace {
@@ -138,23 +140,87 @@ TEST(Gen1Labels, SegmentKeysAndContexts) {
 }
 
 // Labels ending in a separator, each in a heap block of exactly its length and terminator, so
-// that the sanitizers see any read past its end.
+// that the sanitizers see any read past its end; and what each one says. A flag is a word: the
+// alias list of "/dcd" starts after it, at "ef". In base-identifier mode "a" is identifier 24
+// ("{"), "x" is no phoneme, and a "." alone is passed over.
+struct LabelCase {
+    const char* label;
+    bool xsampa;
+    bool ok;
+    SegmentKey key;
+    bool diphone;
+    SegmentContextInfo context;
+    std::vector<SegmentKey> aliases; // added to the diphone map, each playing the label's key
+    const char* flags;               // the tags set, in the order u r i p f b
+    double value;                    // after /f
+    bool formants;                   // F1 and F2 given after "%"
+    float noise;
+};
+
+std::string flagsOf(const SegmentTags& t) {
+    std::string s;
+    const std::pair<uint8_t, const char*> flags[] = {{t.u, "u"}, {t.r, "r"}, {t.i, "i"},
+                                                     {t.p, "p"}, {t.f, "f"}, {t.b, "b"}};
+    for (const auto& [set, name] : flags)
+        if (set != 0)
+            s += name;
+    return s;
+}
+
 TEST(Gen1Labels, LabelsEndingInASeparatorAreReadNoFurther) {
-    const char* labels[] = {"ab /f 220 /dcd ef", "ab /f 220 /dcd ef ", "a~*2 /f 220 /u ab /",
-                            "x.abcd+ /r /i %0.7 1.2", "O.t /b /n /p /u /q |"};
-    for (const char* label : labels) {
-        for (bool xsampa : {true, false}) {
-            const size_t n = std::strlen(label);
-            std::unique_ptr<char[]> exact(new char[n + 1]);
-            std::memcpy(exact.get(), label, n + 1);
-            WaveSegmenter segmenter;
-            SegmentKey k;
-            PhonemeInfo info;
-            SegmentTags tags;
-            SegmentContextInfo context;
-            bool diphone = false;
-            segmenter.parseSegmentLabel(exact.get(), k, info, tags, context, diphone, xsampa);
+    const PhonemeKey a = key("a"), b = key("b"), c = key("c"), d = key("d"), t = key("t"),
+                     x = key("x"), O = key("O"), a10 = key("a", 10), ae = key("{"), none(0, 0);
+    const std::vector<SegmentKey> ef = {SegmentKey(key("e"), key("f"))};
+    const bool X = true, ids = false;
+    const LabelCase cases[] = {
+        {"ab /f 220 /dcd ef", X, true, {a, b}, true, {}, ef, "f", 220, false, 0},
+        {"ab /f 220 /dcd ef ", X, true, {a, b}, true, {}, ef, "f", 220, false, 0},
+        {"a~*2 /f 220 /u ab /", X, true, {a10, a10}, false, {}, {}, "uf", 220, false, 0},
+        {"x.abcd+ /r /i %0.7 1.2", X, true, {a, b}, true, {x, c, d}, {}, "ri", 100, true, 0},
+        {"O.t /b /n /p /u /q |", X, true, {t, t}, false, {O}, {}, "upb", 100, false, 1},
+        {"ab /f 220 /dcd ef", ids, true, {ae, b}, true, {}, ef, "f", 220, false, 0},
+        {"ab /f 220 /dcd ef ", ids, true, {ae, b}, true, {}, ef, "f", 220, false, 0},
+        {"a~*2 /f 220 /u ab /", ids, true, {ae, ae}, false, {}, {}, "uf", 220, false, 0},
+        // No segment, but the properties are still read.
+        {"x.abcd+ /r /i %0.7 1.2", ids, false, {none, none}, false, {}, {}, "ri", 100, true, 0},
+        {"O.t /b /n /p /u /q |", ids, true, {O, t}, true, {}, {}, "upb", 100, false, 1},
+    };
+    for (const LabelCase& r : cases) {
+        SCOPED_TRACE(std::string(r.label) + (r.xsampa ? " (X-SAMPA)" : " (identifiers)"));
+        const size_t n = std::strlen(r.label);
+        std::unique_ptr<char[]> exact(new char[n + 1]);
+        std::memcpy(exact.get(), r.label, n + 1);
+        WaveSegmenter segmenter;
+        SegmentKey k;
+        PhonemeInfo info;
+        SegmentTags tags;
+        SegmentContextInfo context;
+        bool diphone = false;
+        EXPECT_EQ(
+            segmenter.parseSegmentLabel(exact.get(), k, info, tags, context, diphone, r.xsampa),
+            r.ok);
+        if (r.ok) {
+            EXPECT_EQ(k, r.key);
+            EXPECT_EQ(diphone, r.diphone);
+            EXPECT_EQ(context.left, r.context.left);
+            EXPECT_EQ(context.right, r.context.right);
+            EXPECT_EQ(context.secondRight, r.context.secondRight);
         }
+        std::vector<SegmentKey> aliases;
+        for (const auto& [alias, record] : segmenter.diphones) {
+            aliases.push_back(alias);
+            EXPECT_EQ(record.source, r.key);
+        }
+        EXPECT_EQ(aliases, r.aliases);
+        EXPECT_EQ(flagsOf(tags), r.flags);
+        EXPECT_DOUBLE_EQ(tags.value, r.value);
+        EXPECT_EQ(info.formants.given, r.formants ? 1 : 0);
+        if (r.formants) {
+            EXPECT_FLOAT_EQ(info.formants.formants[0], 0.7f);
+            EXPECT_FLOAT_EQ(info.formants.formants[1], 1.2f);
+            EXPECT_FLOAT_EQ(info.formants.formants[2], 2.4f) << "unread: the default";
+        }
+        EXPECT_EQ(info.formants.noise, r.noise);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/random.h"
 #include "cantovox/spectral_segment.h"
 #include "flat_voice.h"
+#include "phonetics/phoneme.h"
 
 #include <vector>
 
@@ -78,6 +79,53 @@ TEST(SegmentPlayer, SpliceEqualisationByTheDatabasesEqFade) {
         const auto out = play(seg);
         for (int k : {0, 1, 17, 255, 256})
             EXPECT_NEAR(out[static_cast<size_t>(k)], c.factor, 1e-5f) << c.what << " bin " << k;
+    }
+}
+
+// The vowel-exit equalisation of a diphone follows a vowel only: it is chosen when the segment
+// starts, from the phoneme sung before it. w and j glide like vowels but are consonants; codes of
+// other languages count by the base phoneme they fold into (H into w, a into {, y into u).
+TEST(SegmentPlayer, VowelExitEqualisationFollowsVowelsOnly) {
+    const std::vector<float> previousLoop(512, 0.5f), start(512, 4.0f);
+    const acme::PhonemeKey schwa{zelvar::makePhonemeCode("@"), 0};
+    const struct {
+        const char* previous;
+        bool exit;
+    } cases[] = {
+        {"#", false}, {"m", false}, {"r\\", false}, {"j", false}, {"w", false}, {"H", false},
+        {"A", true},  {"{", true},  {"@`", true},   {"u", true},  {"a", true},  {"y", true},
+    };
+    SpectralAnalysis db;
+    cantovox_test::fillFlatVoice(db);
+    acme::PhonemeInfo info;
+    info.loopStart = 0.6;
+    info.loopEnd = 1.2;
+    info.substitute = schwa;
+    db.segmenter.insertPhoneme(schwa, info, "@", nullptr);
+    for (const auto& c : cases) {
+        const acme::PhonemeKey p{zelvar::makePhonemeCode(c.previous), 0};
+        info.substitute = p;
+        db.segmenter.insertPhoneme(p, info, c.previous, nullptr);
+        acme::SegmentInfo diphone;
+        diphone.source = acme::SegmentKey{p, schwa};
+        diphone.start = 0.2;
+        diphone.end = 0.6;
+        diphone.startEq = start.data();
+        db.segmenter.diphones.emplace(diphone.source, diphone);
+    }
+    db.segmenter.createFallbackMap();
+
+    for (const auto& c : cases) {
+        acme::ContextKey context{};
+        context.keys[acme::ContextKey::kPrevious] = {zelvar::makePhonemeCode(c.previous), 0};
+        context.keys[acme::ContextKey::kCurrent] = schwa;
+        SpectralSegment seg;
+        seg.start(context, &db, false);
+        ASSERT_TRUE(seg.playable.isDiphone) << c.previous;
+        seg.previousLoopEq = previousLoop.data(); // as the voice hands it over at the change
+        const auto out = play(seg);
+        // At the segment's start the two gains apply in full: 0.5 x 4.
+        EXPECT_NEAR(out[3], c.exit ? 2.0f : 1.0f, 1e-5f) << c.previous << " before @";
     }
 }
 

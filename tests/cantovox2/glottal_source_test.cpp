@@ -94,5 +94,72 @@ TEST(GlottalSourceBank, NeutralEntryAndTheDiracsClosedForm) {
             ASSERT_TRUE(std::isfinite(bank.spectrum(s)[i])) << s << " " << i;
 }
 
+// Every other spectrum, worked out apart from the bank: its pulse laid out as the adapters do
+// (a chirp value x 64, 128 times, from sample 4,096; a Klatt pulse resampled linearly onto 8,192
+// samples from 4,096), times the table's scale, transformed by a plain sum at a few bins and
+// tilted by k / 16,000,000. The scales are those of the bank's table; a wrong one changes every
+// bin of that spectrum.
+TEST(GlottalSourceBank, EverySpectrumIsItsScaledPulseTiltedByTheReference) {
+    using G = GlottalWaveforms;
+    struct Source {
+        const int8_t* chirp;
+        const int16_t* pulse;
+        int length;
+        double gain, scale;
+    };
+    const Source sources[] = {
+        {G::chirp_patent2, nullptr, 0, 0, 0.45},
+        {G::cd2802_chirp_render_hack, nullptr, 0, 0, 0.45},
+        {G::decap_5200, nullptr, 0, 0, 0.6},
+        {G::dirac, nullptr, 0, 0, 0.9},
+        {G::votrax_kinda, nullptr, 0, 0, 0.45},
+        {G::klatt_kinda, nullptr, 0, 0, 0.45},
+        {G::square, nullptr, 0, 0, 0.6},
+        {G::pulses, nullptr, 0, 0, 0.6},
+        {nullptr, G::klatt_harry(), 636, 0.25, 0.75},
+        {nullptr, G::klatt_paul(), 604, 0.25, 0.6},
+        {nullptr, G::klatt_betty(), 627, 1.5, 0.6},
+    };
+    SpectralWaveCv2formBank bank;
+    bank.fillWaveTables();
+    const double pi = std::acos(-1.0);
+    for (int s = 1; s <= 11; ++s) {
+        const Source& src = sources[s - 1];
+        std::vector<double> x(16384, 0.0);
+        if (src.chirp != nullptr) {
+            for (int i = 0; i < 52 * 128; ++i)
+                x[4096 + i] = src.chirp[i / 128] * 64.0;
+        } else {
+            for (int i = 0; i < 8192; ++i) {
+                const double at = static_cast<double>(i) * src.length / 8192.0;
+                const int j = static_cast<int>(at);
+                const double a = src.pulse[j], b = j + 1 < src.length ? src.pulse[j + 1] : 0.0;
+                x[4096 + i] = (a + (b - a) * (at - j)) * src.gain;
+            }
+        }
+        double size = 0.0; // bounds every bin's magnitude
+        for (double& v : x) {
+            v *= src.scale;
+            size += std::fabs(v);
+        }
+        for (int k : {1, 3, 40, 333, 2000, 8192}) {
+            double re = 0.0, im = 0.0;
+            for (int t = 0; t < 16384; ++t) {
+                const double phase =
+                    2.0 * pi * static_cast<double>((int64_t{k} * t) % 16384) / 16384.0;
+                re += x[t] * std::cos(phase);
+                im += x[t] * std::sin(phase);
+            }
+            const double tilt = k / 16000000.0, tolerance = 1e-5 * size * tilt;
+            EXPECT_NEAR(bank.spectrum(s)[k], re * tilt, tolerance)
+                << "spectrum " << s << " bin " << k;
+            if (k < 8192) {
+                EXPECT_NEAR(bank.spectrum(s)[8192 + k], im * tilt, tolerance)
+                    << "spectrum " << s << " bin " << k;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace acme

@@ -426,6 +426,43 @@ TEST(VoiceFile, SpliceEqualiserWithoutPitchUsesRatioOne) {
     }
 }
 
+// A voice of 50,000 loop records, loaded and equalised as the singer does at start-up: each
+// phoneme's loops are looked up once for each loop folder in use, not once for every segment
+// and pitch group, which would cost the square of the loops.
+TEST(VoiceFile, SpliceEqualisationLooksEachPhonemesLoopsUpOncePerFolder) {
+    SpectralAnalysisCv2 voice;
+    fixture::buildVoice(voice, {.repeats = 20}); // 220 segments in folder 0
+    const size_t segmentsInFolder0 = voice.segmenter.segments.size();
+    const auto& symbols = fixture::phonemeSymbols();
+    constexpr int kLoops = 50000;
+    for (int i = 0; i < kLoops; ++i) {
+        const PhonemeKey k{code(symbols[static_cast<size_t>(i) % symbols.size()].c_str()), 0};
+        const auto& phoneme = voice.segmenter.phonemes.at(k);
+        acme::SegmentInfoCv2 loop;
+        loop.startTime = phoneme.loopStart;
+        loop.endTime = phoneme.loopEnd;
+        loop.pitchFolderIndex = 1 + i / static_cast<int>(symbols.size()) % 2;
+        voice.segmenter.segments.emplace(SegmentKey{k, k}, loop);
+    }
+    voice.segmenter.pitchSelector.groups = {{0, 1, 0}, {0, 2, 60}};
+    voice.segmenter.pitchGroupSwitch = true;
+    const fs::path path = scratch("many_loops.qvrfmt");
+    ASSERT_TRUE(voice.saveSpectrumFile(path.string()));
+
+    SpectralAnalysisCv2 loaded;
+    ASSERT_EQ(loaded.loadSpectrumFile(path.string()), 1);
+    ASSERT_EQ(loaded.segmenter.segments.size(), segmentsInFolder0 + kLoops);
+    const uint64_t before = acme::WaveSegmenterCv2::loopRecordsScanned();
+    loaded.generateSpectrumEq();
+    const uint64_t scanned = acme::WaveSegmenterCv2::loopRecordsScanned() - before;
+    // Both groups join the segments of folder 0; the loops themselves get no slices.
+    ASSERT_EQ(loaded.eqSlices.size(), 2 * segmentsInFolder0);
+    // Every loop record (and the fixture's own loops) read once per loop folder; looking them up
+    // per slice side would read about 440 x 2 x 8,300.
+    EXPECT_LE(scanned, 2u * (kLoops + segmentsInFolder0));
+    EXPECT_GT(scanned, 0u);
+}
+
 // Flags of the information chunk: the id form counts any non-zero value, the pitch-group
 // switch only a stored 1.
 TEST(VoiceFile, InfoFlagsReadAsStored) {

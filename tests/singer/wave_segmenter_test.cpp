@@ -243,6 +243,22 @@ TEST(WaveSegmenter, DiphoneScoring) {
              inv.segment(key("s"), key("A"), 2.0, 0, {-1, 0}, key("p"));
          },
          context(key("s"), key("A"), key("#"), key("p")), 100.0f, 2.0},
+        {"context: the second right phoneme as sung beats any",
+         [&](Inventory& inv) {
+             base(inv);
+             inv.segment(key("s"), key("A"), 1.0, 0, {-1, 0}, key("p"));
+             inv.segment(key("s"), key("A"), 2.0, 0, {-1, 0}, key("p")).secondRightContext =
+                 key("e");
+         },
+         context(key("s"), key("A"), key("#"), key("p"), key("e")), 100.0f, 2.0},
+        {"context: any second right beats another one",
+         [&](Inventory& inv) {
+             base(inv);
+             inv.segment(key("s"), key("A"), 1.0, 0, {-1, 0}, key("p")).secondRightContext =
+                 key("n");
+             inv.segment(key("s"), key("A"), 2.0, 0, {-1, 0}, key("p"));
+         },
+         context(key("s"), key("A"), key("#"), key("p"), key("e")), 100.0f, 2.0},
         {"context: exact left beats any left",
          [&](Inventory& inv) {
              base(inv);

@@ -6,6 +6,22 @@
 // look-ups, the spectral tools' stretch and bridge functions, the phoneme timer, the transform,
 // and the crossfade curve and glottal spectra the plugin built at initialisation.
 //
+// A fault in a borrowed part plays the same in the plugin and here, so the comparison cannot see
+// it: those parts are held only by their own tests, which must not be weakened. Each of these
+// fails on a fault planted in its part:
+//   - formant stretch (FFTTools): cantovox_tools_tests FFTTools.StretchWaveFormants,
+//     FFTTools.FormantStretchEqualsItsSegments;
+//   - getters (SpectralAnalysis): cantovox_db_tests
+//     FirstGenerationFrames.InterpolationModesOfGetWave,
+//     FirstGenerationFrames.PitchNoiseLimitAndFilterInterpolate;
+//   - lookups (WaveSegmenter): cantovox_db_tests
+//     FirstGenerationScoring.BestContextWinsAndTheFirstKeepsATie;
+//   - phoneme timer: singer_timer_tests PhonemeTimer.DurationsBySymbolContextAndAccent;
+//   - real FFT (FFTReal): fft_tests FFTReal.SmallestLengthsAreExact,
+//     EveryLength.MatchesDirectTransformAndRoundTrips;
+//   - glottal spectra: cantovox2_tests GlottalSourceBank.*;
+//   - crossfade curve: cantovox_tests VeltraneCrossfade.*.
+//
 // It also counts what happened (segment changes, seams, bridges...) so that a test can show its
 // scenario reached the paths it is meant to hold.
 

@@ -5,6 +5,19 @@
 // that change no value. It borrows only what it is not about: the voice's getters and lookups,
 // the spectral tools (stretch, bridge rotation, complex product), the glottal source bank, the
 // real FFT and the phoneme timer.
+//
+// A fault in a borrowed part plays the same in the module and here, so the comparison cannot see
+// it: those parts are held only by their own tests, which must not be weakened. Each of these
+// fails on a fault planted in its part:
+//   - formant stretch (FFTToolsCv2): singer_spectral_tests FFTTools.StretchAndInterpolation,
+//     FFTTools.FormantStretchEqualsItsSegments;
+//   - getters (SpectralAnalysisCv2): singer_voice_tests VoiceFrames.InterpolationModesOfGetWave,
+//     VoiceFrames.SliceIndexAtTheEdges;
+//   - lookups (WaveSegmenterCv2): singer_inventory_tests WaveSegmenter.DiphoneScoring;
+//   - phoneme timer: singer_timer_tests PhonemeTimer.DurationsBySymbolContextAndAccent;
+//   - real FFT (FFTReal): fft_tests FFTReal.SmallestLengthsAreExact,
+//     EveryLength.MatchesDirectTransformAndRoundTrips;
+//   - glottal source bank: cantovox2_tests GlottalSourceBank.*.
 
 #include "singer/glottal_source_bank.h"
 #include "platform/fft/fft_real.h"

@@ -1,14 +1,9 @@
 // The MIDI talker's timing and intonation against a second, plain reading of the rules
-// (midi_contour_reference.cpp): golden tables of lines that cover every phrase kind, stress
-// level and vowel kind (contour_golden.txt, written by the reference), and many random lines.
-// ZV_WRITE_MIDI_GOLDEN=<file> writes the golden tables again from the reference.
+// (midi_contour_reference.cpp): a few lines worked out by hand, which both must give; lines that
+// cover every phrase kind, stress level and vowel kind; and many random lines.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,10 +58,10 @@ struct Named {
     std::vector<Syllable> syllables;
 };
 
-// Lines for the golden tables: every phrase kind (kind 0 written with accent bits, the only way
-// a "#" of kind 0 reaches 8), every accent code, every vowel kind, nuclei early and late, phrases
-// one after another, pauses that end nothing, empty and trailing syllables, no phrase end.
-std::vector<Named> goldenLines() {
+// Lines that reach every phrase kind (kind 0 written with accent bits, the only way a "#" of
+// kind 0 reaches 8), every accent code, every vowel kind, nuclei early and late, phrases one
+// after another, pauses that end nothing, empty and trailing syllables, no phrase end.
+std::vector<Named> coverageLines() {
     std::vector<Named> lines;
     const std::vector<Syllable> body = {
         syl(1, {"D", "@"}), syl(2, {"k", "{", "t"}), syl(0, {"s", "A"}),  syl(3, {"t", "O", "I"}),
@@ -107,75 +102,37 @@ std::vector<Named> goldenLines() {
     return lines;
 }
 
-std::string format(const midi_reference::Line& line) {
-    std::ostringstream out;
-    out.precision(9);
-    out << "times";
-    for (const auto& t : line.times)
-        out << ' ' << t.start << ' ' << t.end;
-    out << "\npoints";
-    for (float p : line.points)
-        out << ' ' << p;
-    out << '\n';
-    return out.str();
-}
-
-struct Golden {
+struct Contour {
     std::vector<float> times, points;
 };
 
-std::vector<float> numbers(const std::string& row, const char* head) {
-    std::istringstream in(row);
-    std::string word;
-    in >> word;
-    EXPECT_EQ(word, head);
-    std::vector<float> v;
-    float x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
-}
-
-std::vector<std::pair<std::string, Golden>> readGolden() {
-    std::ifstream in(std::string(ZV_MIDI_GOLDEN));
-    EXPECT_TRUE(in) << ZV_MIDI_GOLDEN;
-    std::vector<std::pair<std::string, Golden>> out;
-    std::string name, times, points;
-    while (std::getline(in, name) && std::getline(in, times) && std::getline(in, points)) {
-        Golden g;
-        g.times = numbers(times, "times");
-        g.points = numbers(points, "points");
-        out.emplace_back(name.substr(5), g); // "line <name>"
-    }
-    return out;
-}
-
-// The talker's conversion of a line, flattened as in the golden tables.
-Golden talker(const std::vector<Syllable>& line) {
+// The talker's conversion of a line, its times flattened as start, end, start, ...
+Contour talker(const std::vector<Syllable>& line) {
     zelvar::PhonemeSyllables syllables = toPhonemes(line);
     acme::MidiTalkerData data;
     data.convertEx("line", syllables, 0, static_cast<int>(syllables.size()));
-    Golden g;
+    Contour c;
     for (const auto& t : data.syllableTimes) {
-        g.times.push_back(t.start);
-        g.times.push_back(t.end);
+        c.times.push_back(t.start);
+        c.times.push_back(t.end);
     }
-    g.points = data.pitchPoints;
-    return g;
+    c.points = data.pitchPoints;
+    return c;
 }
 
-Golden flat(const midi_reference::Line& line) {
-    Golden g;
-    for (const auto& t : line.times) {
-        g.times.push_back(t.start);
-        g.times.push_back(t.end);
+Contour reference(const std::vector<Syllable>& line) {
+    const midi_reference::Line spoken = midi_reference::speak(line, patterns(), true);
+    Contour c;
+    for (const auto& t : spoken.times) {
+        c.times.push_back(t.start);
+        c.times.push_back(t.end);
     }
-    g.points = line.points;
-    return g;
+    c.points = spoken.points;
+    return c;
 }
 
 // Times to a microsecond, points to a hundredth of a cent.
-void expectSame(const Golden& got, const Golden& want, const std::string& what) {
+void expectSame(const Contour& got, const Contour& want, const std::string& what) {
     ASSERT_EQ(got.times.size(), want.times.size()) << what;
     for (size_t i = 0; i < want.times.size(); ++i)
         ASSERT_NEAR(got.times[i], want.times[i], 1e-6) << what << ", time " << i;
@@ -184,23 +141,118 @@ void expectSame(const Golden& got, const Golden& want, const std::string& what) 
         ASSERT_NEAR(got.points[i], want.points[i], 0.01) << what << ", point " << i;
 }
 
-TEST(MidiContourReference, GoldenTablesOfEveryPhraseKindAndStress) {
-    const std::vector<Named> lines = goldenLines();
-    if (const char* path = std::getenv("ZV_WRITE_MIDI_GOLDEN")) {
-        std::ofstream out(path);
-        for (const Named& l : lines)
-            out << "line " << l.name << '\n'
-                << format(midi_reference::speak(l.syllables, patterns(), true));
+// Worked by hand from the duration and contour rules; the working is in the comments. Points of
+// a finished syllable are fitted to the recorded patterns and are left to the comparison with the
+// reference; the phrase end's points are never fitted, and the smoothed value runs on through the
+// fitted points unchanged, so they follow from the rules alone.
+struct HandWorked {
+    const char* what;
+    std::vector<Syllable> syllables;
+    std::vector<double> times; // start, end of each timed syllable
+    size_t pointCount;
+    size_t firstEndPoint;          // the phrase end's first point
+    std::vector<double> endPoints; // its points, from there on
+};
+
+std::vector<HandWorked> handWorkedLines() {
+    return {
+        // h@ (accent 1, short vowel): 0.125 x 0.9 = 0.1125 s, sounding 0.75 of it; the phrase
+        // end 0.165 x 0.92 + 0.05 = 0.2018 s. t = 0.3143: trunc(32 t + 1) = 11 points. No
+        // stressed syllable, so the nucleus is the end: tPre = 0, tNuc = 0.1125; b1 = 1, b2 =
+        // trunc(32 x 0.1125 + 2) = 5, b3 = 5 + (11 - 5) / 3 = 7. The end starts at point 4
+        // (4 / 32 >= 0.1125).
+        // h@, offset -50 (short vowel), bump w x 30; base 100, -100, -50, 0:
+        //   targets 50, -120, -40, 40; p = 85, 23.5, 4.45, 15.115.
+        // Full stop: (0, 120, -20) and offset +50, bump max(-20, -w) x 120; base (c = 100, -100,
+        // 100,
+        // -300, -500) 50, 100, -100, -300, -350, -400, -450:
+        //   targets 100, 30, -290, -610, -780, -950, -1120.
+        {"full stop",
+         {syl(1, {"h", "@"}), end(1)},
+         {0, 0.084375, 0.1125, 0.26385},
+         11,
+         4,
+         {40.5805, 37.40635, -60.815555, -225.5708885, -391.89962195, -559.329735365,
+          -727.5308147555}},
+        // The same syllable before a comma: the end's peak of 12 lets the bump rise through all
+        // seven of its points (w x 60); base (c = 100, -100, 100, 200, 300) 50, 100, 150, 200,
+        // 225, 250, 275: targets 50, 160, 270, 380, 465, 550, 635. (A peak of 5 would turn at
+        // the last point: target 515, p 407.98.) A phrase end lasts at most 0.215 s, seven
+        // points, so no line tells a peak of 12 from one of 6.
+        {"comma",
+         {syl(1, {"h", "@"}), end(2)},
+         {0, 0.084375, 0.1125, 0.26385},
+         11,
+         4,
+         {25.5805, 65.90635, 127.134445, 202.9941115, 281.59587805, 362.117114635, 443.9819802445}},
+        // A question mark: c = 100, 0, -300, 0, 400. h@: base 100, 0, -75, -150; targets 50,
+        // -20, -65, -110; p = 85, 53.5, 17.95, -20.435. The end, peak 12: base -225, -300,
+        // -150, 0, 100, 200, 300; targets -225, -240, -30, 180, 340, 500, 660.
+        {"question mark",
+         {syl(1, {"h", "@"}), end(6)},
+         {0, 0.084375, 0.1125, 0.26385},
+         11,
+         4,
+         {-81.8045, -129.26315, -99.484205, -15.6389435, 91.05273955, 213.736917685,
+          347.6158423795}},
+        // hE (accent 2, short vowel) and an end of line. hE is the nucleus: 0.125 + 0.03 - 0.03
+        // + 0.02 (first) + 0.06 (after next missing) + 0.06 + 0.01 = 0.265, x 0.9 + 0.05 =
+        // 0.2975; the end 0.2018. 16 points; b1 = 1, b2 = 2, b3 = 2 + 14 / 3 = 6; the end starts
+        // at point 10 (32 x 0.2975 = 9.52).
+        // hE: offset 100, the register flag set at its first point (+100), -50 (short vowel);
+        // bump (5, 80, -5) 0 1 2 3 4 5 4 3 2 1; base (c = 100, -100, 100, -100, -200) 100, -100,
+        // 100, 50, 0, -50, -100, -110, -120, -130: targets 250, 130, 410, 440, 470, 500, 370,
+        // 280, 190, 100; p = 145, 140.5, 221.35, 286.945, 341.8615, 389.30305, 383.512135,
+        // 352.4584945, 303.72094615, 242.604662305.
+        // The end keeps the register's +100; bump (5, 60, -5); base -140 ... -190: targets -40,
+        // 10, 60, 110, 160, 210.
+        {"register raised, end of line",
+         {syl(2, {"h", "E"}), end(7)},
+         {0, 0.223125, 0.2975, 0.44885},
+         16,
+         10,
+         {157.8232636135, 113.47628452945, 97.433399170615, 101.2033794194305, 118.842365593601,
+          146.1896559155207}},
+        // Stressed syllables only: wAr\ (2, long before r\), ju (2, long), sEI (3, long before
+        // I), IN (2, short), question mark. The nucleus is IN (J = 3).
+        //   wAr\: 0.125 + 0.03 + 0.01 + 0.02 + 0.12 (next strong) + 0.06 + 0.03 = 0.395, x 0.9
+        //   = 0.3555.
+        //   ju: 0.165 + 0.03 + 0.01 + 0.12 + 0.04 (previous strong) + 0.06 + 0.03 + 0.01 = 0.465,
+        //   x 0.92 = 0.4278.
+        //   sEI: 0.165 + 0.03 + 0.01 + 0.12 + 0.04 = 0.365, x 0.94 = 0.3431.
+        //   IN: 0.165 + 0.03 - 0.03 + 0.06 (after next missing) + 0.04 + 0.06 + 0.01 + 0.01 =
+        //   0.345, x 0.96 + 0.05 = 0.3812.
+        //   The end: 0.165 x 0.98 + 0.05 = 0.2117. 32 x 1.7193 + 1: 56 points, the end's from
+        //   49 (32 x 1.5076 = 48.24) on.
+        {"stressed only, question",
+         {syl(2, {"w", "A", "r\\"}), syl(2, {"j", "u"}), syl(3, {"s", "E", "I"}),
+          syl(2, {"I", "N"}), end(6)},
+         {0, 0.266625, 0.3555, 0.67635, 0.7833, 1.040625, 1.1264, 1.4123, 1.5076, 1.666375},
+         56,
+         49,
+         {}},
+    };
+}
+
+TEST(MidiContourReference, HandWorkedLinesAgreeWithTheReferenceAndTheTalker) {
+    for (const HandWorked& h : handWorkedLines()) {
+        for (const bool fromTalker : {false, true}) {
+            const Contour got = fromTalker ? talker(h.syllables) : reference(h.syllables);
+            const std::string what = std::string(fromTalker ? "talker: " : "reference: ") + h.what;
+            ASSERT_EQ(got.times.size(), h.times.size()) << what;
+            for (size_t i = 0; i < h.times.size(); ++i)
+                EXPECT_NEAR(got.times[i], h.times[i], 1e-6) << what << ", time " << i;
+            ASSERT_EQ(got.points.size(), h.pointCount) << what;
+            for (size_t i = 0; i < h.endPoints.size(); ++i)
+                EXPECT_NEAR(got.points[h.firstEndPoint + i], h.endPoints[i], 1e-3)
+                    << what << ", point " << h.firstEndPoint + i;
+        }
     }
-    const auto golden = readGolden();
-    ASSERT_EQ(golden.size(), lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(golden[i].first, lines[i].name);
-        // The reference still gives its tables, and the talker gives the same.
-        expectSame(flat(midi_reference::speak(lines[i].syllables, patterns(), true)),
-                   golden[i].second, "reference: " + lines[i].name);
-        expectSame(talker(lines[i].syllables), golden[i].second, "talker: " + lines[i].name);
-    }
+}
+
+TEST(MidiContourReference, CoverageLinesMatchTheReference) {
+    for (const Named& l : coverageLines())
+        expectSame(talker(l.syllables), reference(l.syllables), l.name);
 }
 
 // Random lines: any syllables of any accent and vowels, phrase ends of every kind, pauses that
@@ -232,8 +284,7 @@ TEST(MidiContourReference, RandomLinesMatchTheReference) {
                 line.push_back(x);
             }
         }
-        const Golden want = flat(midi_reference::speak(line, patterns(), true));
-        expectSame(talker(line), want, "random line " + std::to_string(round));
+        expectSame(talker(line), reference(line), "random line " + std::to_string(round));
         if (HasFatalFailure())
             return;
     }
