@@ -120,7 +120,8 @@ TEST(SegmentPlayer, VowelExitEqualisationFollowsVowelsOnly) {
         context.keys[acme::ContextKey::kPrevious] = {zelvar::makePhonemeCode(c.previous), 0};
         context.keys[acme::ContextKey::kCurrent] = schwa;
         SpectralSegment seg;
-        seg.start(context, &db, false);
+        zelvar::RandomStream random;
+        seg.start(context, &db, false, random);
         ASSERT_TRUE(seg.playable.isDiphone) << c.previous;
         seg.previousLoopEq = previousLoop.data(); // as the voice hands it over at the change
         const auto out = play(seg);
