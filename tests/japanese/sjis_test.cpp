@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "phonetics/ja/cha_literals.h"
+#include "tests/support/run_built.h"
 
 namespace zelvar {
 namespace {
@@ -255,18 +256,7 @@ TEST_F(ShiftJis, LookupsAgreeWithASearchOfThePairs) {
     }
 }
 
-// Runs a command of the build with standard error joined to its output; the exit status.
-int runBuilt(const std::string& arguments, std::string& output) {
-    FILE* pipe = ::popen((std::string(ZV_BUILD_DIR) + "/bin/" + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    output.clear();
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::runBuilt;
 
 // The table maker reads its charmap the way every outside file is read: a FIFO is refused at
 // once instead of waiting for a writer that never comes.

@@ -2,12 +2,11 @@
 #include "compiler_test_support.h"
 #include "platform/engine/engine_host.h"
 #include "singer/compiler/compile_run.h"
-#include "singer/mem_file.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/mapped_file_watch.h"
 #include "zwav_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -162,24 +161,15 @@ TEST(CompileRun, RecompileLeavesTheMappedDatabaseWhole) {
     compile(dir.path(), first);
     ASSERT_EQ(first.result, 0);
     const std::string db = dir / "voice_db.qvrfmt";
-    const std::string before = readFileBytes(db);
-    struct stat old {};
-    ASSERT_EQ(::stat(db.c_str(), &old), 0);
-    uint64_t size = 0;
-    const unsigned char* mapped = zelvar::AllocMemFile(db, size);
-    ASSERT_NE(mapped, nullptr);
+    const test_support::MappedFileWatch watch(db);
+    ASSERT_TRUE(watch.mapped());
     // A smaller voice this time: an in-place rewrite would cut the old file short.
     writeRecording(dir / "two.zwav", testing::vowel(kRate, kPitch, 0.8),
                    {{at(0.1), at(0.4), "ai"}});
     compile(dir.path(), second);
     ASSERT_EQ(second.result, 0) << second.report.error;
-    const std::string after = readFileBytes(db);
-    ASSERT_LT(after.size(), before.size());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped), size), before);
-    struct stat now {};
-    ASSERT_EQ(::stat(db.c_str(), &now), 0);
-    EXPECT_NE(now.st_ino, old.st_ino);
-    zelvar::FreeMemFile(mapped);
+    ASSERT_LT(readFileBytes(db).size(), watch.before().size());
+    watch.expectReplacedAndMappingWhole();
 }
 
 bool endsWith(const std::string& text, const std::string& end) {

@@ -13,6 +13,7 @@
 #include "talker/mac/crypt_file.h"
 #include "talker/mac/macintalk_emulator.h"
 #include "talker/mac/macintalk_talker.h"
+#include "tests/support/run_built.h"
 
 namespace {
 
@@ -434,22 +435,7 @@ TEST(MacintalkReaderProgram, EveryLineOfAPassageEndsAtTheSuccessAddress) {
 
 } // namespace
 
-namespace {
-
-// Runs a command of the build with standard error joined to its output; the exit status.
-int runBuilt(const std::string& arguments, std::string& output) {
-    FILE* pipe = ::popen((std::string(ZV_BUILD_DIR) + "/bin/" + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    output.clear();
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
+using test_support::runBuilt;
 
 // The image packer reads its program the way every outside file is read: a folder is refused
 // with a message, not an uncaught exception.
