@@ -21,6 +21,21 @@ std::string untouched(const std::string& path) {
                                ", 'rb'))\nprint(d['old'], d['late'], d['top'])");
 }
 
+// Each tool's command line, and how it ends when the engine's preference files cannot be read
+// (Ledgerhand's 2: the damaged system file is not written over).
+struct ToolCommand {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    int exitCode;
+};
+std::vector<ToolCommand> everyTool() {
+    return {
+        {{ToolFixture::tool("VimoSystemToUser")}, {}, 0},
+        {{ToolFixture::tool("VimoReporter")}, {"ZV_DIALOG_ANSWERS=Ok"}, 0},
+        {{ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"}, {}, 2},
+    };
+}
+
 TEST(PreferenceFiles, EveryWriterKeepsTheValuesItDidNotTouch) {
     const std::string want = "1900-01-01 00:00:00 2100-01-01 00:00:00 18446744073709551615\n";
     for (const char* format : {"FMT_XML", "FMT_BINARY"}) {
@@ -55,17 +70,7 @@ TEST(PreferenceFiles, EveryWriterKeepsTheValuesItDidNotTouch) {
 }
 
 TEST(PreferenceFiles, AFifoInAPreferenceFilesPlaceIsPassedOver) {
-    struct Case {
-        std::vector<std::string> argv;
-        std::vector<std::string> env;
-        int exitCode;
-    };
-    const Case cases[] = {
-        {{ToolFixture::tool("VimoSystemToUser")}, {}, 0},
-        {{ToolFixture::tool("VimoReporter")}, {"ZV_DIALOG_ANSWERS=Ok"}, 0},
-        {{ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"}, {}, 2},
-    };
-    for (const Case& c : cases) {
+    for (const ToolCommand& c : everyTool()) {
         SCOPED_TRACE(c.argv[0]);
         ToolFixture f;
         for (const std::string& path : {f.userPrefs(kEngine), f.systemPrefs(kEngine)}) {
@@ -82,22 +87,11 @@ TEST(PreferenceFiles, AFifoInAPreferenceFilesPlaceIsPassedOver) {
 // Preference files nested deep enough to crash libplist, in the shapes that once got past the
 // nesting check: every tool reads them as damaged, keeps them, and ends normally.
 TEST(PreferenceFiles, DeepNestingIsReadAsDamage) {
-    struct Case {
-        std::vector<std::string> argv;
-        std::vector<std::string> env;
-        int exitCode;
-    };
-    const Case cases[] = {
-        {{ToolFixture::tool("VimoSystemToUser")}, {}, 0},
-        {{ToolFixture::tool("VimoReporter")}, {"ZV_DIALOG_ANSWERS=Ok"}, 0},
-        // The damaged system file is not written over.
-        {{ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"}, {}, 2},
-    };
     for (const DeepPlist& deep : deepPlists()) {
         const std::string name = deep.name;
         if (name != "xml_open_quote" && name != "xml_doctype_closing_tags" && name != "binary")
             continue;
-        for (const Case& c : cases) {
+        for (const ToolCommand& c : everyTool()) {
             SCOPED_TRACE(name + " " + c.argv[0]);
             ToolFixture f;
             f.put(f.userPrefs(kEngine), deep.bytes);
