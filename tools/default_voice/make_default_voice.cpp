@@ -656,7 +656,8 @@ double glideMismatch(const std::vector<Recording>& recordings,
     using zelvar::voicetools::spanLevel;
     const double from = (p.start + p.end) / 2 - kSegmentMargin, to = (q.start + q.end) / 2;
     return std::max(
-        std::abs(spanLevel(r.samples, r.rate, from, from + 0.02) - loopLevel(recordings, loops, p.x)),
+        std::abs(spanLevel(r.samples, r.rate, from, from + 0.02) -
+                 loopLevel(recordings, loops, p.x)),
         std::abs(spanLevel(r.samples, r.rate, to - 0.02, to) - loopLevel(recordings, loops, q.x)));
 }
 
