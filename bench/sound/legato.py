@@ -19,7 +19,8 @@ import wave
 NOTES = "0.0 on 57\n0.5 off 57\n0.5 on 60\n1.0 off 60\n"
 NOTE_ON = 0.5
 # The second syllable starts with a vowel; the first ends in one.
-ACROSS = ["you are", "how I", "go on", "see it", "my eyes", "we all", "to each", "say it"]
+ACROSS = ["you are", "how I", "go on", "see it", "my eyes", "we all", "to each", "say it", "say a",
+          "go out", "now I", "boy is", "high up"]
 INSIDE = ["create", "going", "being", "poem", "science"]
 CONSONANT = ["you were", "how my", "go now", "see him"]
 

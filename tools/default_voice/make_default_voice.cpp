@@ -620,22 +620,26 @@ int usage(std::ostream& out, int status) {
 
 } // namespace
 
+// The level of a phoneme's loop (dB), the level the singer holds it at.
+double loopLevel(const std::vector<Recording>& recordings, const std::map<std::string, Loop>& loops,
+                 const std::string& x) {
+    const auto it = loops.find(x);
+    if (it == loops.end())
+        return -200.0;
+    const Recording& in = recordings[it->second.recording];
+    return zelvar::voicetools::spanLevel(in.samples, in.rate, it->second.start, it->second.end);
+}
+
 // Whether a join of two vowels keeps the voice at the level the singer holds the two: from just
 // before the first vowel's end (what the singer plays of it, with its margin) to the middle of
 // the second, no 5 ms falls more than kVowelJoinFall under the quieter of the two loops, and the
 // 20 ms at either end stand within kVowelJoinFall under and kVowelJoinRise over their own loop.
 bool voiceHeld(const std::vector<Recording>& recordings, const std::map<std::string, Loop>& loops,
                const Recording& r, const Piece& p, const Piece& q) {
-    const auto loopLevel = [&](const std::string& x) {
-        const auto it = loops.find(x);
-        if (it == loops.end())
-            return -200.0;
-        const Recording& in = recordings[it->second.recording];
-        return zelvar::voicetools::spanLevel(in.samples, in.rate, it->second.start, it->second.end);
-    };
     using zelvar::voicetools::quietestLevel;
     using zelvar::voicetools::spanLevel;
-    const double first = loopLevel(p.x), second = loopLevel(q.x);
+    const double first = loopLevel(recordings, loops, p.x);
+    const double second = loopLevel(recordings, loops, q.x);
     const double from = p.end - kVowelLeadIn - kSegmentMargin, to = (q.start + q.end) / 2;
     const auto near = [](double level, double loop) {
         return level >= loop - kVowelJoinFall && level <= loop + kVowelJoinRise;
@@ -643,6 +647,50 @@ bool voiceHeld(const std::vector<Recording>& recordings, const std::map<std::str
     return quietestLevel(r.samples, r.rate, from, to) >= std::min(first, second) - kVowelJoinFall &&
            near(spanLevel(r.samples, r.rate, from, from + 0.02), first) &&
            near(spanLevel(r.samples, r.rate, to - 0.02, to), second);
+}
+
+// How far a diphthong's glide, from the middle of its first half (with the singer's margin) to the
+// middle of its second, stands off the levels the singer holds the two halves at: the larger of
+// the differences of its first and last 20 ms from their loops, in dB.
+double glideMismatch(const std::vector<Recording>& recordings,
+                     const std::map<std::string, Loop>& loops, const Recording& r, const Piece& p,
+                     const Piece& q) {
+    using zelvar::voicetools::spanLevel;
+    const double from = (p.start + p.end) / 2 - kSegmentMargin, to = (q.start + q.end) / 2;
+    return std::max(
+        std::abs(spanLevel(r.samples, r.rate, from, from + 0.02) -
+                 loopLevel(recordings, loops, p.x)),
+        std::abs(spanLevel(r.samples, r.rate, to - 0.02, to) - loopLevel(recordings, loops, q.x)));
+}
+
+// Where each diphthong's glide is taken (its halves, joined: recording and first half's piece):
+// among its instances in its own phrase (between every consonant), the one that stands nearest
+// the two loops. The first instance, after the phrase's opening "p", was 5 to 7 dB under them:
+// the "ey" of "say" glided into its "I" at the next note-on 10 dB under the "I" of "it", and
+// "it" was heard 130 ms late.
+std::map<std::string, std::pair<size_t, size_t>>
+chooseGlides(const std::vector<Recording>& recordings, const std::map<std::string, Loop>& loops) {
+    std::map<std::string, std::pair<size_t, size_t>> chosen;
+    std::map<std::string, double> best;
+    for (size_t n = 0; n < recordings.size(); ++n) {
+        const Recording& r = recordings[n];
+        if (r.name.rfind("cv_", 0) != 0)
+            continue;
+        for (size_t i = 0; i + 1 < r.pieces.size(); ++i) {
+            const Piece& p = r.pieces[i];
+            const Piece& q = r.pieces[i + 1];
+            if (p.phoneStart != q.phoneStart || !isVowel(p.x) || !isVowel(q.x))
+                continue;
+            const std::string pair = p.x + q.x;
+            const double off = glideMismatch(recordings, loops, r, p, q);
+            const auto it = best.find(pair);
+            if (it == best.end() || off < it->second) {
+                best[pair] = off;
+                chosen[pair] = {n, i};
+            }
+        }
+    }
+    return chosen;
 }
 
 int main(int argc, char** argv) {
@@ -762,6 +810,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, Loop> loops =
         chooseLoops(recordings, o.voice == "slt" ? 1.0 : 0.85);
 
+    const auto glides = chooseGlides(recordings, loops);
     std::set<std::string> joined;
     size_t regions = 0;
     for (size_t n = 0; n < recordings.size(); ++n) {
@@ -784,6 +833,9 @@ int main(int argc, char** argv) {
             // share a phone).
             const bool vowels = isVowel(p.x) && isVowel(q.x) && p.phoneStart != q.phoneStart;
             if (vowels && (r.tied.count(pair) == 0 || !voiceHeld(recordings, loops, r, p, q)))
+                continue;
+            const bool glide = isVowel(p.x) && isVowel(q.x) && p.phoneStart == q.phoneStart;
+            if (glide && glides.count(pair) != 0 && glides.at(pair) != std::make_pair(n, i))
                 continue;
             if (p.x != q.x && joined.insert(pair).second) {
                 // A join out of a pause starts just before the sound: from the pause's middle it
