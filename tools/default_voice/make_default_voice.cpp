@@ -34,6 +34,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -153,6 +154,11 @@ constexpr double kVowelJoinFall = 12.0;
 // word, the second vowel often comes out louder than in the vowel's own phrase (up to 20 dB);
 // such a join sang as a burst into the new note (the demo song's peak 3 dB higher).
 constexpr double kVowelJoinRise = 6.0;
+// How far both ends of a diphthong's first glide may stand off the halves' loops before a nearer
+// instance is taken, in dB. One end off is the glide's own shape (slt's "ow" closes 7.5 dB under
+// its "U"; taken elsewhere, "no" and "hello" were heard less often); both ends off is an instance
+// said weakly: "ey" 4.1 and 6.8 dB under, "oy" 6.3 and 7.9, against "ay" 3.4, "ow" and "aw" 2.6.
+constexpr double kGlideBothOff = 3.75;
 // The singer starts each segment this long before its region (startMargin in voice_cfg.txt).
 constexpr double kSegmentMargin = 0.02;
 
@@ -650,28 +656,30 @@ bool voiceHeld(const std::vector<Recording>& recordings, const std::map<std::str
 }
 
 // How far a diphthong's glide, from the middle of its first half (with the singer's margin) to the
-// middle of its second, stands off the levels the singer holds the two halves at: the larger of
-// the differences of its first and last 20 ms from their loops, in dB.
-double glideMismatch(const std::vector<Recording>& recordings,
-                     const std::map<std::string, Loop>& loops, const Recording& r, const Piece& p,
-                     const Piece& q) {
+// middle of its second, stands off the levels the singer holds the two halves at: the differences
+// of its first and last 20 ms from their loops, in dB, the smaller first.
+std::pair<double, double> glideMismatch(const std::vector<Recording>& recordings,
+                                        const std::map<std::string, Loop>& loops,
+                                        const Recording& r, const Piece& p, const Piece& q) {
     using zelvar::voicetools::spanLevel;
     const double from = (p.start + p.end) / 2 - kSegmentMargin, to = (q.start + q.end) / 2;
-    return std::max(
-        std::abs(spanLevel(r.samples, r.rate, from, from + 0.02) -
-                 loopLevel(recordings, loops, p.x)),
-        std::abs(spanLevel(r.samples, r.rate, to - 0.02, to) - loopLevel(recordings, loops, q.x)));
+    const double a = std::abs(spanLevel(r.samples, r.rate, from, from + 0.02) -
+                              loopLevel(recordings, loops, p.x));
+    const double b =
+        std::abs(spanLevel(r.samples, r.rate, to - 0.02, to) - loopLevel(recordings, loops, q.x));
+    return std::minmax(a, b);
 }
 
 // Where each diphthong's glide is taken (its halves, joined: recording and first half's piece):
-// among its instances in its own phrase (between every consonant), the one that stands nearest
-// the two loops. The first instance, after the phrase's opening "p", was 5 to 7 dB under them:
-// the "ey" of "say" glided into its "I" at the next note-on 10 dB under the "I" of "it", and
-// "it" was heard 130 ms late.
+// its first instance in its own phrase (between every consonant), unless both its ends stand over
+// kGlideBothOff off the two loops; then the instance whose farther end stands nearest. The first
+// "ey", after the phrase's opening "p", was 4 to 7 dB under them: the "ey" of "say" glided into
+// its "I" at the next note-on 10 dB under the "I" of "it", and "it" was heard 130 ms late.
 std::map<std::string, std::pair<size_t, size_t>>
 chooseGlides(const std::vector<Recording>& recordings, const std::map<std::string, Loop>& loops) {
     std::map<std::string, std::pair<size_t, size_t>> chosen;
     std::map<std::string, double> best;
+    std::set<std::string> kept;
     for (size_t n = 0; n < recordings.size(); ++n) {
         const Recording& r = recordings[n];
         if (r.name.rfind("cv_", 0) != 0)
@@ -682,10 +690,14 @@ chooseGlides(const std::vector<Recording>& recordings, const std::map<std::strin
             if (p.phoneStart != q.phoneStart || !isVowel(p.x) || !isVowel(q.x))
                 continue;
             const std::string pair = p.x + q.x;
-            const double off = glideMismatch(recordings, loops, r, p, q);
+            if (kept.count(pair) != 0)
+                continue;
+            const auto [nearer, farther] = glideMismatch(recordings, loops, r, p, q);
             const auto it = best.find(pair);
-            if (it == best.end() || off < it->second) {
-                best[pair] = off;
+            if (it == best.end() && nearer <= kGlideBothOff)
+                kept.insert(pair);
+            if (it == best.end() || farther < it->second) {
+                best[pair] = farther;
                 chosen[pair] = {n, i};
             }
         }
