@@ -178,6 +178,10 @@ TEST(WavWriter, DevicesAndPipesAreWrittenToNeverReplaced) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    // A FIFO reads as ended while no writer has it open: this one holds it open until the
+    // writer is done, so the drain cannot end before the writer has begun.
+    const int holder = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
     std::string received;
     std::thread drain([&] {
         char buffer[4096];
@@ -185,6 +189,7 @@ TEST(WavWriter, DevicesAndPipesAreWrittenToNeverReplaced) {
             received.append(buffer, static_cast<size_t>(n));
     });
     EXPECT_TRUE(writeTone(fifo, error)) << error;
+    ::close(holder);
     drain.join();
     ::close(reader);
     EXPECT_EQ(received, tone);
