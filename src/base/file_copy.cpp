@@ -1,4 +1,5 @@
 #include "base/file_copy.h"
+#include "base/open_input_file.h"
 
 #include "base/clocks.h"
 #include "base/file_utils.h"
@@ -52,17 +53,10 @@ bool copyRegularFile(const std::string& from, const std::string& to, mode_t mode
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got && ok;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                error = errno, ok = false;
-            else
-                done += put;
-        }
-        if (!ok)
+        if (!writeAll(out, buffer, static_cast<size_t>(got))) {
+            error = errno, ok = false;
             break;
+        }
     }
     ::close(in);
     if (::close(out) != 0 && ok)

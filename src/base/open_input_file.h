@@ -15,6 +15,15 @@ namespace zelvar {
 // blocking mode, close-on-exec, or -1 with why set ("is a FIFO, not a file", "No such file...").
 int openInputFile(const std::string& path, std::string& why, bool allowDevices = false);
 
+// Reads from fd until its end or until limit bytes are in text, then one byte more to learn
+// whether the input went on: cut is set when it did. Never holds more than limit + 1 bytes, so
+// an endless device costs nothing. False on a read error (text holds what came before it).
+bool readAtMost(int fd, size_t limit, std::string& text, bool& cut);
+
+// Writes all n bytes to fd, going on after short writes and interruptions; false with errno set
+// when a write fails or takes nothing.
+bool writeAll(int fd, const void* bytes, size_t n);
+
 // The whole of the regular file at path in bytes, opened with openInputFile; false with why set
 // when it cannot be opened or read, or holds more than limit bytes (bytes is then empty).
 bool readInputFile(const std::string& path, std::string& bytes, std::string& why,

@@ -41,29 +41,6 @@ std::FILE* openInputStream(const std::string& path, std::string& why) {
     return f;
 }
 
-bool readAtMost(int fd, size_t limit, std::string& text, bool& cut) {
-    text.clear();
-    cut = false;
-    char buffer[65536];
-    for (;;) {
-        // One byte past the limit at most: enough to know that there was more.
-        const size_t room = limit + 1 - text.size();
-        const ssize_t got = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > limit) {
-            text.resize(limit);
-            cut = true;
-            return true;
-        }
-    }
-}
-
 namespace {
 
 // The process's file-creation mask, read without changing it (umask() would, for a moment, for
@@ -114,17 +91,7 @@ bool replaceFile(const std::string& path, const void* bytes, size_t n, std::stri
         why = std::strerror(errno);
         return false;
     }
-    const char* from = static_cast<const char*>(bytes);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::write(fd, from + done, n - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    bool ok = done == n;
+    bool ok = writeAll(fd, bytes, n);
     if (!ok)
         why = std::strerror(errno);
     // A failing close (a full disk seen only then) is a failed write too.

@@ -32,11 +32,6 @@ bool opensWithoutBlocking(const std::string& path);
 // openInputFile as a stdio stream ("rb"); null with why set.
 std::FILE* openInputStream(const std::string& path, std::string& why);
 
-// Reads from fd until its end or until limit bytes are in text, then one byte more to learn
-// whether the input went on: cut is set when it did. Never holds more than limit + 1 bytes, so
-// an endless device costs nothing. False on a read error (text holds what came before it).
-bool readAtMost(int fd, size_t limit, std::string& text, bool& cut);
-
 // Creates a new empty file beside path under a name of its own (path + ".XXXXXX"), with the
 // mode any new file gets, for writing a result that is renamed over path once complete: a failed
 // write never truncates path, and two writers never share a temporary. Returns the descriptor

@@ -355,16 +355,9 @@ bool WavWriter::copyToTarget(std::string& why) {
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put =
-                ::write(target_, chunk.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                why = put < 0 ? std::strerror(errno) : "nothing more could be written";
-                return false;
-            }
-            done += put;
+        if (!writeAll(target_, chunk.data(), static_cast<size_t>(got))) {
+            why = std::strerror(errno);
+            return false;
         }
     }
     const int closed = ::close(target_);

@@ -39,6 +39,45 @@ int openInputFile(const std::string& path, std::string& why, bool allowDevices) 
     return fd;
 }
 
+bool readAtMost(int fd, size_t limit, std::string& text, bool& cut) {
+    text.clear();
+    cut = false;
+    char buffer[65536];
+    for (;;) {
+        // One byte past the limit at most: enough to know that there was more.
+        const size_t room = limit + 1 - text.size();
+        const ssize_t got = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > limit) {
+            text.resize(limit);
+            cut = true;
+            return true;
+        }
+    }
+}
+
+bool writeAll(int fd, const void* bytes, size_t n) {
+    const char* from = static_cast<const char*>(bytes);
+    for (size_t done = 0; done < n;) {
+        const ssize_t put = ::write(fd, from + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
 bool readInputFile(const std::string& path, std::string& bytes, std::string& why, size_t limit) {
     bytes.clear();
     const int fd = openInputFile(path, why);
@@ -46,31 +85,17 @@ bool readInputFile(const std::string& path, std::string& bytes, std::string& why
         return false;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= limit)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (static_cast<size_t>(got) > limit - bytes.size()) {
-            why = "is larger than " + std::to_string(limit) + " bytes";
-            ok = false;
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
+        bytes.reserve(static_cast<size_t>(st.st_size) + 1);
+    bool cut = false;
+    const bool read = readAtMost(fd, limit, bytes, cut);
+    if (!read)
+        why = std::strerror(errno);
+    else if (cut)
+        why = "is larger than " + std::to_string(limit) + " bytes";
     ::close(fd);
-    if (!ok)
+    if (!read || cut)
         bytes.clear();
-    return ok;
+    return read && !cut;
 }
 
 } // namespace zelvar
