@@ -69,8 +69,8 @@ void* freeOnThisThread(void* node) {
     return nullptr;
 }
 
-void freeTree(plist_t node) {
-    const uint64_t depth = treeDepth(node);
+// Frees a tree of the given depth (treeDepth).
+void freeTree(plist_t node, uint64_t depth) {
     if (depth <= kFreeOnCallerStack) {
         plist_free(node);
         return;
@@ -88,12 +88,14 @@ void freeTree(plist_t node) {
         pthread_join(thread, nullptr);
 }
 
-// Owns a libplist tree.
+// Owns a libplist tree. Only a tree libplist built from outside bytes can be deep; its depth is
+// measured once, by the reader, and the trees built here from values keep the default.
 struct Tree {
     plist_t node = nullptr;
+    uint64_t depth = 1;
     ~Tree() {
         if (node)
-            freeTree(node);
+            freeTree(node, depth);
     }
 };
 
@@ -554,7 +556,10 @@ bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format) 
         plist_from_bin(bytes.data(), n, &tree.node);
     else
         plist_from_xml(bytes.data(), n, &tree.node);
-    if (!tree.node || treeDepth(tree.node) > static_cast<uint64_t>(kMaxDepth) + 1)
+    if (!tree.node)
+        return false;
+    tree.depth = treeDepth(tree.node);
+    if (tree.depth > static_cast<uint64_t>(kMaxDepth) + 1)
         return false;
     PlistValue value;
     if (!PlistConversion::fromNode(tree.node, value, 0))
