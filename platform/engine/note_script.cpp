@@ -41,16 +41,14 @@ bool decimal(const std::string& token, double& value) {
     return !token.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
-bool wholeNumber(const std::string& token, int& value) {
-    const char* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-    return !token.empty() && ec == std::errc() && ptr == end;
+// A refused number is shown as the user wrote it: printed back from a double, 1.0000001 would read
+// as 1 and 4294967296 as 4.29497e+09, hiding why it was refused.
+std::string notWhole(const std::string& token) {
+    return '"' + token + "\" is not a whole number";
 }
 
-std::string notWhole(double v) {
-    std::ostringstream m;
-    m << '"' << v << "\" is not a whole number";
-    return m.str();
+std::string outOfRange(const std::string& range, const std::string& token) {
+    return range + ", not \"" + token + '"';
 }
 
 // Scripts and files are mostly in time order already, and a stable sort takes a buffer as large
@@ -90,12 +88,16 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
         double seconds = 0;
         if (!decimal(timeWord, seconds))
             return bad("no time (\"" + timeWord + "\" is not a number of seconds)");
-        if (!(words >> what) || seconds < 0 || seconds > 3600)
+        if (seconds < 0 || seconds > 3600)
+            return bad(outOfRange("a time is 0 to 3600 s", timeWord));
+        if (!(words >> what))
             return bad("needs a time of 0 to 3600 s and an event");
         TimedEntry e;
         e.frame = std::lround(seconds * rate);
-        // The numbers an event takes; anything left over on the line is an error too.
-        auto numbers = [&](size_t least, size_t most, std::vector<double>& values) {
+        // The numbers an event takes, with the words they were written as; anything left over on
+        // the line is an error too.
+        auto numbers = [&](size_t least, size_t most, std::vector<double>& values,
+                           std::vector<std::string>& written) {
             std::string token;
             while (words >> token) {
                 double v = 0;
@@ -104,6 +106,7 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
                 if (!decimal(token, v))
                     return bad("\"" + token + "\" is not a number");
                 values.push_back(v);
+                written.push_back(token);
             }
             if (values.size() < least)
                 return bad(what == "cc" && values.size() == 1 ? "a controller needs a value"
@@ -116,36 +119,32 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
         };
         if (what == "on" || what == "off" || what == "cc" || what == "program") {
             std::vector<double> values;
+            std::vector<std::string> written;
             const size_t least = what == "cc" ? 2 : 1;
             const size_t most = what == "cc" || what == "on" ? 2 : 1;
-            if (!numbers(least, most, values))
+            if (!numbers(least, most, values, written))
                 return false;
-            if (values[0] != std::floor(values[0]) || std::fabs(values[0]) > 1e9)
-                return bad(notWhole(values[0]));
+            if (values[0] != std::floor(values[0]))
+                return bad(notWhole(written[0]));
             // Notes and programs are MIDI's 0 to 127; controllers go past 127 (the engine's own
-            // start at 1200) but not below 0.
+            // start at 1200) but not below 0, nor past what an int holds with room to spare.
             const double top = what == "cc" ? 1e9 : 127;
-            if (values[0] < 0 || values[0] > top) {
-                std::ostringstream m;
-                m << (what == "cc"        ? "a controller number is 0 or more"
-                      : what == "program" ? "a program is 0 to 127"
-                                          : "a note is 0 to 127")
-                  << ", not " << values[0];
-                return bad(m.str());
-            }
+            if (values[0] < 0 || values[0] > top)
+                return bad(outOfRange(what == "cc"        ? "a controller number is 0 to 1000000000"
+                                      : what == "program" ? "a program is 0 to 127"
+                                                          : "a note is 0 to 127",
+                                      written[0]));
             // Values are MIDI's 0 to 1, but the engine's controllers above 127 carry positions
             // and semitones of either sign; those need only stay well inside a float.
             if (values.size() > 1) {
                 const bool engineOwn = what == "cc" && values[0] > 127;
                 const double low = engineOwn ? -1e9 : 0, high = engineOwn ? 1e9 : 1;
-                if (values[1] < low || values[1] > high) {
-                    std::ostringstream m;
-                    m << (what == "on" ? "a velocity is 0 to 1"
-                          : engineOwn  ? "a value of a controller above 127 is -1e9 to 1e9"
-                                       : "a controller value is 0 to 1")
-                      << ", not " << values[1];
-                    return bad(m.str());
-                }
+                if (values[1] < low || values[1] > high)
+                    return bad(outOfRange(what == "on" ? "a velocity is 0 to 1"
+                                          : engineOwn
+                                              ? "a value of a controller above 127 is -1e9 to 1e9"
+                                              : "a controller value is 0 to 1",
+                                          written[1]));
             }
             const int number = static_cast<int>(values[0]);
             const float value = values.size() > 1 ? static_cast<float>(values[1])
@@ -165,12 +164,15 @@ bool parseNoteScript(std::istream& in, double rate, std::vector<TimedEntry>& ent
             e.text = unescapeLines(rest);
         } else if (what == "line") {
             std::string token;
-            if (!(words >> token) || !wholeNumber(token, e.line))
+            double number = 0;
+            if (!(words >> token) || !decimal(token, number))
                 return bad("needs a line number");
-            if (e.line < 0 || e.line >= Vimo::effect_plugin::LyrebindPData::kMaxLines)
-                return bad("a line is 0 to " +
-                           std::to_string(Vimo::effect_plugin::LyrebindPData::kMaxLines - 1) +
-                           ", not " + token);
+            if (number != std::floor(number))
+                return bad(notWhole(token));
+            constexpr int kLastLine = Vimo::effect_plugin::LyrebindPData::kMaxLines - 1;
+            if (number < 0 || number > kLastLine)
+                return bad(outOfRange("a line is 0 to " + std::to_string(kLastLine), token));
+            e.line = static_cast<int>(number);
             if (!nothingAfter())
                 return false;
             e.kind = TimedEntry::kLine;

@@ -127,9 +127,17 @@ TEST(ParseArgs, NumbersAreFiniteAndInRange) {
         bool ok;
         double value;
     } cases[] = {
-        {"44100", true, 44100}, {"22050.5", true, 22050.5}, {"1e6", true, 1e6}, {"0.5", false, 0},
-        {"1e7", false, 0},      {"nan", false, 0},          {"inf", false, 0},  {"", false, 0},
-        {"1x", false, 0},       {" 2", false, 0},
+        {"44100", true, 44100},
+        {"22050.5", true, 22050.5},
+        {"1e6", true, 1e6},
+        {"0.5", false, 0},
+        {"1e7", false, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"", false, 0},
+        {"1x", false, 0},
+        {" 2", false, 0},
+        {"1000000.0000001", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -138,8 +146,8 @@ TEST(ParseArgs, NumbersAreFiniteAndInRange) {
         EXPECT_EQ(parseNumberOption("--rate", c.text, 1, 1e6, v, error), c.ok);
         EXPECT_EQ(v, c.ok ? c.value : -99);
         if (!c.ok) {
-            EXPECT_EQ(error,
-                      std::string("--rate takes a number from 1 to 1e+06, not \"") + c.text + "\"");
+            EXPECT_EQ(error, std::string("--rate takes a number from 1 to 1000000, not \"") +
+                                 c.text + "\"");
         }
     }
 }

@@ -62,32 +62,17 @@ TEST(NoteScript, BadLinesAreNamed) {
         const char* message;
     } cases[] = {
         {"on 60\n", "line 1: no time"},
-        {"0 on 60\n-1 off 60\n", "line 2: needs a time of 0 to 3600 s"},
         {"nan on 60\n", "line 1: no time"},
-        {"4000 on 60\n", "line 1: needs a time"},
+        {"0\n", "line 1: needs a time of 0 to 3600 s and an event"},
         {"0 cc 7\n", "line 1: a controller needs a value"},
         {"0 on\n", "line 1: needs a number"},
         {"0 cc 7 nan\n", "line 1: \"nan\" is not a number"},
         // Whole words only: a number is never half read and the rest taken for the next word.
         {"1.5on 60\n", "line 1: no time (\"1.5on\" is not a number of seconds)"},
-        {"0 on 60.5\n", "line 1: \"60.5\" is not a whole number"},
         {"0 program 3 4\n", "line 1: unexpected \"4\" after the event"},
         {"0 line 2x\n", "line 1: needs a line number"},
         {"0 sing 60\n", "line 1: unknown event \"sing\""},
         {"0 line x\n", "line 1: needs a line number"},
-        {"0 on 1000000000\n", "line 1: a note is 0 to 127, not 1e+09"},
-        {"0 on -5\n", "line 1: a note is 0 to 127, not -5"},
-        {"0 off 128\n", "line 1: a note is 0 to 127, not 128"},
-        {"0 program 200\n", "line 1: a program is 0 to 127, not 200"},
-        {"0 cc -1 1\n", "line 1: a controller number is 0 or more, not -1"},
-        // Values out of their range would sing silence or worse, with no word.
-        {"0 on 60 0.5\n0.1 on 62 -1e30\n", "line 2: a velocity is 0 to 1, not -1e+30"},
-        {"0 on 60 1.01\n", "line 1: a velocity is 0 to 1, not 1.01"},
-        {"0 cc 7 -0.5\n", "line 1: a controller value is 0 to 1, not -0.5"},
-        {"0 cc 127 2\n", "line 1: a controller value is 0 to 1, not 2"},
-        {"0 cc 1201 1e30\n", "line 1: a value of a controller above 127 is -1e9 to 1e9, not 1e+30"},
-        {"0 line 128\n", "line 1: a line is 0 to 127, not 128"},
-        {"0 line -1\n", "line 1: a line is 0 to 127, not -1"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.script);
@@ -95,6 +80,53 @@ TEST(NoteScript, BadLinesAreNamed) {
         std::string error;
         EXPECT_FALSE(parseNoteScript(in, 48000.0, e, error)) << c.script;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// A refused number is quoted as it was written: read back from a double, 1.0000001 would show
+// as 1 and 4294967296 as 4.29497e+09, and the message would hide why it was refused.
+TEST(NoteScript, RefusedNumbersAreQuotedAsWritten) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"0 on 60\n-1 off 60\n", "note script line 2: a time is 0 to 3600 s, not \"-1\""},
+        {"4000 on 60\n", "note script line 1: a time is 0 to 3600 s, not \"4000\""},
+        {"3600.0000001 end\n", "note script line 1: a time is 0 to 3600 s, not \"3600.0000001\""},
+        {"0 on 60.5\n", "note script line 1: \"60.5\" is not a whole number"},
+        {"0 on 60.000000001\n", "note script line 1: \"60.000000001\" is not a whole number"},
+        {"0 cc 4294967296.5 1\n", "note script line 1: \"4294967296.5\" is not a whole number"},
+        {"0 line 2.5\n", "note script line 1: \"2.5\" is not a whole number"},
+        {"0 on 1000000000\n", "note script line 1: a note is 0 to 127, not \"1000000000\""},
+        {"0 on -5\n", "note script line 1: a note is 0 to 127, not \"-5\""},
+        {"0 off 128\n", "note script line 1: a note is 0 to 127, not \"128\""},
+        {"0 off 1.28e2\n", "note script line 1: a note is 0 to 127, not \"1.28e2\""},
+        {"0 program 200\n", "note script line 1: a program is 0 to 127, not \"200\""},
+        {"0 cc -1 1\n", "note script line 1: a controller number is 0 to 1000000000, not \"-1\""},
+        {"0 cc 4294967296 1\n",
+         "note script line 1: a controller number is 0 to 1000000000, not \"4294967296\""},
+        // Values out of their range would sing silence or worse, with no word.
+        {"0 on 60 1.0000001\n", "note script line 1: a velocity is 0 to 1, not \"1.0000001\""},
+        {"0 on 60 0.5\n0.1 on 62 -1e30\n",
+         "note script line 2: a velocity is 0 to 1, not \"-1e30\""},
+        {"0 on 60 1.01\n", "note script line 1: a velocity is 0 to 1, not \"1.01\""},
+        {"0 cc 7 -0.5\n", "note script line 1: a controller value is 0 to 1, not \"-0.5\""},
+        {"0 cc 127 2\n", "note script line 1: a controller value is 0 to 1, not \"2\""},
+        {"0 cc 1201 1e30\n",
+         "note script line 1: a value of a controller above 127 is -1e9 to 1e9, not \"1e30\""},
+        {"0 cc 1201 -1000000000.5\n",
+         "note script line 1: a value of a controller above 127 is -1e9 to 1e9, not "
+         "\"-1000000000.5\""},
+        {"0 line 128\n", "note script line 1: a line is 0 to 127, not \"128\""},
+        {"0 line -1\n", "note script line 1: a line is 0 to 127, not \"-1\""},
+        {"0 line 99999999999\n", "note script line 1: a line is 0 to 127, not \"99999999999\""},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.script);
+        std::vector<TimedEntry> e;
+        std::string error;
+        EXPECT_FALSE(parseNoteScript(in, 48000.0, e, error)) << c.script;
+        EXPECT_EQ(error, c.message) << c.script;
     }
 }
 

@@ -45,7 +45,7 @@ TEST(VimoLyrebind, PrintsTableTextAndEvents) {
         {"empty script converts", "", 0, {"phonetic text:\nh@ loU w@`ld\nlA lA"}},
         {"bad event", "0.0 strum 60\n", 1, {"vimo: note script line 1: unknown event \"strum\""}},
         {"no time", "on 60\n", 1, {"vimo: note script line 1: no time"}},
-        {"negative time", "-1 on 60\n", 1, {"needs a time of 0 to 3600 s"}},
+        {"negative time", "-1 on 60\n", 1, {"a time is 0 to 3600 s, not \"-1\""}},
         {"controller without value", "0 cc 7\n", 1, {"a controller needs a value"}},
         // Numbers are whole tokens in decimal: nothing is half read and the rest dropped.
         {"hexadecimal time", "0x10 on 60\n", 1, {"line 1: no time (\"0x10\" is not a number"}},

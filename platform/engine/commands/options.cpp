@@ -19,8 +19,10 @@ const OptionSpec* findSpec(const OptionSpec* specs, const std::string& name) {
     return nullptr;
 }
 
+// A limit as a person writes it: 1000000, not the stream's 1e+06.
 std::string formatNumber(double v) {
     std::ostringstream s;
+    s.precision(15);
     s << v;
     return s.str();
 }
