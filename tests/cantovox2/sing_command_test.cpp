@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -225,6 +227,32 @@ TEST(VimoSing, SilenceWithoutNotesOrWithoutPhonemes) {
             peak = std::max(peak, std::fabs(v));
         EXPECT_EQ(peak, 0.0f) << c.what;
     }
+}
+
+// Lyrics of which the reader makes not one syllable (words the dictionary and the letter rules
+// cannot read) would sing silence: refused with their words named, and the WAV already at --out
+// is left as it was, with nothing new beside it. Key-mapped keys sing without the lyrics.
+TEST(VimoSing, LyricsOfWhichNoSyllableIsReadAreRefused) {
+    const std::string folder = scratchDir() + "/unread";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string wav = folder + "/song.wav";
+    std::ofstream(wav) << "the user's own";
+    const SingResult r = runSing({"--text", "東京 大阪", "--out", wav}, "0 on 60\n0.5 off 60\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vimo: sing: not one syllable of the lyrics could be read, so nothing would "
+                     "sing: \"東京\", \"大阪\"\n");
+    EXPECT_EQ(r.out, "");
+    std::ifstream kept(wav);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "a temporary WAV was left beside " << wav;
+
+    const SingResult keys =
+        runSing({"--key-mapped", "--text", "東京 大阪"}, "0 on 60\n0.5 off 60\n");
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    EXPECT_GT(rms(keys.samples, keys.rate, 0.2, 0.4), 1e-3);
 }
 
 // The sequencer's idle mode passes the played keys on: two keys held together are two voices.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "mini_dictionary.h"
 #include "phonetics/dict_reader.h"
+#include "pitch_measure.h"
 #include "platform/engine/commands/command.h"
+#include "singer_host.h"
 
 namespace japanese_test {
 namespace {
@@ -73,6 +76,54 @@ TEST(LyrebindJapanese, SingNamesWhyTheDictionaryIsRefused) {
                              " (the .lex file is empty); only bracketed phonetic lyrics will sing"),
               std::string::npos)
         << err.str();
+    fs::remove_all(dir);
+}
+
+// A Japanese lyric the reader cannot read at all (its record file empty, or no dictionary there)
+// would sing silence: refused with its words named, the WAV already at --out left as it was and
+// nothing new beside it. A lyric with one readable syllable still sings.
+TEST(LyrebindJapanese, SingRefusesALyricOfWhichNoSyllableIsRead) {
+    const fs::path dir = scratchDir("sing_unread");
+    const std::string dictionary = writeMiniDictionary(dir);
+    std::ofstream(dir / "chadic.lex", std::ios::trunc).flush();
+    const fs::path songs = dir / "songs";
+    fs::create_directory(songs);
+    const std::string wav = (songs / "song.wav").string();
+    const std::string refused =
+        "vimo: sing: not one syllable of the lyrics could be read, so nothing would sing: ";
+    struct Case {
+        const char* what;
+        std::string dictionary;
+        const char* lyric;
+        std::string lastLine; // "" when it sings
+    } cases[] = {
+        {"empty record file", dictionary, "東京に行く", refused + "\"東京に行く\"\n"},
+        {"no dictionary", (dir / "none" / "chadic.da").string(), "東京に行く　大阪",
+         refused + "\"東京に行く\", \"大阪\"\n"},
+        {"one bracketed syllable", dictionary, "[lA] 東京に行く", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(wav, std::ios::trunc) << "the user's own";
+        const singer_test::SingResult r = singer_test::runSing(
+            {"--dict", c.dictionary, "--text", c.lyric, "--out", wav}, "0.0 on 60\n0.4 off 60\n");
+        // The dictionary's own problem is said first in every case.
+        EXPECT_EQ(r.err.rfind("vimo: sing: cannot read the dictionary " + c.dictionary + " (", 0),
+                  0u)
+            << r.err;
+        if (c.lastLine.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_GT(singer_test::rms(r.samples, r.rate, 0.1, 0.3), 1e-3);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            ASSERT_GE(r.err.size(), c.lastLine.size());
+            EXPECT_EQ(r.err.substr(r.err.size() - c.lastLine.size()), c.lastLine) << r.err;
+            std::ifstream kept(wav);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own");
+            EXPECT_EQ(std::distance(fs::directory_iterator(songs), fs::directory_iterator()), 1)
+                << "something was left beside " << wav;
+        }
+    }
     fs::remove_all(dir);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/engine/commands/command.h"
 #include "platform/engine/commands/command_files.h"
 #include "platform/engine/commands/options.h"
+#include "platform/engine/commands/unread_lyrics.h"
 #include "platform/engine/commands/wav_writer.h"
 #include "platform/engine/engine_host.h"
 #include "platform/engine/note_script.h"
@@ -65,6 +66,13 @@ std::string singerStatusText(int32_t status, const std::string& voice) {
     default:
         return "the singer refused " + voice + " (status " + std::to_string(status) + ")";
     }
+}
+
+bool scriptEditsTexts(const std::vector<TimedEntry>& script) {
+    for (const TimedEntry& e : script)
+        if (e.kind == TimedEntry::kLyric || e.kind == TimedEntry::kPhonetic)
+            return true;
+    return false;
 }
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
@@ -204,6 +212,14 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
             return ctx.fail("sing: " + error);
         sequencer->process(blockFrames, events.data(), events.size(), sync);
         events.clear();
+        // The first block has read the lyrics. If not one syllable came of them the song would be
+        // silence: said and refused before the WAV replaces anything. Keys that name phonemes and
+        // scripts that edit the texts later may sing without them.
+        if (start == 0 && !parsed.has("--key-mapped") && !scriptEditsTexts(script)) {
+            if (const std::string unread = unreadLyricsReport(lyrics, *store.table());
+                !unread.empty())
+                return ctx.fail("sing: " + unread);
+        }
         if (!router.renderBlock(sequencer->output(), blockFrames, out.data(), error))
             return ctx.fail("sing: " + error);
         if (!wav.write(out.data(), out.size()))
