@@ -3,8 +3,6 @@
 #include "phonetics/phoneme.h"
 #include "singer/phoneme_tables.h"
 
-#include <atomic>
-
 namespace acme {
 
 namespace {
@@ -13,8 +11,6 @@ using zelvar::ID2xsampa;
 using zelvar::makePhonemeCode;
 
 constexpr int32_t kPause = makePhonemeCode("#");
-
-std::atomic<uint64_t> gLoopRecordsScanned{0};
 
 // Code of the base phoneme of a code (the subtype folded away).
 int32_t baseCode(int32_t code) {
@@ -234,21 +230,15 @@ bool WaveSegmenterCv2::getDiphone(const ContextKey& context, PlayableSegmenttCv2
 const SegmentInfoCv2* WaveSegmenterCv2::findLoopForPitch(PhonemeKey key, int loopFolder) const {
     const SegmentInfoCv2* best = nullptr;
     int bestScore = 0;
-    uint64_t scanned = 0;
     auto range = segments.equal_range(SegmentKey{key, key});
-    for (auto it = range.first; it != range.second; ++it, ++scanned) {
+    for (auto it = range.first; it != range.second; ++it) {
         const int score = it->second.pitchFolderIndex == loopFolder ? 100000 : 0;
         if (best == nullptr || score > bestScore) {
             best = &it->second;
             bestScore = score;
         }
     }
-    gLoopRecordsScanned.fetch_add(scanned, std::memory_order_relaxed);
     return best;
-}
-
-uint64_t WaveSegmenterCv2::loopRecordsScanned() {
-    return gLoopRecordsScanned.load(std::memory_order_relaxed);
 }
 
 bool WaveSegmenterCv2::getLoopForPitch(PhonemeKey key, int loopFolder, SegmentInfoCv2& out) const {
@@ -260,6 +250,13 @@ bool WaveSegmenterCv2::getLoopForPitch(PhonemeKey key, int loopFolder, SegmentIn
 }
 
 void WaveSegmenterCv2::fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices) const {
+    fillSpectrumEqSliceCv2Vec(slices, [this](PhonemeKey key, int loopFolder) {
+        return findLoopForPitch(key, loopFolder);
+    });
+}
+
+void WaveSegmenterCv2::fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices,
+                                                 const LoopLookup& lookUp) const {
     const auto& groups = pitchSelector.groups;
     // Each phoneme's loop in each loop folder is looked up once: a voice may hold thousands of
     // loop records of one phoneme, and scanning them for every segment would cost the square.
@@ -267,7 +264,7 @@ void WaveSegmenterCv2::fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>
     auto loopFor = [&](const PhonemeKey& phoneme, int folder) {
         auto [it, fresh] = loops.try_emplace({phoneme, folder}, nullptr);
         if (fresh)
-            it->second = findLoopForPitch(phoneme, folder);
+            it->second = lookUp(phoneme, folder);
         return it->second;
     };
     for (const auto& [key, record] : segments) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -71,10 +72,12 @@ public:
     bool getLoopForPitch(PhonemeKey key, int loopFolder, SegmentInfoCv2& out) const;
     // The record getLoopForPitch copies out, or null.
     const SegmentInfoCv2* findLoopForPitch(PhonemeKey key, int loopFolder) const;
-    // Loop records findLoopForPitch has looked at in this process: lets a test hold the
-    // equalisation's build to a number that grows with the loops, not with their square.
-    static uint64_t loopRecordsScanned();
+    // How the equalisation slices find a phoneme's loop in a loop folder: findLoopForPitch, or a
+    // caller's stand-in for it (one that watches the lookups).
+    using LoopLookup = std::function<const SegmentInfoCv2*(PhonemeKey key, int loopFolder)>;
     void fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices) const;
+    void fillSpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices,
+                                   const LoopLookup& lookUp) const;
     void applySpectrumEqSliceCv2Vec(std::vector<SpectrumEqSliceCv2>& slices);
 
     // Voice file records ("phon" 60 bytes, "diph" 76 bytes).

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -428,7 +429,8 @@ TEST(VoiceFile, SpliceEqualiserWithoutPitchUsesRatioOne) {
 
 // A voice of 50,000 loop records, loaded and equalised as the singer does at start-up: each
 // phoneme's loops are looked up once for each loop folder in use, not once for every segment
-// and pitch group, which would cost the square of the loops.
+// and pitch group, which would cost the square of the loops. The test counts the lookups (and
+// the loop records each one reads) through a lookup of its own that forwards to the real one.
 TEST(VoiceFile, SpliceEqualisationLooksEachPhonemesLoopsUpOncePerFolder) {
     SpectralAnalysisCv2 voice;
     fixture::buildVoice(voice, {.repeats = 20}); // 220 segments in folder 0
@@ -452,15 +454,35 @@ TEST(VoiceFile, SpliceEqualisationLooksEachPhonemesLoopsUpOncePerFolder) {
     SpectralAnalysisCv2 loaded;
     ASSERT_EQ(loaded.loadSpectrumFile(path.string()), 1);
     ASSERT_EQ(loaded.segmenter.segments.size(), segmentsInFolder0 + kLoops);
-    const uint64_t before = acme::WaveSegmenterCv2::loopRecordsScanned();
-    loaded.generateSpectrumEq();
-    const uint64_t scanned = acme::WaveSegmenterCv2::loopRecordsScanned() - before;
+    const acme::WaveSegmenterCv2& segmenter = loaded.segmenter;
+    std::map<std::pair<PhonemeKey, int>, int> asked;
+    uint64_t scanned = 0;
+    std::vector<acme::SpectrumEqSliceCv2> slices;
+    segmenter.fillSpectrumEqSliceCv2Vec(slices, [&](PhonemeKey key, int loopFolder) {
+        ++asked[{key, loopFolder}];
+        scanned += segmenter.segments.count(SegmentKey{key, key});
+        return segmenter.findLoopForPitch(key, loopFolder);
+    });
     // Both groups join the segments of folder 0; the loops themselves get no slices.
-    ASSERT_EQ(loaded.eqSlices.size(), 2 * segmentsInFolder0);
+    ASSERT_EQ(slices.size(), 2 * segmentsInFolder0);
+    for (const auto& [phonemeAndFolder, times] : asked)
+        EXPECT_EQ(times, 1) << "folder " << phonemeAndFolder.second;
     // Every loop record (and the fixture's own loops) read once per loop folder; looking them up
     // per slice side would read about 440 x 2 x 8,300.
     EXPECT_LE(scanned, 2u * (kLoops + segmentsInFolder0));
     EXPECT_GT(scanned, 0u);
+
+    // The singer's own build makes the same slices.
+    loaded.generateSpectrumEq();
+    ASSERT_EQ(loaded.eqSlices.size(), slices.size());
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const acme::SpectrumEqSliceCv2 &a = slices[i], &b = loaded.eqSlices[i];
+        EXPECT_TRUE(a.first == b.first && a.second == b.second) << i;
+        EXPECT_EQ(a.firstLoopStart, b.firstLoopStart) << i;
+        EXPECT_EQ(a.firstLoopEnd, b.firstLoopEnd) << i;
+        EXPECT_EQ(a.secondLoopStart, b.secondLoopStart) << i;
+        EXPECT_EQ(a.secondLoopEnd, b.secondLoopEnd) << i;
+    }
 }
 
 // Flags of the information chunk: the id form counts any non-zero value, the pitch-group
