@@ -344,21 +344,9 @@ bool WavWriter::copyToTarget(std::string& why) {
         why = std::strerror(errno);
         return false;
     }
-    std::vector<char> chunk(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(spool_, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(target_, chunk.data(), static_cast<size_t>(got))) {
-            why = std::strerror(errno);
-            return false;
-        }
+    if (!copyAll(spool_, target_)) {
+        why = std::strerror(errno);
+        return false;
     }
     const int closed = ::close(target_);
     target_ = -1;
