@@ -41,23 +41,9 @@ bool copyRegularFile(const std::string& from, const std::string& to, mode_t mode
         ::close(in);
         return false;
     }
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = errno, ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(out, buffer, static_cast<size_t>(got))) {
-            error = errno, ok = false;
-            break;
-        }
-    }
+    bool ok = copyAll(in, out);
+    if (!ok)
+        error = errno;
     ::close(in);
     if (::close(out) != 0 && ok)
         error = errno, ok = false;

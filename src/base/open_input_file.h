@@ -24,6 +24,10 @@ bool readAtMost(int fd, size_t limit, std::string& text, bool& cut);
 // when a write fails or takes nothing.
 bool writeAll(int fd, const void* bytes, size_t n);
 
+// Reads from until its end and writes every byte to to (writeAll); false with errno set when a
+// read or a write fails.
+bool copyAll(int from, int to);
+
 // The whole of the regular file at path in bytes, opened with openInputFile; false with why set
 // when it cannot be opened or read, or holds more than limit bytes (bytes is then empty).
 bool readInputFile(const std::string& path, std::string& bytes, std::string& why,

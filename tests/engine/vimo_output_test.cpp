@@ -245,14 +245,17 @@ TEST(VimoOutput, SingSaysWhatItCouldNotDo) {
     EXPECT_NE(pythonWave(dir.file("sung.wav")), "");
 }
 
-// --out onto what is not a regular file: a pipe behind /dev/stdout gets the WAV, a device node
-// keeps being one (a copy of /dev/null takes the file, one of /dev/full fails the run).
+// --out onto what is not a regular file: a pipe behind standard output (named by a link in the
+// scratch folder, as /dev/stdout names it) gets the WAV, a device node keeps being one (a copy of
+// /dev/null takes the file, one of /dev/full fails the run).
 TEST(VimoOutput, OutToAPipeOrADeviceWritesToItNeverReplacesIt) {
     ScratchDir dir;
     const std::string piped = dir.file("piped.wav");
-    ASSERT_EQ(
-        std::system((kVimo + " speak --out /dev/stdout 'Hello there.' | cat > " + piped).c_str()),
-        0);
+    ASSERT_EQ(::symlink("/proc/self/fd/1", dir.file("stdout").c_str()), 0);
+    ASSERT_EQ(std::system((kVimo + " speak --out " + dir.file("stdout") +
+                           " 'Hello there.' | cat > " + piped)
+                              .c_str()),
+              0);
     EXPECT_EQ(pythonWave(piped).substr(0, 10), "1 2 48000 ");
 
     if (::mknod(dir.file("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||

@@ -371,7 +371,9 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     if (!wav.finish(error))
         return ctx.fail(error);
     const double seconds = static_cast<double>(wav.frames()) / static_cast<double>(o.rate);
-    ctx.out << "wrote " << o.out << ": " << notes << (notes == 1 ? " note, " : " notes, ")
+    // Not into the WAV stream when the WAV goes to standard output.
+    std::ostream& summary = wav.toStandardOutput() ? ctx.err : ctx.out;
+    summary << "wrote " << o.out << ": " << notes << (notes == 1 ? " note, " : " notes, ")
             << wav.frames() << " frames (" << std::round(seconds * 100.0) / 100.0 << " s) at "
             << o.rate << " Hz through " << o.bridge << "\n";
     if (!wav.clipReport().empty())

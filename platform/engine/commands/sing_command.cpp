@@ -234,8 +234,10 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
     }
     if (!wav.finish(error))
         return ctx.fail("sing: " + error);
+    // Not into the WAV stream when the WAV goes to standard output.
+    std::ostream& summary = wav.toStandardOutput() ? ctx.err : ctx.out;
     if (!quiet)
-        ctx.out << "sang " << static_cast<double>(wav.frames()) / static_cast<double>(rate)
+        summary << "sang " << static_cast<double>(wav.frames()) / static_cast<double>(rate)
                 << " s with up to " << router.peakVoices() << " voice"
                 << (router.peakVoices() == 1 ? "" : "s") << " into " << outPath << '\n';
     // What the file holds differs from what was asked for: said whatever the flags.

@@ -215,6 +215,7 @@ public:
     bool ok() const { return writer_.ok(); }
     std::string clipReport() const { return writer_.clipReport(); }
     size_t frames() const { return frames_; }
+    bool toStandardOutput() const { return writer_.toStandardOutput(); }
 
 private:
     void put(const float* s, size_t n) {
@@ -409,7 +410,9 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         ctx.err << "vimo: warning: " << wav.clipReport() << '\n';
     const size_t spoken = lines.size();
     const double seconds = static_cast<double>(wav.frames()) / rate;
-    ctx.out << "wrote " << o.out << ": " << spoken << (spoken == 1 ? " line, " : " lines, ")
+    // Not into the WAV stream when the WAV goes to standard output.
+    std::ostream& summary = wav.toStandardOutput() ? ctx.err : ctx.out;
+    summary << "wrote " << o.out << ": " << spoken << (spoken == 1 ? " line, " : " lines, ")
             << wav.frames() << " frames (" << std::round(seconds * 100.0) / 100.0 << " s) at "
             << o.rate << " Hz\n";
     return 0;

@@ -20,6 +20,8 @@
 #endif
 
 #include "base/whole_file.h"
+#include "platform/engine/commands/out_target.h"
+#include "platform/engine/commands/start_descriptors.h"
 
 namespace zelvar::engine {
 
@@ -137,18 +139,54 @@ int unnamedFile() {
     return named;
 }
 
-// What a symbolic link at path names, so the file is replaced and the link stays; path itself
-// when it is no link or names no path (a pipe behind /dev/stdout).
-std::string followLinks(const std::string& path) {
+// How a descriptor is called in a message.
+std::string descriptorName(int fd) {
+    switch (fd) {
+    case 0:
+        return "standard input";
+    case 1:
+        return "standard output";
+    case 2:
+        return "standard error";
+    default:
+        return "descriptor " + std::to_string(fd);
+    }
+}
+
+// A copy of descriptor fd for writing the WAV to, or -1 with why set. Only a descriptor the run
+// was given and that is open for writing is taken: one the run opened itself is some file it
+// reads (a voice database that took the number of a closed standard output).
+int takeDescriptor(int fd, std::string& why) {
+    if (!openAtStart(fd)) {
+        why = descriptorName(fd) + " is closed";
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    if (flags < 0 || ::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if ((flags & O_ACCMODE) != O_WRONLY && (flags & O_ACCMODE) != O_RDWR)
+        why = descriptorName(fd) + " is not open for writing";
+    else if (S_ISBLK(st.st_mode))
+        why = "it is a block device; a WAV file is not written onto a disk";
+    else if (::isatty(fd))
+        why = "it is a terminal; a WAV file is not written to it";
+    if (!why.empty())
+        return -1;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0)
+        why = std::strerror(errno);
+    return copy;
+}
+
+// Whether descriptor fd leads where standard output does.
+bool sameAsStandardOutput(int fd) {
+    struct stat a {};
+    struct stat b {};
+    return openAtStart(1) && ::fstat(1, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -177,19 +215,33 @@ bool WavWriter::open(const std::string& path, long rate, int channels, std::stri
     discard();
     path_ = path;
     channels_ = channels;
-    const std::string target = followLinks(path);
-    struct stat st {};
+    toStandardOutput_ = false;
+    const OutTarget where = findOutTarget(path);
+    std::string why;
     int fd = -1;
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::string why;
-        target_ = openTarget(target, st, why);
+    struct stat st {};
+    if (where.kind == OutTarget::Refused) {
+        error = "cannot write " + path + ": " + where.why;
+        return false;
+    }
+    if (where.kind == OutTarget::Descriptor) {
+        target_ = takeDescriptor(where.descriptor, why);
+        if (target_ < 0) {
+            error = "cannot write " + path + ": " + why;
+            return false;
+        }
+        toStandardOutput_ = sameAsStandardOutput(target_);
+        fd = spool_ = unnamedFile();
+    } else if (::stat(where.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        target_ = openTarget(where.path, st, why);
         if (target_ < 0) {
             error = "cannot write " + path + ": " + why;
             return false;
         }
         fd = spool_ = unnamedFile();
     } else {
-        fd = createFileBeside(target, temporary_);
+        // A new file where a dangling link points is made there, as the shell's ">" does.
+        fd = createFileBeside(where.path, temporary_);
         if (fd >= 0)
             slot_ = remember(temporary_);
     }
@@ -198,7 +250,7 @@ bool WavWriter::open(const std::string& path, long rate, int channels, std::stri
         discard();
         return false;
     }
-    targetPath_ = target;
+    targetPath_ = where.path;
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate);
     info.channels = channels;
@@ -210,6 +262,10 @@ bool WavWriter::open(const std::string& path, long rate, int channels, std::stri
         discard();
         return false;
     }
+    // The stream the WAV goes to carries nothing else: from here on what the run writes to
+    // standard output (a plugin's log lines) goes to its error stream.
+    if (toStandardOutput_)
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
     // The RIFF size word counts the 36 bytes of header after it and the data.
     maxFrames_ = (UINT32_MAX - 36) / (2 * static_cast<size_t>(channels));
     buffer_.assign(kBufferSamples, 0);
@@ -344,21 +400,9 @@ bool WavWriter::copyToTarget(std::string& why) {
         why = std::strerror(errno);
         return false;
     }
-    std::vector<char> chunk(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(spool_, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(target_, chunk.data(), static_cast<size_t>(got))) {
-            why = std::strerror(errno);
-            return false;
-        }
+    if (!copyAll(spool_, target_)) {
+        why = std::strerror(errno);
+        return false;
     }
     const int closed = ::close(target_);
     target_ = -1;

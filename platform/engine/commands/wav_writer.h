@@ -24,12 +24,18 @@ public:
 
     // Opens a temporary file beside path for a plain PCM WAV (format 1, as every common reader
     // takes) of 16-bit samples. The temporary is also removed when the program is interrupted
-    // (SIGINT, SIGTERM, SIGHUP) or killed by SIGBUS while it is open. A symbolic link is followed:
-    // the file it names is replaced, the link stays. A path that names a character device or a pipe
-    // (/dev/null, /dev/stdout into a pipe, a FIFO with a reader) is never replaced: the WAV is made
-    // in an unnamed temporary file and copied to it whole by finish, since libsndfile writes WAV
-    // only where it can seek back to the header. Folders, block devices, sockets, terminals and
-    // FIFOs that nobody reads are refused.
+    // (SIGINT, SIGTERM, SIGHUP) or killed by SIGBUS while it is open. Symbolic links are followed
+    // one by one: the file the last one names is replaced or, where it is missing, made; the links
+    // stay. A path that names a character device or a pipe (/dev/null, a FIFO with a reader) is
+    // never replaced: the WAV is made in an unnamed temporary file and copied to it whole by
+    // finish, since libsndfile writes WAV only where it can seek back to the header. A name under
+    // /dev/fd, /proc/PID/fd or /dev/std* (or a link into one) is the descriptor it names, written
+    // to the same way, and only when the run was given it open for writing: it is never renamed
+    // over, nor is the file it leads to. Folders, block devices, sockets, terminals and FIFOs that
+    // nobody reads are refused.
+    //
+    // When the WAV goes where standard output goes, descriptor 1 is pointed at the error stream
+    // from then on, so that nothing else the run writes lands in the WAV stream.
     bool open(const std::string& path, long rate, int channels, std::string& error);
     // Interleaved frames. Samples beyond full scale are clipped (never wrapped round) and counted.
     // False once writing failed or the file would pass the 4 GB a WAV header can count; finish then
@@ -42,6 +48,9 @@ public:
     // False once a write failed.
     bool ok() const { return !failed_; }
     size_t frames() const { return frames_; }
+    // True when the WAV goes where standard output went: what the caller would print there
+    // belongs on the error stream.
+    bool toStandardOutput() const { return toStandardOutput_; }
     size_t clippedSamples() const { return clipped_; }
     float peak() const { return peak_; }
     // "N samples above full scale (peak P) were clipped", or "" when none were.
@@ -68,7 +77,7 @@ private:
     size_t used_ = 0; // samples of buffer_ waiting to be written
     size_t frames_ = 0, maxFrames_ = 0, clipped_ = 0;
     float peak_ = 0.0f;
-    bool failed_ = false, tooLong_ = false;
+    bool failed_ = false, tooLong_ = false, toStandardOutput_ = false;
 };
 
 } // namespace zelvar::engine

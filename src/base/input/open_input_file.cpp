@@ -78,6 +78,19 @@ bool writeAll(int fd, const void* bytes, size_t n) {
     return true;
 }
 
+bool copyAll(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        if (!writeAll(to, buffer, static_cast<size_t>(got)))
+            return false;
+    }
+}
+
 bool readInputFile(const std::string& path, std::string& bytes, std::string& why, size_t limit) {
     bytes.clear();
     const int fd = openInputFile(path, why);

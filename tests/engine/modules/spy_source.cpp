@@ -1,4 +1,6 @@
-// Test source plugin: records what each session holds and writes a ramp into the output.
+// Test source plugin: records what each session holds and writes a ramp into the output. With the
+// init string "-" it keeps no log and says each render on standard output instead, as a plugin's
+// log lines go there.
 #include <cstdio>
 #include <string>
 
@@ -17,6 +19,9 @@ class SpySource : public SourcePlugin {
 public:
     ~SpySource() override { log_.line("delete"); }
     int32_t initEx(const char* init, const char*) override {
+        toStandardOutput_ = init != nullptr && std::string(init) == "-";
+        if (toStandardOutput_)
+            return 1;
         log_.open(init);
         log_.line("initEx host=%d", getHostSDKVersion());
         return 1;
@@ -33,6 +38,10 @@ public:
             return true;
         if (log_.on())
             logRender(s, frames);
+        if (toStandardOutput_) {
+            std::printf("render frames=%d\n", frames);
+            std::fflush(stdout);
+        }
         for (int32_t i = 0; i < frames; ++i)
             s->output[i] = static_cast<float>(i + 1);
         return true;
@@ -53,6 +62,7 @@ private:
     }
 
     SpyLog log_;
+    bool toStandardOutput_ = false;
 };
 
 } // namespace
