@@ -216,16 +216,23 @@ bool binaryShapeIsSafe(const std::string& bytes, std::string* why) {
         return true;
     };
 
-    // Each value and key libplist would build is counted as it is found. A list may refer to
-    // one object from many places and libplist copies it into each, so a small file can
-    // expand into a huge tree.
-    uint64_t built = 1;
+    // Bytes a string or data object holds for each unit of its count; 0 for other kinds.
+    const auto unitOf = [](unsigned type) -> unsigned {
+        return type == 0x4 || type == 0x5 || type == 0x7 ? 1 : type == 0x6 ? 2 : 0;
+    };
+    // Each value and key libplist would build is counted as it is found, and the bytes of its
+    // strings and data too. A list may refer to one object from many places and libplist
+    // copies it into each, so a small file can expand into a huge tree.
+    const std::string expands = "shared objects expand into too large a tree";
+    uint64_t built = 1, held = 0;
     const auto count = [&]() {
         if (++built <= kMaxPlistValues)
             return true;
-        return refuse(why, objects > kMaxPlistValues
-                               ? tooManyValues()
-                               : "shared objects expand into too large a tree");
+        return refuse(why, objects > kMaxPlistValues ? tooManyValues() : expands);
+    };
+    const auto hold = [&](const Object& o) {
+        held += o.count * unitOf(o.type);
+        return held <= kMaxPlistBytes || refuse(why, expands);
     };
     std::vector<std::pair<uint64_t, int>> stack{{top, 0}};
     while (!stack.empty()) {
@@ -234,6 +241,13 @@ bool binaryShapeIsSafe(const std::string& bytes, std::string* why) {
         Object o;
         if (!object(index, o))
             return refuse(why, "damaged binary list");
+        if (const unsigned unit = unitOf(o.type); unit != 0) {
+            if (o.count > (table - o.body) / unit)
+                return refuse(why, "damaged binary list");
+            if (!hold(o))
+                return false;
+            continue;
+        }
         const bool dict = o.type == 0xD;
         if (!dict && o.type != 0xA && o.type != 0xC)
             continue;
@@ -247,11 +261,13 @@ bool binaryShapeIsSafe(const std::string& bytes, std::string* why) {
                 Object key;
                 if (!object(readBigEndian(b + o.body + k * refSize, refSize), key))
                     return refuse(why, "damaged binary list");
-                const unsigned unit = key.type == 0x5 ? 1 : key.type == 0x6 ? 2 : 0;
+                const unsigned unit = key.type == 0x5 || key.type == 0x6 ? unitOf(key.type) : 0;
                 if (unit == 0)
                     return refuse(why, "a dictionary key that is no string");
                 if (key.count > (table - key.body) / unit)
                     return refuse(why, "damaged binary list");
+                if (!hold(key))
+                    return false;
                 for (uint64_t c = 0; c < key.count; ++c)
                     if (readBigEndian(b + key.body + c * unit, unit) == 0)
                         return refuse(why, "a NUL in a dictionary key");

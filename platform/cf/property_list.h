@@ -94,14 +94,16 @@ constexpr uint64_t kMaxPlistContainers = 1024;
 constexpr uint64_t kMaxPlistReferences = 4096;
 
 // Checks the bytes of a property list (XML or binary) for what libplist cannot be trusted with
-// before it builds a tree: more than kMaxPlistValues values and keys (in a binary list, as its
-// shared objects expand), an XML list opening more than kMaxPlistContainers arrays and
-// dictionaries or holding more than kMaxPlistReferences character references, a binary list nesting
-// deeper than kMaxPlistDepth (libplist recurses while building it), and dictionary keys that hold a
-// NUL or are no strings (libplist cuts such keys, or stops the program on them). Builds nothing.
-// False, with the reason in why when given, for such bytes; true for anything else, damaged or not,
-// which libplist then judges. XML nesting is measured on the tree libplist builds. Every reader of
-// property lists goes through here.
+// before it builds a tree: more than kMaxPlistValues values and keys; a binary list whose
+// shared objects, which libplist copies into each place that refers to them, expand beyond
+// that or beyond kMaxPlistBytes of strings and data; an XML list opening more than
+// kMaxPlistContainers arrays and dictionaries or holding more than kMaxPlistReferences
+// character references; a binary list nesting deeper than kMaxPlistDepth (libplist recurses
+// while building it); and dictionary keys that hold a NUL or are no strings (libplist cuts such
+// keys, or stops the program on them). Builds nothing. False, with the reason in why when
+// given, for such bytes; true for anything else, damaged or not, which libplist then judges.
+// XML nesting is measured on the tree libplist builds. Every reader of property lists goes
+// through here.
 bool plistShapeIsSafe(const std::string& bytes, std::string* why = nullptr);
 
 // Parses the XML or binary form. False, with the reason in why when given, for anything else,

@@ -51,16 +51,17 @@ void putBig(std::string& out, uint64_t v, int n) {
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-// A binary list of one array that refers count times to one true.
-std::string sharedTrue(uint64_t count) {
+// A binary list of one array that refers count times to one object, given as its marker and
+// bytes.
+std::string sharedObject(const std::string& object, uint64_t count) {
     std::string bytes = "bplist00\xAF\x13";
     putBig(bytes, count, 8);
     bytes.append(count, '\x01');
-    const uint64_t trueAt = bytes.size();
-    bytes.push_back('\x09');
+    const uint64_t objectAt = bytes.size();
+    bytes += object;
     const uint64_t table = bytes.size();
     putBig(bytes, 8, 4);
-    putBig(bytes, trueAt, 4);
+    putBig(bytes, objectAt, 4);
     bytes.append(6, '\0');
     bytes.push_back(4); // offset size
     bytes.push_back(1); // reference size
@@ -68,6 +69,18 @@ std::string sharedTrue(uint64_t count) {
     putBig(bytes, 0, 8); // the top object
     putBig(bytes, table, 8);
     return bytes;
+}
+
+std::string sharedTrue(uint64_t count) {
+    return sharedObject("\x09", count);
+}
+
+// An ASCII string of length bytes, shared count times.
+std::string sharedString(uint64_t length, uint64_t count) {
+    std::string object = "\x5F\x13";
+    putBig(object, length, 8);
+    object.append(length, 's');
+    return sharedObject(object, count);
 }
 
 // The address space a read may take, with room for the test program itself.
@@ -180,6 +193,11 @@ TEST(PlistBounds, HugeListsAreRefusedWithinAMemoryBound) {
              std::ofstream(path, std::ios::binary) << sharedTrue(4000000);
          },
          "shared objects expand into too large a tree"},
+        {"a string of 8 KiB shared 200,000 times",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << sharedString(8192, 200000);
+         },
+         "shared objects expand into too large a tree"},
         {"the most keys, long ones, up to the size limit",
          [longKeys](const std::string& path) {
              const size_t keyLength =
@@ -268,6 +286,9 @@ TEST(PlistBounds, EachBoundHoldsExactly) {
         // The array and its items.
         {"binary values at the limit", sharedTrue(kMaxPlistValues - 1), ""},
         {"a binary value more", sharedTrue(kMaxPlistValues),
+         "shared objects expand into too large a tree"},
+        {"binary bytes at the limit", sharedString(kMaxPlistBytes / 8, 8), ""},
+        {"a binary byte more", sharedString(kMaxPlistBytes / 8 + 1, 8),
          "shared objects expand into too large a tree"},
     };
     TempFolder folder;

@@ -89,7 +89,8 @@ TEST(PreferenceFiles, AFifoInAPreferenceFilesPlaceIsPassedOver) {
 TEST(PreferenceFiles, DeepNestingIsReadAsDamage) {
     for (const DeepPlist& deep : deepPlists()) {
         const std::string name = deep.name;
-        if (name != "xml_open_quote" && name != "xml_doctype_closing_tags" && name != "binary")
+        if (name != "xml_open_quote" && name != "xml_doctype_closing_tags" &&
+            name != "xml_unclosed" && name != "binary")
             continue;
         for (const ToolCommand& c : everyTool()) {
             SCOPED_TRACE(name + " " + c.argv[0]);
