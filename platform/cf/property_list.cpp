@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <plist/plist.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,32 +141,107 @@ plist_t nodeFromObject(const unsigned char* object, size_t size) {
     return node;
 }
 
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Quotes past a tag's name: each closes within the tag, with no quote of the other kind inside
+// it, so that a reader skipping either kind of quoted text, or none, ends the tag at its '>'.
+bool quotesClose(std::string_view text) {
+    char open = 0;
+    for (const char c : text) {
+        const bool quote = c == '"' || c == '\'';
+        if (open == 0 && quote)
+            open = c;
+        else if (open != 0 && c == open)
+            open = 0;
+        else if (open != 0 && quote)
+            return false;
+    }
+    return open == 0;
+}
+
+// How one piece of markup, from its '<' to the first '>' after it with no '<' between, moves
+// the nesting of arrays and dictionaries: +1 opens one, -1 closes one, 0 neither. False when
+// the piece may end elsewhere for some reader (a quote left open, a comment or declaration
+// that does not end at this '>'), or is markup a property list has no use for.
+bool plainMarkup(std::string_view m, int& step) {
+    const auto endsWith = [&m](std::string_view tail) {
+        return m.size() >= tail.size() && m.substr(m.size() - tail.size()) == tail;
+    };
+    step = 0;
+    if (m.substr(0, 2) == "<?")
+        return m.size() >= 4 && endsWith("?>") && quotesClose(m.substr(2, m.size() - 4));
+    if (m.substr(0, 4) == "<!--")
+        return m.size() >= 7 && endsWith("-->");
+    if (m.substr(0, 9) == "<![CDATA[")
+        return m.size() >= 12 && endsWith("]]>");
+    if (m.substr(0, 9) == "<!DOCTYPE")
+        return m.find('[') == std::string_view::npos && quotesClose(m.substr(9, m.size() - 10));
+    if (m.substr(0, 2) == "<!")
+        return false;
+    const bool closing = m[1] == '/';
+    const size_t from = closing ? 2 : 1;
+    size_t nameEnd = from;
+    while (nameEnd < m.size() - 1 && !isXmlSpace(m[nameEnd]) && m[nameEnd] != '/')
+        ++nameEnd;
+    const std::string_view name = m.substr(from, nameEnd - from);
+    const std::string_view rest = m.substr(nameEnd, m.size() - 1 - nameEnd);
+    if (name.find_first_of("\"'") != std::string_view::npos)
+        return false;
+    const bool container = name == "array" || name == "dict";
+    if (closing) {
+        for (const char c : rest)
+            if (!isXmlSpace(c))
+                return false;
+        step = container ? -1 : 0;
+        return true;
+    }
+    if (!quotesClose(rest))
+        return false;
+    step = container && !endsWith("/>") ? 1 : 0;
+    return true;
+}
+
 // XML: libplist makes a node only where a tag opens with '<' and its name, and an array or a
 // dictionary only where the text reads "<array" or "<dict" (but for the empty "<array/>" and
-// "<dict/>"), and decodes a character reference only where a '&' stands. Counted over the whole
-// text, whatever libplist makes of its comments, quotes and declarations, these bound the
-// nodes it can build, how deep it can nest them before it either hands the tree over or frees
-// it on an error, and the time it takes. No NUL anywhere (XML has no such character; libplist
-// would cut a key at it).
+// "<dict/>"), and decodes a character reference only where a '&' stands. Counted over the
+// whole text, whatever libplist makes of its comments, quotes and declarations, these bound
+// the nodes it can build and the time it takes. Its nesting is followed through the markup,
+// which tells how deep libplist can nest the tree before it either hands it over or frees it
+// on an error, as long as every piece of markup ends plainly at its '>'; where one may not,
+// the count of arrays and dictionaries bounds the nesting instead. No NUL anywhere (XML has no
+// such character; libplist would cut a key at it).
 bool xmlShapeIsSafe(const std::string& b, std::string* why) {
     if (b.find('\0') != std::string::npos)
         return refuse(why, "a NUL in XML text");
     const auto opens = [&b](size_t name, const char* tag, size_t length) {
         return b.compare(name, length, tag) == 0 && b.compare(name + length, 2, "/>") != 0;
     };
-    uint64_t elements = 0, containers = 0;
+    uint64_t elements = 0, containers = 0, depth = 0, deepest = 0;
+    bool plain = true;
     for (size_t at = b.find('<'); at != std::string::npos && at + 1 < b.size();
          at = b.find('<', at + 1)) {
         const char next = b[at + 1];
-        if (next == '/' || next == '!' || next == '?')
+        if (next != '/' && next != '!' && next != '?') {
+            ++elements;
+            if (opens(at + 1, "array", 5) || opens(at + 1, "dict", 4))
+                ++containers;
+        }
+        if (!plain)
             continue;
-        ++elements;
-        if (opens(at + 1, "array", 5) || opens(at + 1, "dict", 4))
-            ++containers;
+        const size_t end = b.find('>', at + 1);
+        int step = 0;
+        plain = end != std::string::npos && b.find('<', at + 1) > end &&
+                plainMarkup(std::string_view(b).substr(at, end + 1 - at), step);
+        depth = step > 0 ? depth + 1 : step < 0 && depth > 0 ? depth - 1 : depth;
+        deepest = std::max(deepest, depth);
     }
-    if (containers > kMaxPlistContainers)
+    if (plain && deepest > static_cast<uint64_t>(kMaxPlistDepth) + 1)
+        return refuse(why, "nesting too deep");
+    if (!plain && containers > kMaxPlistContainers)
         return refuse(why, "more than " + std::to_string(kMaxPlistContainers) +
-                               " arrays and dictionaries");
+                               " arrays and dictionaries in unclear markup");
     if (elements > kMaxPlistValues)
         return refuse(why, tooManyValues());
     if (static_cast<uint64_t>(std::count(b.begin(), b.end(), '&')) > kMaxPlistReferences)

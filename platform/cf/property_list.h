@@ -86,8 +86,10 @@ constexpr int kMaxPlistDepth = 256;
 constexpr size_t kMaxPlistBytes = size_t{8} << 20;
 // Values and dictionary keys in the tree; in XML, the tags that open an element.
 constexpr uint64_t kMaxPlistValues = uint64_t{1} << 18;
-// Arrays and dictionaries an XML list opens. They bound how deep libplist can nest the list,
-// and so the stack its recursive free takes, also on its own parse errors.
+// Arrays and dictionaries an XML list may open where its markup leaves their nesting unclear
+// (a '<' inside a comment, a quote left open in a tag, ...). They bound how deep libplist can
+// nest the list, and so the stack its recursive free takes, also on its own parse errors; in
+// plain markup the nesting itself is followed and held to kMaxPlistDepth.
 constexpr uint64_t kMaxPlistContainers = 1024;
 // Character references ("&amp;", "&#233;") in an XML list: libplist moves the rest of a text
 // once for each one it decodes, which takes minutes for a string made of them.
@@ -96,14 +98,14 @@ constexpr uint64_t kMaxPlistReferences = 4096;
 // Checks the bytes of a property list (XML or binary) for what libplist cannot be trusted with
 // before it builds a tree: more than kMaxPlistValues values and keys; a binary list whose
 // shared objects, which libplist copies into each place that refers to them, expand beyond
-// that or beyond kMaxPlistBytes of strings and data; an XML list opening more than
-// kMaxPlistContainers arrays and dictionaries or holding more than kMaxPlistReferences
-// character references; a binary list nesting deeper than kMaxPlistDepth (libplist recurses
-// while building it); and dictionary keys that hold a NUL or are no strings (libplist cuts such
-// keys, or stops the program on them). Builds nothing. False, with the reason in why when
-// given, for such bytes; true for anything else, damaged or not, which libplist then judges.
-// XML nesting is measured on the tree libplist builds. Every reader of property lists goes
-// through here.
+// that or beyond kMaxPlistBytes of strings and data; an XML list whose plain markup nests
+// deeper than kMaxPlistDepth, whose unclear markup opens more than kMaxPlistContainers arrays
+// and dictionaries, or that holds more than kMaxPlistReferences character references; a binary
+// list nesting deeper than kMaxPlistDepth (libplist recurses while building it); and
+// dictionary keys that hold a NUL or are no strings (libplist cuts such keys, or stops the
+// program on them). Builds nothing. False, with the reason in why when given, for such bytes;
+// true for anything else, damaged or not, which libplist then judges. The depth of the tree
+// libplist builds is measured once more. Every reader of property lists goes through here.
 bool plistShapeIsSafe(const std::string& bytes, std::string* why = nullptr);
 
 // Parses the XML or binary form. False, with the reason in why when given, for anything else,

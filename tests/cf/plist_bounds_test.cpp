@@ -141,7 +141,7 @@ std::string tooLarge(const std::string& path) {
 // would build refuses them; the last is the largest kind of list accepted.
 TEST(PlistBounds, HugeListsAreRefusedWithinAMemoryBound) {
     const std::string values = "more than 262144 values and keys";
-    const std::string containers = "more than 1024 arrays and dictionaries";
+    const std::string unclear = "more than 1024 arrays and dictionaries in unclear markup";
     const uint64_t longKeys = (kMaxPlistValues - 2) / 2;
     const struct {
         const char* name;
@@ -173,14 +173,19 @@ TEST(PlistBounds, HugeListsAreRefusedWithinAMemoryBound) {
          [](const std::string& path) {
              writeRuns(path, {{kHead, 1}, {"<array>", upToTheLimit("<array>")}});
          },
-         containers},
+         "nesting too deep"},
+        {"arrays behind a quote left open up to the size limit",
+         [](const std::string& path) {
+             writeRuns(path, {{kHead + "<array x='>", 1}, {"<array>", upToTheLimit("<array>")}});
+         },
+         unclear},
         {"dictionaries in a comment up to the size limit",
          [](const std::string& path) {
              writeRuns(path, {{kHead + "<!-- ", 1},
                               {"<dict>", upToTheLimit("<dict>")},
                               {" --><dict/></plist>\n", 1}});
          },
-         containers},
+         unclear},
         {"character references up to the size limit",
          [](const std::string& path) {
              writeRuns(path, {{kHead + "<dict><key>a</key><string>", 1},
@@ -257,9 +262,15 @@ TEST(PlistBounds, EachBoundHoldsExactly) {
     const auto booleans = [&](uint64_t elements) {
         return xml("<array>" + repeated("<true/>", elements - 2) + "</array>");
     };
+    // A comment holding a '<' leaves the nesting of what follows unclear to a pass that
+    // builds nothing: its arrays and dictionaries are counted instead.
+    const std::string unclear = "<!-- <unclear> -->";
     // The root array and arrays inside it, each holding a value.
-    const auto arrays = [&](uint64_t count) {
-        return xml("<array>" + repeated("<array><true/></array>", count - 1) + "</array>");
+    const auto arrays = [&](const std::string& before, uint64_t count) {
+        return xml(before + "<array>" + repeated("<array><true/></array>", count - 1) + "</array>");
+    };
+    const auto nested = [&](uint64_t levels) {
+        return xml(repeated("<array>", levels) + repeated("</array>", levels));
     };
     const auto references = [&](uint64_t count) {
         return xml("<array><string>" + repeated("&lt;", count) + "</string></array>");
@@ -275,11 +286,16 @@ TEST(PlistBounds, EachBoundHoldsExactly) {
         {"a byte more", xml("<array/>", kMaxPlistBytes + 1), sizeReason},
         {"elements at the limit", booleans(kMaxPlistValues), ""},
         {"an element more", booleans(kMaxPlistValues + 1), values},
-        {"arrays at the limit", arrays(kMaxPlistContainers), ""},
-        {"an array more", arrays(kMaxPlistContainers + 1),
-         "more than 1024 arrays and dictionaries"},
+        {"nesting at the limit", nested(kMaxPlistDepth + 1), ""},
+        {"a level more", nested(kMaxPlistDepth + 2), "nesting too deep"},
+        {"any number of arrays, plainly nested", arrays("", 16 * kMaxPlistContainers), ""},
+        {"arrays in unclear markup at the limit", arrays(unclear, kMaxPlistContainers), ""},
+        {"an array more", arrays(unclear, kMaxPlistContainers + 1),
+         "more than 1024 arrays and dictionaries in unclear markup"},
         {"empty arrays and dictionaries, which nest nothing",
-         xml("<array>" + repeated("<array/><dict/>", 4 * kMaxPlistContainers) + "</array>"), ""},
+         xml(unclear + "<array>" + repeated("<array/><dict/>", 4 * kMaxPlistContainers) +
+             "</array>"),
+         ""},
         {"references at the limit", references(kMaxPlistReferences), ""},
         {"a reference more", references(kMaxPlistReferences + 1),
          "more than 4096 character references"},
@@ -319,8 +335,56 @@ TEST(PlistBounds, EachBoundHoldsExactly) {
     EXPECT_EQ(v.items()[0], PlistValue::string("<<<"));
 }
 
-// The deepest trees any accepted text lets libplist build, freed by it on an error (the arrays
-// never close) or by the reader once the depth is measured, fit a thread's small stack.
+// Markup that libplist reads as one piece running on past closing tags, which a reading that
+// ends each piece at its first '>' would take for closing tags: a processing instruction or a
+// comment that does not end at that '>', a quote left open in a tag, a closing tag, an
+// instruction or a declaration, character data or a comment in a string, a declaration with an
+// inner section or holding a tag. Each round leaves arrays open for libplist while it seems to
+// close them, so that libplist would nest the tree 200,000 deep; each text is refused as unclear
+// before libplist builds anything.
+TEST(PlistBounds, MarkupThatHidesClosingTagsIsNotTrusted) {
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    // Arrays opened, then closed inside the piece that begins with open and ends with close.
+    const auto hidden = [&](const std::string& open, const std::string& close) {
+        return repeated("<array>", 200) + open + repeated("</array>", 200) + close;
+    };
+    const struct {
+        const char* name;
+        std::string round;
+        int levels; // arrays a round leaves open for libplist
+    } shapes[] = {
+        {"instruction", hidden("<?x>", "<?y?>"), 200},
+        {"quote in an instruction", hidden("<?x \"?>", "\"?>"), 200},
+        {"short comment", hidden("<!-->", "-->"), 200},
+        {"comment", hidden("<!-- x >", "-->"), 200},
+        {"quote in a tag", hidden("<true x=\">", "\"/>"), 200},
+        {"quote in a closing tag", hidden("</array \">", "\">"), 199},
+        {"character data in a string", hidden("<string><![CDATA[>", "]]></string>"), 200},
+        {"comment in a string", hidden("<string><!-- x >", "--></string>"), 200},
+        {"declaration with an inner section", hidden("<!DOCTYPE x [>", "]>"), 200},
+        {"quote in a declaration", hidden("<!DOCTYPE x \">", "\">"), 200},
+        {"declaration holding a closing tag", "<array><!DOCTYPE x </array >", 1},
+    };
+    const int levels = 200000;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string text = "<plist>" + repeated(shape.round, levels / shape.levels) +
+                                 repeated("</array>", levels) + "</plist>";
+        PlistValue v;
+        std::string why;
+        EXPECT_FALSE(parsePlist(text, v, nullptr, &why));
+        EXPECT_EQ(why, "more than 1024 arrays and dictionaries in unclear markup");
+    }
+}
+
+// The deepest trees any text lets libplist build (as many arrays as unclear markup may open),
+// freed by libplist on an error (the arrays never close) or by the reader once it has measured
+// the depth, fit a thread's small stack.
 TEST(PlistBounds, DeepestTreesAreFreedOnASmallStack) {
     struct Work {
         std::string closed, unclosed;
@@ -328,13 +392,13 @@ TEST(PlistBounds, DeepestTreesAreFreedOnASmallStack) {
         std::string closedWhy, unclosedWhy;
     } work;
     const int levels = static_cast<int>(kMaxPlistContainers);
+    work.unclosed = "<plist><!-- <unclear> -->";
     for (int i = 0; i < levels; ++i)
         work.unclosed += "<array>";
-    work.closed = "<plist>" + work.unclosed;
+    work.closed = work.unclosed;
     for (int i = 0; i < levels; ++i)
         work.closed += "</array>";
     work.closed += "</plist>";
-    work.unclosed = "<plist>" + work.unclosed;
 
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);

@@ -152,14 +152,16 @@ TEST(PropertyList, DeepTreesAreRefused) {
 
 // Deep enough to crash libplist (it recurses freeing any tree and building a binary one), yet
 // far below the size limit, in every shape that got past a scan of the text: refused before
-// libplist sees them, and nothing is kept.
+// libplist sees them, and nothing is kept. The nesting of plain markup is followed; where a
+// quote left open or a tag inside a declaration leaves it unclear, the arrays are counted.
 TEST(PropertyList, DeepNestingIsRefusedWithoutACrash) {
     TempFolder folder;
     for (const auto& deep : testing::deepPlists()) {
         SCOPED_TRACE(deep.name);
-        const std::string reason = deep.bytes.compare(0, 8, "bplist00") == 0
-                                       ? "nesting too deep"
-                                       : "more than 1024 arrays and dictionaries";
+        const std::string name = deep.name;
+        const std::string reason = name == "xml_open_quote" || name == "xml_doctype_closing_tags"
+                                       ? "more than 1024 arrays and dictionaries in unclear markup"
+                                       : "nesting too deep";
         std::string why;
         EXPECT_FALSE(plistShapeIsSafe(deep.bytes, &why));
         EXPECT_EQ(why, reason);
