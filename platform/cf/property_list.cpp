@@ -180,13 +180,17 @@ bool plainMarkup(std::string_view m, int& step) {
         return m.find('[') == std::string_view::npos && quotesClose(m.substr(9, m.size() - 10));
     if (m.substr(0, 2) == "<!")
         return false;
+    // A tag's name runs to a space or the '>' (an empty tag's '/' is no part of it).
     const bool closing = m[1] == '/';
     const size_t from = closing ? 2 : 1;
     size_t nameEnd = from;
-    while (nameEnd < m.size() - 1 && !isXmlSpace(m[nameEnd]) && m[nameEnd] != '/')
+    while (nameEnd < m.size() - 1 && !isXmlSpace(m[nameEnd]))
         ++nameEnd;
-    const std::string_view name = m.substr(from, nameEnd - from);
+    std::string_view name = m.substr(from, nameEnd - from);
     const std::string_view rest = m.substr(nameEnd, m.size() - 1 - nameEnd);
+    const bool empty = !closing && endsWith("/>");
+    if (empty && rest.empty())
+        name.remove_suffix(1);
     if (name.find_first_of("\"'") != std::string_view::npos)
         return false;
     const bool container = name == "array" || name == "dict";
@@ -199,7 +203,7 @@ bool plainMarkup(std::string_view m, int& step) {
     }
     if (!quotesClose(rest))
         return false;
-    step = container && !endsWith("/>") ? 1 : 0;
+    step = container && !empty ? 1 : 0;
     return true;
 }
 
