@@ -50,8 +50,8 @@ TEST(PreferenceFiles, EveryWriterKeepsTheValuesItDidNotTouch) {
             ToolFixture f;
             dump(f.systemPrefs(kEngine), "{" + kUntouched + "}");
             dump(f.systemPrefs("com.Y.X"), "{" + kUntouched + "}");
-            const ToolRun r = f.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n",
-                                     "3", "-b", "/base"});
+            const ToolRun r = f.run(
+                {ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3", "-b", "/base"});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(untouched(f.systemPrefs(kEngine)), want);
             EXPECT_EQ(untouched(f.systemPrefs("com.Y.X")), want);
