@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     fs::create_directories(out / "plist_fuzz");
     for (const auto& deep : zelvar::testing::deepPlists(4096)) {
         const std::string name = deep.name;
-        if (name == "xml_open_quote" || name == "xml_doctype_closing_tags" || name == "binary")
+        if (name == "xml_open_quote" || name == "xml_doctype_closing_tags" ||
+            name == "xml_unclosed" || name == "binary")
             std::ofstream(out / "plist_fuzz" / ("deep_" + name), std::ios::binary) << deep.bytes;
     }
     return ok ? 0 : 1;

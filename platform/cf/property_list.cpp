@@ -10,25 +10,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <plist/plist.h>
-#include <pthread.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelvar::cf {
 
 namespace {
-
-constexpr size_t kMaxFileBytes = 64u << 20;
-constexpr int kMaxDepth = kMaxPlistDepth;
-// A binary list may refer to one object from many places; libplist copies it into each. A
-// list whose tree would hold more nodes than this (and than its own objects) is refused.
-constexpr uint64_t kMaxExpandedNodes = 1u << 22;
-
-// plist_free recurses once per level, taking about 50 bytes of stack a level. Trees up to this
-// deep are freed on the caller's stack; deeper ones, which only damaged XML builds, on a thread
-// of their own whose stack is sized for them.
-constexpr uint64_t kFreeOnCallerStack = 1024;
-constexpr uint64_t kStackPerLevel = 128;
 
 // The levels of a libplist tree (1 for a lone value), counted without recursion.
 uint64_t treeDepth(plist_t root) {
@@ -64,38 +52,17 @@ uint64_t treeDepth(plist_t root) {
     return deepest;
 }
 
-void* freeOnThisThread(void* node) {
-    plist_free(static_cast<plist_t>(node));
-    return nullptr;
-}
-
-// Frees a tree of the given depth (treeDepth).
-void freeTree(plist_t node, uint64_t depth) {
-    if (depth <= kFreeOnCallerStack) {
-        plist_free(node);
-        return;
-    }
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0)
-        return;
-    pthread_t thread;
-    const bool started =
-        pthread_attr_setstacksize(&attr, (1u << 20) + depth * kStackPerLevel) == 0 &&
-        pthread_create(&thread, &attr, freeOnThisThread, node) == 0;
-    pthread_attr_destroy(&attr);
-    // Without a thread the tree is left allocated: losing its memory beats a crash.
-    if (started)
-        pthread_join(thread, nullptr);
-}
-
-// Owns a libplist tree. Only a tree libplist built from outside bytes can be deep; its depth is
-// measured once, by the reader, and the trees built here from values keep the default.
+// Owns a libplist tree. plist_free recurses once a level (about 64 bytes of stack each); no
+// tree here is deeper than an XML list's kMaxPlistContainers or a binary list's kMaxPlistDepth
+// levels, so any thread's stack holds the free.
 struct Tree {
     plist_t node = nullptr;
-    uint64_t depth = 1;
+    Tree() = default;
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
     ~Tree() {
         if (node)
-            freeTree(node, depth);
+            plist_free(node);
     }
 };
 
@@ -111,10 +78,19 @@ void putBigEndian(unsigned char* p, uint64_t v, unsigned n) {
         p[i] = static_cast<unsigned char>(v >> (8 * (n - 1 - i)));
 }
 
-bool refuse(std::string* why, const char* reason) {
+bool refuse(std::string* why, const std::string& reason) {
     if (why)
         *why = reason;
     return false;
+}
+
+std::string tooManyValues() {
+    return "more than " + std::to_string(kMaxPlistValues) + " values and keys";
+}
+
+std::string tooLarge(uint64_t bytes) {
+    return "too large: " + std::to_string(bytes) + " bytes, at most " +
+           std::to_string(kMaxPlistBytes);
 }
 
 // The first object of a binary list as libplist writes it: the libplist API hands out dates
@@ -165,12 +141,116 @@ plist_t nodeFromObject(const unsigned char* object, size_t size) {
     return node;
 }
 
-// XML: no NUL anywhere (XML has no such character; libplist would cut a key at it). Its
-// nesting is measured on the tree libplist builds, which is the only view of the text that
-// counts: libplist builds deep XML trees without recursing.
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Quotes past a tag's name: each closes within the tag, with no quote of the other kind inside
+// it, so that a reader skipping either kind of quoted text, or none, ends the tag at its '>'.
+bool quotesClose(std::string_view text) {
+    char open = 0;
+    for (const char c : text) {
+        const bool quote = c == '"' || c == '\'';
+        if (open == 0 && quote)
+            open = c;
+        else if (open != 0 && c == open)
+            open = 0;
+        else if (open != 0 && quote)
+            return false;
+    }
+    return open == 0;
+}
+
+// How one piece of markup, from its '<' to the first '>' after it with no '<' between, moves
+// the nesting of arrays and dictionaries: +1 opens one, -1 closes one, 0 neither. False when
+// the piece may end elsewhere for some reader (a quote left open, a comment or declaration
+// that does not end at this '>'), or is markup a property list has no use for.
+bool plainMarkup(std::string_view m, int& step) {
+    const auto endsWith = [&m](std::string_view tail) {
+        return m.size() >= tail.size() && m.substr(m.size() - tail.size()) == tail;
+    };
+    step = 0;
+    if (m.substr(0, 2) == "<?")
+        return m.size() >= 4 && endsWith("?>") && quotesClose(m.substr(2, m.size() - 4));
+    if (m.substr(0, 4) == "<!--")
+        return m.size() >= 7 && endsWith("-->");
+    if (m.substr(0, 9) == "<![CDATA[")
+        return m.size() >= 12 && endsWith("]]>");
+    if (m.substr(0, 9) == "<!DOCTYPE")
+        return m.find('[') == std::string_view::npos && quotesClose(m.substr(9, m.size() - 10));
+    if (m.substr(0, 2) == "<!")
+        return false;
+    // A tag's name runs to a space or the '>' (an empty tag's '/' is no part of it).
+    const bool closing = m[1] == '/';
+    const size_t from = closing ? 2 : 1;
+    size_t nameEnd = from;
+    while (nameEnd < m.size() - 1 && !isXmlSpace(m[nameEnd]))
+        ++nameEnd;
+    std::string_view name = m.substr(from, nameEnd - from);
+    const std::string_view rest = m.substr(nameEnd, m.size() - 1 - nameEnd);
+    const bool empty = !closing && endsWith("/>");
+    if (empty && rest.empty())
+        name.remove_suffix(1);
+    if (name.find_first_of("\"'") != std::string_view::npos)
+        return false;
+    const bool container = name == "array" || name == "dict";
+    if (closing) {
+        for (const char c : rest)
+            if (!isXmlSpace(c))
+                return false;
+        step = container ? -1 : 0;
+        return true;
+    }
+    if (!quotesClose(rest))
+        return false;
+    step = container && !empty ? 1 : 0;
+    return true;
+}
+
+// XML: libplist makes a node only where a tag opens with '<' and its name, and an array or a
+// dictionary only where the text reads "<array" or "<dict" (but for the empty "<array/>" and
+// "<dict/>"), and decodes a character reference only where a '&' stands. Counted over the
+// whole text, whatever libplist makes of its comments, quotes and declarations, these bound
+// the nodes it can build and the time it takes. Its nesting is followed through the markup,
+// which tells how deep libplist can nest the tree before it either hands it over or frees it
+// on an error, as long as every piece of markup ends plainly at its '>'; where one may not,
+// the count of arrays and dictionaries bounds the nesting instead. No NUL anywhere (XML has no
+// such character; libplist would cut a key at it).
 bool xmlShapeIsSafe(const std::string& b, std::string* why) {
     if (b.find('\0') != std::string::npos)
         return refuse(why, "a NUL in XML text");
+    const auto opens = [&b](size_t name, const char* tag, size_t length) {
+        return b.compare(name, length, tag) == 0 && b.compare(name + length, 2, "/>") != 0;
+    };
+    uint64_t elements = 0, containers = 0, depth = 0, deepest = 0;
+    bool plain = true;
+    for (size_t at = b.find('<'); at != std::string::npos && at + 1 < b.size();
+         at = b.find('<', at + 1)) {
+        const char next = b[at + 1];
+        if (next != '/' && next != '!' && next != '?') {
+            ++elements;
+            if (opens(at + 1, "array", 5) || opens(at + 1, "dict", 4))
+                ++containers;
+        }
+        if (!plain)
+            continue;
+        const size_t end = b.find('>', at + 1);
+        int step = 0;
+        plain = end != std::string::npos && b.find('<', at + 1) > end &&
+                plainMarkup(std::string_view(b).substr(at, end + 1 - at), step);
+        depth = step > 0 ? depth + 1 : step < 0 && depth > 0 ? depth - 1 : depth;
+        deepest = std::max(deepest, depth);
+    }
+    if (plain && deepest > static_cast<uint64_t>(kMaxPlistDepth) + 1)
+        return refuse(why, "nesting too deep");
+    if (!plain && containers > kMaxPlistContainers)
+        return refuse(why, "more than " + std::to_string(kMaxPlistContainers) +
+                               " arrays and dictionaries in unclear markup");
+    if (elements > kMaxPlistValues)
+        return refuse(why, tooManyValues());
+    if (static_cast<uint64_t>(std::count(b.begin(), b.end(), '&')) > kMaxPlistReferences)
+        return refuse(why,
+                      "more than " + std::to_string(kMaxPlistReferences) + " character references");
     return true;
 }
 
@@ -216,17 +296,38 @@ bool binaryShapeIsSafe(const std::string& bytes, std::string* why) {
         return true;
     };
 
-    const uint64_t budget = std::max<uint64_t>(kMaxExpandedNodes, objects);
-    uint64_t visited = 0;
+    // Bytes a string or data object holds for each unit of its count; 0 for other kinds.
+    const auto unitOf = [](unsigned type) -> unsigned {
+        return type == 0x4 || type == 0x5 || type == 0x7 ? 1 : type == 0x6 ? 2 : 0;
+    };
+    // Each value and key libplist would build is counted as it is found, and the bytes of its
+    // strings and data too. A list may refer to one object from many places and libplist
+    // copies it into each, so a small file can expand into a huge tree.
+    const std::string expands = "shared objects expand into too large a tree";
+    uint64_t built = 1, held = 0;
+    const auto count = [&]() {
+        if (++built <= kMaxPlistValues)
+            return true;
+        return refuse(why, objects > kMaxPlistValues ? tooManyValues() : expands);
+    };
+    const auto hold = [&](const Object& o) {
+        held += o.count * unitOf(o.type);
+        return held <= kMaxPlistBytes || refuse(why, expands);
+    };
     std::vector<std::pair<uint64_t, int>> stack{{top, 0}};
     while (!stack.empty()) {
         const auto [index, depth] = stack.back();
         stack.pop_back();
-        if (++visited > budget)
-            return refuse(why, "shared objects expand into too large a tree");
         Object o;
         if (!object(index, o))
             return refuse(why, "damaged binary list");
+        if (const unsigned unit = unitOf(o.type); unit != 0) {
+            if (o.count > (table - o.body) / unit)
+                return refuse(why, "damaged binary list");
+            if (!hold(o))
+                return false;
+            continue;
+        }
         const bool dict = o.type == 0xD;
         if (!dict && o.type != 0xA && o.type != 0xC)
             continue;
@@ -240,18 +341,23 @@ bool binaryShapeIsSafe(const std::string& bytes, std::string* why) {
                 Object key;
                 if (!object(readBigEndian(b + o.body + k * refSize, refSize), key))
                     return refuse(why, "damaged binary list");
-                const unsigned unit = key.type == 0x5 ? 1 : key.type == 0x6 ? 2 : 0;
+                const unsigned unit = key.type == 0x5 || key.type == 0x6 ? unitOf(key.type) : 0;
                 if (unit == 0)
                     return refuse(why, "a dictionary key that is no string");
                 if (key.count > (table - key.body) / unit)
                     return refuse(why, "damaged binary list");
+                if (!hold(key))
+                    return false;
                 for (uint64_t c = 0; c < key.count; ++c)
                     if (readBigEndian(b + key.body + c * unit, unit) == 0)
                         return refuse(why, "a NUL in a dictionary key");
-                ++visited;
+                if (!count())
+                    return false;
             }
-            const uint64_t child = readBigEndian(b + o.body + (dict ? o.count + k : k) * refSize,
-                                                 refSize);
+            if (!count())
+                return false;
+            const uint64_t child =
+                readBigEndian(b + o.body + (dict ? o.count + k : k) * refSize, refSize);
             stack.emplace_back(child, depth + 1);
         }
     }
@@ -270,7 +376,7 @@ bool plistShapeIsSafe(const std::string& bytes, std::string* why) {
 class PlistConversion {
 public:
     static bool fromNode(plist_t node, PlistValue& out, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxPlistDepth)
             return false;
         switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
@@ -328,15 +434,24 @@ public:
             return true;
         }
         case PLIST_ARRAY: {
+            // Walked with an iterator: libplist finds an item by its index by walking the
+            // items before it.
             out = PlistValue::array();
-            const uint32_t n = plist_array_get_size(node);
-            for (uint32_t i = 0; i < n; ++i) {
-                PlistValue item;
-                if (!fromNode(plist_array_get_item(node, i), item, depth + 1))
-                    return false;
-                out.items_.push_back(std::move(item));
+            out.items_.reserve(plist_array_get_size(node));
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(node, &it);
+            bool ok = it != nullptr;
+            while (ok) {
+                plist_t item = nullptr;
+                plist_array_next_item(node, it, &item);
+                if (!item)
+                    break;
+                PlistValue value;
+                ok = fromNode(item, value, depth + 1);
+                out.items_.push_back(std::move(value));
             }
-            return true;
+            std::free(it);
+            return ok;
         }
         case PLIST_DICT: {
             out = PlistValue::dictionary();
@@ -546,8 +661,12 @@ bool PlistValue::operator==(const PlistValue& other) const {
            keys_ == other.keys_ && items_ == other.items_;
 }
 
-bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format) {
-    if (bytes.empty() || bytes.size() > kMaxFileBytes || !plistShapeIsSafe(bytes))
+bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format, std::string* why) {
+    if (bytes.empty())
+        return refuse(why, "empty");
+    if (bytes.size() > kMaxPlistBytes)
+        return refuse(why, tooLarge(bytes.size()));
+    if (!plistShapeIsSafe(bytes, why))
         return false;
     const auto n = static_cast<uint32_t>(bytes.size());
     const bool binary = plist_is_binary(bytes.data(), n) != 0;
@@ -557,13 +676,12 @@ bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format) 
     else
         plist_from_xml(bytes.data(), n, &tree.node);
     if (!tree.node)
-        return false;
-    tree.depth = treeDepth(tree.node);
-    if (tree.depth > static_cast<uint64_t>(kMaxDepth) + 1)
-        return false;
+        return refuse(why, "no property list, or a damaged one");
+    if (treeDepth(tree.node) > static_cast<uint64_t>(kMaxPlistDepth) + 1)
+        return refuse(why, "nesting too deep");
     PlistValue value;
     if (!PlistConversion::fromNode(tree.node, value, 0))
-        return false;
+        return refuse(why, "a value of a kind that is not kept");
     out = std::move(value);
     if (format)
         *format = binary ? PlistFormat::Binary : PlistFormat::XML;
@@ -591,9 +709,10 @@ bool serializePlist(const PlistValue& value, PlistFormat format, std::string& ou
     return true;
 }
 
-PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFormat* format) {
-    std::string why;
-    const int fd = openInputFile(path, why);
+PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFormat* format,
+                              std::string* why) {
+    std::string openError;
+    const int fd = openInputFile(path, openError);
     if (fd < 0) {
         struct stat st {};
         return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)
@@ -609,8 +728,9 @@ PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFor
         ::close(fd);
         return PlistFileStatus::Missing;
     }
-    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    if (static_cast<uint64_t>(st.st_size) > kMaxPlistBytes) {
         ::close(fd);
+        refuse(why, tooLarge(static_cast<uint64_t>(st.st_size)));
         return PlistFileStatus::Damaged;
     }
     std::string bytes(static_cast<size_t>(st.st_size), '\0');
@@ -626,7 +746,7 @@ PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFor
     ::close(fd);
     if (done != bytes.size())
         return PlistFileStatus::Unreadable;
-    return parsePlist(bytes, out, format) ? PlistFileStatus::Read : PlistFileStatus::Damaged;
+    return parsePlist(bytes, out, format, why) ? PlistFileStatus::Read : PlistFileStatus::Damaged;
 }
 
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value, PlistFormat format,

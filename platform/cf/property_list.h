@@ -2,6 +2,7 @@
 // written to files in the XML and binary forms through libplist.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,19 +80,39 @@ enum class PlistFormat { XML, Binary };
 // Deeper trees are taken for damage rather than settings.
 constexpr int kMaxPlistDepth = 256;
 
+// A preference file, a bundle's Info.plist or a settings file is a few kilobytes. Lists beyond
+// these bounds are taken for damage before libplist builds anything, which keeps the memory a
+// read takes within a bound (see the README).
+constexpr size_t kMaxPlistBytes = size_t{8} << 20;
+// Values and dictionary keys in the tree; in XML, the tags that open an element.
+constexpr uint64_t kMaxPlistValues = uint64_t{1} << 18;
+// Arrays and dictionaries an XML list may open where its markup leaves their nesting unclear
+// (a '<' inside a comment, a quote left open in a tag, ...). They bound how deep libplist can
+// nest the list, and so the stack its recursive free takes, also on its own parse errors; in
+// plain markup the nesting itself is followed and held to kMaxPlistDepth.
+constexpr uint64_t kMaxPlistContainers = 1024;
+// Character references ("&amp;", "&#233;") in an XML list: libplist moves the rest of a text
+// once for each one it decodes, which takes minutes for a string made of them.
+constexpr uint64_t kMaxPlistReferences = 4096;
+
 // Checks the bytes of a property list (XML or binary) for what libplist cannot be trusted with
-// before it builds a tree: a binary list nesting deeper than kMaxPlistDepth (libplist recurses
-// while building it) or whose shared objects would expand into a huge tree, and dictionary keys
-// that hold a NUL or are no strings (libplist cuts such keys, or stops the program on them).
-// False, with the reason in why when given, for such bytes; true for anything else, damaged or
-// not, which libplist then judges. XML nesting is measured on the tree libplist builds, and a
-// tree deeper than kMaxPlistDepth is freed without exhausting the stack. Every reader of
-// property lists goes through here.
+// before it builds a tree: more than kMaxPlistValues values and keys; a binary list whose
+// shared objects, which libplist copies into each place that refers to them, expand beyond
+// that or beyond kMaxPlistBytes of strings and data; an XML list whose plain markup nests
+// deeper than kMaxPlistDepth, whose unclear markup opens more than kMaxPlistContainers arrays
+// and dictionaries, or that holds more than kMaxPlistReferences character references; a binary
+// list nesting deeper than kMaxPlistDepth (libplist recurses while building it); and
+// dictionary keys that hold a NUL or are no strings (libplist cuts such keys, or stops the
+// program on them). Builds nothing. False, with the reason in why when given, for such bytes;
+// true for anything else, damaged or not, which libplist then judges. The depth of the tree
+// libplist builds is measured once more. Every reader of property lists goes through here.
 bool plistShapeIsSafe(const std::string& bytes, std::string* why = nullptr);
 
-// Parses the XML or binary form. False for anything else, damaged data, bytes that
-// plistShapeIsSafe refuses, or a tree deeper than kMaxPlistDepth.
-bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format = nullptr);
+// Parses the XML or binary form. False, with the reason in why when given, for anything else,
+// damaged data, more than kMaxPlistBytes, bytes that plistShapeIsSafe refuses, or a tree
+// deeper than kMaxPlistDepth; out is then left as it was.
+bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format = nullptr,
+                std::string* why = nullptr);
 // The XML or binary form of the value; false when it cannot be written.
 bool serializePlist(const PlistValue& value, PlistFormat format, std::string& out);
 
@@ -102,9 +123,10 @@ enum class PlistFileStatus {
     Damaged,    // read, but is no property list
 };
 
-// Reads and parses a whole file (at most 64 MiB).
+// Reads and parses a whole file; one larger than kMaxPlistBytes is Damaged without being read.
+// why, when given, tells what made a file Damaged.
 PlistFileStatus readPlistFile(const std::string& path, PlistValue& out,
-                              PlistFormat* format = nullptr);
+                              PlistFormat* format = nullptr, std::string* why = nullptr);
 
 // Writes the file through a temporary file in the same folder, flushed to disk and renamed
 // over the old one, so that a failed write leaves the old file whole. mode is applied to a new

@@ -1,7 +1,8 @@
 // Property lists nested far deeper than libplist's recursion takes (freeing a tree of about
 // 175,000 levels overruns an 8 MiB stack), made in the shapes that once got past a scan of the
 // XML text: a quote that never closes inside a tag, and closing tags in a DOCTYPE's inner
-// section. Used by the tests and as fuzz seeds.
+// section; and arrays that never close, which libplist frees itself, recursing, when the text
+// ends. Used by the tests and as fuzz seeds.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,7 @@ inline std::vector<DeepPlist> deepPlists(int levels = kCrashingDepth) {
                                          arrays + "</plist>"},
         {"xml_dictionaries", "<plist version=\"1.0\">" + repeated("<dict><key>k</key>", levels) +
                                  "<string>v</string>" + repeated("</dict>", levels) + "</plist>"},
+        {"xml_unclosed", "<plist version=\"1.0\">" + repeated("<array>", levels)},
         {"binary", deepBinaryPlist(levels)},
     };
 }

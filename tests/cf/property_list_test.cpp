@@ -151,22 +151,28 @@ TEST(PropertyList, DeepTreesAreRefused) {
 }
 
 // Deep enough to crash libplist (it recurses freeing any tree and building a binary one), yet
-// far below the size limit, in every shape that got past a scan of the text: refused, and
-// nothing is kept. A binary list is refused before libplist sees it.
+// far below the size limit, in every shape that got past a scan of the text: refused before
+// libplist sees them, and nothing is kept. The nesting of plain markup is followed; where a
+// quote left open or a tag inside a declaration leaves it unclear, the arrays are counted.
 TEST(PropertyList, DeepNestingIsRefusedWithoutACrash) {
     TempFolder folder;
     for (const auto& deep : testing::deepPlists()) {
         SCOPED_TRACE(deep.name);
+        const std::string name = deep.name;
+        const std::string reason = name == "xml_open_quote" || name == "xml_doctype_closing_tags"
+                                       ? "more than 1024 arrays and dictionaries in unclear markup"
+                                       : "nesting too deep";
         std::string why;
-        const bool binary = deep.bytes.compare(0, 8, "bplist00") == 0;
-        EXPECT_EQ(plistShapeIsSafe(deep.bytes, &why), !binary);
-        EXPECT_EQ(why, binary ? "nesting too deep" : "");
+        EXPECT_FALSE(plistShapeIsSafe(deep.bytes, &why));
+        EXPECT_EQ(why, reason);
         PlistValue v = PlistValue::string("kept");
         EXPECT_FALSE(parsePlist(deep.bytes, v));
         EXPECT_EQ(v, PlistValue::string("kept"));
         const std::string path = folder / (std::string(deep.name) + ".plist");
         std::ofstream(path, std::ios::binary) << deep.bytes;
-        EXPECT_EQ(readPlistFile(path, v), PlistFileStatus::Damaged);
+        why.clear();
+        EXPECT_EQ(readPlistFile(path, v, nullptr, &why), PlistFileStatus::Damaged);
+        EXPECT_EQ(why, reason);
     }
     // At the limit (a root and kMaxPlistDepth levels below it) a tree is still read, in both
     // forms; one level more is refused.
@@ -219,10 +225,9 @@ TEST(PropertyList, SharedObjectsThatExpandWithoutBoundAreRefused) {
         bytes += trailer;
     }
     // Python reads it (it shares the objects), which shows the file is a sound one.
-    EXPECT_EQ(runPython("v = plistlib.loads(" + zelvar::testing::pyBytes(bytes) +
-                            ")\nprint(len(v))",
-                        ok),
-              "2\n");
+    EXPECT_EQ(
+        runPython("v = plistlib.loads(" + zelvar::testing::pyBytes(bytes) + ")\nprint(len(v))", ok),
+        "2\n");
     EXPECT_TRUE(ok);
     std::string why;
     EXPECT_FALSE(plistShapeIsSafe(bytes, &why));

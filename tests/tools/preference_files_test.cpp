@@ -50,8 +50,8 @@ TEST(PreferenceFiles, EveryWriterKeepsTheValuesItDidNotTouch) {
             ToolFixture f;
             dump(f.systemPrefs(kEngine), "{" + kUntouched + "}");
             dump(f.systemPrefs("com.Y.X"), "{" + kUntouched + "}");
-            const ToolRun r = f.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n",
-                                     "3", "-b", "/base"});
+            const ToolRun r = f.run(
+                {ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3", "-b", "/base"});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(untouched(f.systemPrefs(kEngine)), want);
             EXPECT_EQ(untouched(f.systemPrefs("com.Y.X")), want);
@@ -89,7 +89,8 @@ TEST(PreferenceFiles, AFifoInAPreferenceFilesPlaceIsPassedOver) {
 TEST(PreferenceFiles, DeepNestingIsReadAsDamage) {
     for (const DeepPlist& deep : deepPlists()) {
         const std::string name = deep.name;
-        if (name != "xml_open_quote" && name != "xml_doctype_closing_tags" && name != "binary")
+        if (name != "xml_open_quote" && name != "xml_doctype_closing_tags" &&
+            name != "xml_unclosed" && name != "binary")
             continue;
         for (const ToolCommand& c : everyTool()) {
             SCOPED_TRACE(name + " " + c.argv[0]);
