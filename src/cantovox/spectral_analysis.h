@@ -56,8 +56,9 @@ public:
     // size other than the first frame's.
     bool addWave(const unsigned char* chunk, int length);
 
-    // 1 loaded; 6 not a voice database of this form (also when a frame lies outside the wave
-    // data); 7 a record refused or no "data"; 8 unreadable; 11 no file.
+    // 1 loaded; 6 not a voice database of this form; 7 a record refused, no "data", a frame
+    // outside the wave data or a value the voice reads that is not a finite number (named in
+    // refusedValue); 8 unreadable; 11 no file.
     int loadSpectrumFile(const std::string& path);
     // False when the file could not be written completely (the old file then stays as it was).
     bool saveSpectrumFile(const std::string& path) const;
@@ -109,8 +110,14 @@ public:
     int32_t waveDataSize = 512; // values per frame
     uint8_t floatFrames = 0;
 
+    // Where the value is that the last load refused as not a finite number ("the pitch of frame
+    // 12"); empty when it refused none.
+    std::string refusedValue;
+
 private:
     bool framesFitWaveData() const;
+    // Where the first value the voice reads that is not a finite number is; "" when none is.
+    std::string nonFiniteValue() const;
     const float* floatFrame(int index) const;
     const int8_t* byteFrame(int index) const;
 };

@@ -3,6 +3,7 @@
 #include "cantovox/spectral_analysis.h"
 
 #include "singer/voice_db_file.h"
+#include "singer/voice_db_values.h"
 
 #include <algorithm>
 #include <climits>
@@ -80,7 +81,34 @@ bool SpectralAnalysis::framesFitWaveData() const {
     return true;
 }
 
+std::string SpectralAnalysis::nonFiniteValue() const {
+    std::string where = nonFiniteSetting({{"startMargin", startMargin},
+                                          {"startFade", startFade},
+                                          {"loopMargin", loopMargin},
+                                          {"loopFade", loopFade},
+                                          {"formantFade", formantFade},
+                                          {"eqFade", eqFade},
+                                          {"crossfadeShape", crossfadeShape},
+                                          {"windowSquarify", windowSquarify},
+                                          {"spliceGainMax", spliceGainMax},
+                                          {"spliceGainMin", spliceGainMin},
+                                          {"voiceSampleRate", voiceSampleRate}});
+    for (auto p = segmenter.phonemes.begin(); where.empty() && p != segmenter.phonemes.end(); ++p)
+        where = nonFinitePhonemeValue(p->first, p->second.formants, p->second.loopStart,
+                                      p->second.loopEnd);
+    for (auto d = segmenter.diphones.begin(); where.empty() && d != segmenter.diphones.end(); ++d)
+        where = nonFiniteDiphoneValue(d->first, d->second.start, d->second.end);
+    for (size_t i = 0; where.empty() && i < frames.size(); ++i)
+        where = nonFiniteFrameValue(i, frames[i].time, frames[i].pitch, frames[i].noiseLimit,
+                                    i < lpcData.size() ? &lpcData[i].gain : nullptr);
+    if (where.empty())
+        where = nonFiniteFrameData(waveData, frames, floatFrames != 0,
+                                   static_cast<uint64_t>(std::max(waveDataSize, 0)));
+    return where;
+}
+
 int SpectralAnalysis::loadSpectrumFile(const std::string& path) {
+    refusedValue.clear();
     zelvar::IFFTree tree(path, nullptr);
     VoiceDbHeader header;
     if (const int opened = openVoiceDbForm(tree, path, header); opened != kLoaded)
@@ -146,6 +174,10 @@ int SpectralAnalysis::loadSpectrumFile(const std::string& path) {
 
     if (const int loaded = loadVoiceDbWaveData(tree, *form, waveData); loaded != kLoaded)
         return loaded;
+    // A value that is not a finite number would reach the output as full scale.
+    refusedValue = nonFiniteValue();
+    if (!refusedValue.empty())
+        return kBadRecord;
     // The player reads frames without further checks: each must lie inside the wave data.
     if (!framesFitWaveData())
         return kBadRecord;

@@ -3,6 +3,7 @@
 #include "singer/spectral_analysis.h"
 
 #include "singer/voice_db_file.h"
+#include "singer/voice_db_values.h"
 
 #include <algorithm>
 #include <climits>
@@ -66,7 +67,33 @@ bool SpectralAnalysisCv2::framesFitWaveData() const {
     return true;
 }
 
+std::string SpectralAnalysisCv2::nonFiniteValue() const {
+    // The crossfade shape and the field at byte 88 are only kept for saving: never read here.
+    std::string where = nonFiniteSetting({{"startMargin", startMargin},
+                                          {"startFade", startFade},
+                                          {"loopMargin", loopMargin},
+                                          {"loopFade", loopFade},
+                                          {"formantFade", formantFade},
+                                          {"windowSquarify", windowSquarify},
+                                          {"windowKeytrack", windowKeytrack},
+                                          {"spliceGainMax", spliceGainMax},
+                                          {"spliceGainMin", spliceGainMin},
+                                          {"voiceSampleRate", voiceSampleRate}});
+    for (auto p = segmenter.phonemes.begin(); where.empty() && p != segmenter.phonemes.end(); ++p)
+        where = nonFinitePhonemeValue(p->first, p->second.formants, p->second.loopStart,
+                                      p->second.loopEnd);
+    for (auto s = segmenter.segments.begin(); where.empty() && s != segmenter.segments.end(); ++s)
+        where = nonFiniteDiphoneValue(s->first, s->second.startTime, s->second.endTime);
+    for (size_t i = 0; where.empty() && i < frames.size(); ++i)
+        where = nonFiniteFrameValue(i, frames[i].time, frames[i].pitch, frames[i].noiseLimit,
+                                    i < lpcData.size() ? &lpcData[i].gain : nullptr);
+    if (where.empty())
+        where = nonFiniteFrameData(waveData, frames, floatFrames, waveDataSize);
+    return where;
+}
+
 int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
+    refusedValue.clear();
     zelvar::IFFTree tree(path, nullptr);
     VoiceDbHeader header;
     if (const int opened = openVoiceDbForm(tree, path, header); opened != kLoaded)
@@ -158,6 +185,10 @@ int SpectralAnalysisCv2::loadSpectrumFile(const std::string& path) {
 
     if (const int loaded = loadVoiceDbWaveData(tree, *list, waveData); loaded != kLoaded)
         return loaded;
+    // A value that is not a finite number would reach the output as full scale.
+    refusedValue = nonFiniteValue();
+    if (!refusedValue.empty())
+        return kBadFormat;
     // Frames are read at render time without further checks: every one must lie inside the
     // wave data, with a usable size, pitch and time order.
     if (!framesFitWaveData())

@@ -32,8 +32,9 @@ public:
 
     // Adds the voice file's contents to this voice: 1 loaded, 6 not a valid voice file (also
     // when a frame's data lies outside the "data" chunk, frame sizes are not a positive
-    // multiple of 32, a pitch is not above 0 or frame times descend), 7 a record refused or no
-    // "data", 8 unreadable, 11 no file.
+    // multiple of 32, a pitch is not above 0, frame times descend or a value the voice reads is
+    // not a finite number, named in refusedValue), 7 a record refused or no "data", 8
+    // unreadable, 11 no file.
     int loadSpectrumFile(const std::string& path);
     // Writes the voice file; false when it could not be written completely.
     bool saveSpectrumFile(const std::string& path) const;
@@ -95,8 +96,14 @@ public:
     uint32_t formantMode = 0;
     bool floatFrames = false;
 
+    // Where the value is that the last load refused as not a finite number ("the pitch of frame
+    // 12"); empty when it refused none.
+    std::string refusedValue;
+
 private:
     bool framesFitWaveData() const;
+    // Where the first value the voice reads that is not a finite number is; "" when none is.
+    std::string nonFiniteValue() const;
     const float* floatFrame(int index) const;
     const int8_t* byteFrame(int index) const;
 };

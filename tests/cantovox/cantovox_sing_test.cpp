@@ -5,6 +5,7 @@
 #include "cantovox_host.h"
 #include "generated_voice.h"
 #include "pitch_measure.h"
+#include "voice_file_edit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,27 @@ TEST(CantovoxSing, VimoSingPicksTheFirstGeneration) {
     ASSERT_EQ(byNote.size(), 2u);
     for (int i = 0; i < 2; ++i)
         EXPECT_NEAR(cents(byNote[i].first / byNote[i].second, hz[i]), 0.0, 10.0);
+}
+
+// A voice database holding a value that is not a finite number is refused, and "vimo sing"
+// says where the value is, in one line, writing no WAV.
+TEST(CantovoxSing, VimoSingRefusesAVoiceHoldingANonFiniteValue) {
+    using namespace voice_file_edit;
+    auto chunks = chunksOf(readAll(generatedVoicePath()));
+    poke<float>(frameRecord(chunks, 4).data, 20, INFINITY);
+    const std::string voice = scratchDir() + "/infinite-pitch.qvrfmt";
+    writeAll(voice, fileOf(chunks));
+    const std::string wav = scratchDir() + "/refused.wav";
+    const SingResult r = runSing(
+        {"--text", "[A]", "--voice", voice, "--out", wav, "--singer", cantovox_test::modulePath()},
+        "0 on 60\n1 off 60\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("infinite-pitch.qvrfmt: the voice database is damaged: the pitch of "
+                         "frame 4 is not a finite number"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
 // The noise filter's resampling reads the voice's noise at a step of spectral scale × voice rate

@@ -9,6 +9,7 @@
 #include "singer_host.h"
 #include "voice_file_edit.h"
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -29,6 +30,17 @@ std::string badFrameOffsetVoice() {
             poke<uint32_t>(f.data, 8, 0x7FFFFFF0u);
     });
     const fs::path path = scratch("bad_frame_offset.qvrfmt");
+    writeAll(path, fileOf(chunks));
+    return path.string();
+}
+
+// A database whose frame 6 has a spectrum value that is not a number: refused with 6 after
+// every frame was read.
+std::string notANumberVoice() {
+    using namespace voice_file_edit;
+    auto chunks = chunksOf(readAll(generatedVoicePath()));
+    poke<float>(first(chunks, "data")->data, frameFloatsAt(chunks, 6, true) + 4 * 3, NAN);
+    const fs::path path = scratch("not_a_number.qvrfmt");
     writeAll(path, fileOf(chunks));
     return path.string();
 }
@@ -68,6 +80,7 @@ struct Case {
 
 const Case kCases[] = {
     {"database with a bad frame offset", badFrameOffsetVoice, 6},
+    {"database holding a value that is not a number", notANumberVoice, 6},
     {"compile whose save fails", unsavableCompile, 11},
 };
 

@@ -7,6 +7,7 @@
 #include "pitch_measure.h"
 #include "platform/engine/commands/command.h"
 #include "singer_host.h"
+#include "voice_file_edit.h"
 
 #include <sys/stat.h>
 
@@ -73,10 +74,21 @@ TEST(VimoSing, HelpNamesTheCommandAndItsOptions) {
     }
 }
 
+// The generated voice with one value of frame 3's spectrum NaN.
+std::string voiceWithANaN() {
+    using namespace voice_file_edit;
+    auto chunks = chunksOf(readAll(generatedVoicePath()));
+    poke<float>(first(chunks, "data")->data, frameFloatsAt(chunks, 3, true) + 4 * 5, NAN);
+    const std::string path = scratchDir() + "/nan.qvrfmt";
+    writeAll(path, fileOf(chunks));
+    return path;
+}
+
 TEST(VimoSing, RefusesBadInputWithOneClearLine) {
     // A FIFO named as notes would wait for ever for a writer: refused at once.
     const std::string fifo = scratchDir() + "/notes.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string nanVoice = voiceWithANaN();
     struct Case {
         std::vector<std::string> args;
         std::string notes;
@@ -92,6 +104,10 @@ TEST(VimoSing, RefusesBadInputWithOneClearLine) {
         {{"--text", "[A]", "--singer", ZV_BUILD_DIR "/plugins/Lyrebind.so"},
          "0 on 60\n",
          "is not a source plugin"},
+        {{"--voice", nanVoice, "--text", "[A]"},
+         "0 on 60\n",
+         "nan.qvrfmt: the voice database is damaged: value 5 of frame 3's spectrum is not a "
+         "finite number"},
     };
     for (const Case& c : cases) {
         const SingResult r = runSing(c.args, c.notes);

@@ -57,6 +57,39 @@ Chunk* first(std::vector<Chunk>& chunks, const std::string& id) {
     return nullptr;
 }
 
+Chunk& phonemeRecord(std::vector<Chunk>& chunks, int32_t code) {
+    for (auto& c : chunks)
+        if (c.id == "phon" && peek<int32_t>(c.data, 0) == code && peek<int32_t>(c.data, 4) == 0)
+            return c;
+    throw std::runtime_error("no such phoneme record");
+}
+
+Chunk& diphoneRecord(std::vector<Chunk>& chunks, int32_t firstCode, int32_t secondCode) {
+    for (auto& c : chunks)
+        if (c.id == "diph" && peek<int32_t>(c.data, 0) == firstCode &&
+            peek<int32_t>(c.data, 4) == 0 && peek<int32_t>(c.data, 8) == secondCode &&
+            peek<int32_t>(c.data, 12) == 0)
+            return c;
+    throw std::runtime_error("no such diphone record");
+}
+
+Chunk& frameRecord(std::vector<Chunk>& chunks, int index) {
+    Chunk* found = nullptr;
+    forFrames(chunks, [&](Chunk& c, int i) {
+        if (i == index)
+            found = &c;
+    });
+    if (found == nullptr)
+        throw std::runtime_error("no such frame record");
+    return *found;
+}
+
+size_t frameFloatsAt(std::vector<Chunk>& chunks, int index, bool floatFrames) {
+    const Chunk& frame = frameRecord(chunks, index);
+    const size_t offset = peek<uint32_t>(frame.data, 8), size = peek<uint32_t>(frame.data, 16);
+    return floatFrames ? offset * 4 : offset + size;
+}
+
 std::vector<unsigned char> readAll(const fs::path& path) {
     return test_support::readFileBytes<std::vector<unsigned char>>(path);
 }

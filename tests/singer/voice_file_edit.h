@@ -3,6 +3,7 @@
 // back, values poked into records, scratch files, and random damage (flipped bytes, cut files).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -30,6 +31,15 @@ template <typename F> void forFrames(std::vector<Chunk>& chunks, F edit) {
         if (c.id == "pfrm")
             edit(c, index++);
 }
+
+// The "phon" record of a phoneme code with alternate 0, the "diph" record of two such codes, the
+// "pfrm" record of frame index; each throws when the file holds none.
+Chunk& phonemeRecord(std::vector<Chunk>& chunks, int32_t code);
+Chunk& diphoneRecord(std::vector<Chunk>& chunks, int32_t first, int32_t second);
+Chunk& frameRecord(std::vector<Chunk>& chunks, int index);
+// Where in the "data" chunk the floats of frame index begin: its spectrum for float frames, its
+// block scales (after its waveDataSize bytes) for 8-bit frames.
+size_t frameFloatsAt(std::vector<Chunk>& chunks, int index, bool floatFrames);
 
 template <typename T> void poke(std::vector<unsigned char>& bytes, size_t offset, T value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "base/whole_file.h"
+#include "cantovox/module_info.h"
+#include "cantovox/spectral_analysis.h"
+#include "cantovox2/module_info.h"
 #include "phonetics/dict_reader.h"
 #include "platform/engine/block_store.h"
 #include "platform/engine/commands/command.h"
@@ -26,6 +29,7 @@
 #include "platform/engine/script_feed.h"
 #include "platform/engine/voice_router.h"
 #include "sdk/custom_data.h"
+#include "singer/spectral_analysis.h"
 
 namespace zelvar::engine {
 
@@ -51,7 +55,29 @@ const OptionSpec kOptions[] = {
 
 // Voices still sounding when the notes and the tail are over get at most this long to end.
 constexpr double kMaxRingOut = 10.0;
-std::string singerStatusText(int32_t status, const std::string& voice) {
+// A singer only says that it refused its voice. When a value that is not a finite number was
+// why, the same generation's reader, run here once more, names where it is; "" otherwise.
+std::string nonFiniteVoiceValue(const std::string& singerId, const std::string& voice) {
+    if (singerId == acme::kCantovoxPluginId) {
+        acme::SpectralAnalysis database;
+        database.loadSpectrumFile(voice);
+        return database.refusedValue;
+    }
+    if (singerId == acme::kCantovox2PluginId) {
+        acme::SpectralAnalysisCv2 database;
+        database.loadSpectrumFile(voice);
+        return database.refusedValue;
+    }
+    return {};
+}
+
+std::string singerStatusText(int32_t status, const std::string& voice,
+                             const std::string& singerId) {
+    if (status == 6 || status == 7) {
+        const std::string where = nonFiniteVoiceValue(singerId, voice);
+        if (!where.empty())
+            return voice + ": the voice database is damaged: " + where + " is not a finite number";
+    }
     switch (status) {
     case 6:
         return voice + " is not a singer voice database (or holds fewer than two frames)";
@@ -183,7 +209,8 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         return ctx.fail("sing: " + error);
     const int32_t singerStatus = singer->initialize(voicePath.c_str());
     if (singerStatus != 1)
-        return ctx.fail("sing: " + singerStatusText(singerStatus, voicePath));
+        return ctx.fail("sing: " +
+                        singerStatusText(singerStatus, voicePath, singerModule->info().id));
     VoiceRouter router(*singer, static_cast<double>(rate), blockFrames, store.table());
 
     // Like any MIDI engine, each channel first gets its reset values: full expression, no
