@@ -444,13 +444,18 @@ TEST(CompileRun, ReadErrorPartWayKeepsEarlierFramesAndReportsFailure) {
     }
 }
 
-// The compiler's workers open, decode and analyse recordings; what one of them throws (a machine
-// out of memory) must reach the caller, as it would on one thread, and not end the process.
-TEST(CompileRun, WhatAWorkerThrowsReachesTheCaller) {
+// The compiler's workers open, decode and analyse recordings while this thread takes their
+// results; what is thrown on either side (a machine out of memory) must reach the caller, with
+// every worker joined, as it would on one thread, and not end the process.
+TEST(CompileRun, AnExceptionMidCompileReachesTheCaller) {
     struct Pass {
         const char* name;
-        int open; // the recording's open that throws
-    } passes[] = {{"the check", 0}, {"the label scan", 1}, {"the analysis", 2}};
+        int open;     // the recording's open that throws, or -1
+        int progress; // the progress call that throws, or -1
+    } passes[] = {{"the check", 0, -1},
+                  {"the label scan", 1, -1},
+                  {"the analysis", 2, -1},
+                  {"the progress", -1, 2}};
     for (const Pass& pass : passes) {
         SCOPED_TRACE(pass.name);
         ScratchFolder dir("throwing");
@@ -470,6 +475,11 @@ TEST(CompileRun, WhatAWorkerThrowsReachesTheCaller) {
         SpectralAnalysisCv2 voice;
         CompileRunOptions options;
         options.threads = 4;
+        int calls = 0;
+        options.progress = [&](size_t, size_t) {
+            if (calls++ == pass.progress)
+                throw std::bad_alloc();
+        };
         EXPECT_THROW(compileVoiceFolder(dir.path(), host.host(), voice, options), std::bad_alloc);
         EXPECT_FALSE(fs::exists(dir / "voice_db.qvrfmt"));
     }

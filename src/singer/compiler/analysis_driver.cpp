@@ -505,12 +505,18 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
         std::vector<std::thread> workers;
         for (unsigned t = 0; t < threads; ++t)
             workers.emplace_back(work);
-        for (size_t i = 0; i < total && !readError; ++i) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                finishedOne.wait(hold, [&] { return finished[i] != 0; });
+        try {
+            for (size_t i = 0; i < total && !readError; ++i) {
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    finishedOne.wait(hold, [&] { return finished[i] != 0; });
+                }
+                readError = !merge(i);
             }
-            readError = !merge(i);
+        } catch (...) {
+            // The workers start nothing more and are joined before it goes on.
+            thrown = std::current_exception();
+            firstFailed = 0;
         }
         for (std::thread& w : workers)
             w.join();
