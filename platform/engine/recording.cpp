@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 
 #include "base/whole_file.h"
 
@@ -91,35 +95,41 @@ std::string chunkListProblem(const std::vector<uint8_t>& file) {
     return "";
 }
 
-// The file as libsndfile sees it: the RIFF WAVE header with only the format, fact and sample
-// chunks. libsndfile also parses the other chunks, and some damaged LIST chunks send it into a
-// loop that never ends; the regions are read by readRecordingRegions instead.
-std::vector<uint8_t> audioChunksOnly(const std::vector<uint8_t>& file) {
-    // Sized once: a recording is decoded three times per compile, on several threads at once.
-    size_t size = 12;
+// Leaves the file as libsndfile is to see it: the RIFF WAVE header with only the format, fact and
+// sample chunks. libsndfile also parses the other chunks, and some damaged LIST chunks send it
+// into a loop that never ends; the regions are read by readRecordingRegions instead. The chunks
+// move forward in place: a recording may be gigabytes, and is decoded on several threads at once.
+void keepAudioChunksOnly(std::vector<uint8_t>& file) {
+    struct Kept {
+        size_t at; // of the chunk's tag
+        size_t size;
+    };
+    std::vector<Kept> kept;
+    size_t total = 12;
     for (const Chunk& c : chunksOf(file.data() + 12, file.data() + file.size())) {
-        if (isTag(c.tag, "fmt ") || isTag(c.tag, "fact") || isTag(c.tag, "data"))
-            size += 8 + c.size + (c.size & 1);
+        if (isTag(c.tag, "fmt ") || isTag(c.tag, "fact") || isTag(c.tag, "data")) {
+            kept.push_back({static_cast<size_t>(c.tag - file.data()), c.size});
+            total += 8 + c.size + (c.size & 1);
+        }
     }
-    std::vector<uint8_t> out;
-    out.reserve(size);
-    out.assign(file.begin(), file.begin() + 12);
-    for (const Chunk& c : chunksOf(file.data() + 12, file.data() + file.size())) {
-        if (!isTag(c.tag, "fmt ") && !isTag(c.tag, "fact") && !isTag(c.tag, "data"))
-            continue;
-        const uint32_t size = static_cast<uint32_t>(c.size);
-        out.insert(out.end(), c.tag, c.tag + 4);
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(static_cast<uint8_t>(size >> shift));
-        out.insert(out.end(), c.data, c.data + c.size);
-        if (c.size & 1)
-            out.push_back(0);
+    // Room for the pad byte the last chunk may lack; every other chunk only moves forward.
+    if (total > file.size())
+        file.resize(total);
+    size_t to = 12;
+    for (const Kept& k : kept) {
+        std::memmove(file.data() + to, file.data() + k.at, 4);
+        for (int i = 0; i < 4; ++i)
+            file[to + 4 + i] = static_cast<uint8_t>(k.size >> (8 * i));
+        std::memmove(file.data() + to + 8, file.data() + k.at + 8, k.size);
+        to += 8 + k.size;
+        if (k.size & 1)
+            file[to++] = 0;
     }
-    const uint32_t riffSize = static_cast<uint32_t>(
-        std::min<size_t>(out.size() - 8, std::numeric_limits<uint32_t>::max()));
+    file.resize(to);
+    const uint32_t riffSize =
+        static_cast<uint32_t>(std::min<size_t>(to - 8, std::numeric_limits<uint32_t>::max()));
     for (int i = 0; i < 4; ++i)
-        out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
-    return out;
+        file[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
 }
 
 // libsndfile reading from bytes in memory.
@@ -219,63 +229,131 @@ bool readRecordingRegions(const std::vector<uint8_t>& file, std::vector<HostAudi
 
 namespace {
 
-// The whole of an open file, read into one block of the size the file reports (growing only if
-// the file grows meanwhile).
-bool readWhole(int fd, std::vector<uint8_t>& bytes) {
+// The whole of an open file of at most limit bytes, read into one block of the size the file
+// reports (growing only if the file grows meanwhile). False with the reason when it cannot be
+// read or holds more than limit bytes.
+bool readWhole(int fd, uint64_t limit, std::vector<uint8_t>& bytes, std::string& reason) {
     struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        reason = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    const auto tooLarge = [&](uint64_t size) {
+        reason =
+            "is too large: " + std::to_string(size) + " bytes, at most " + std::to_string(limit);
+        return false;
+    };
+    // Refused before anything is read or held: a sparse file may claim any size for free.
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > limit)
+        return tooLarge(static_cast<uint64_t>(st.st_size));
     size_t capacity = 65536;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    if (st.st_size > 0)
         capacity = static_cast<size_t>(st.st_size) + 1; // one more byte sees the end
     bytes.resize(capacity);
     size_t have = 0;
     for (;;) {
-        if (have == bytes.size())
-            bytes.resize(bytes.size() * 2);
+        if (have == bytes.size()) {
+            if (have > limit)
+                return tooLarge(have);
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(2 * have, limit + 1)));
+        }
         const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
+            reason = std::string("cannot be read: ") + std::strerror(errno);
             return false;
+        }
         if (got == 0)
             break;
         have += static_cast<size_t>(got);
     }
+    if (have > limit)
+        return tooLarge(have);
     bytes.resize(have);
+    return true;
+}
+
+// "at sample N (T s)", or "at frame N (T s) of channel C" for a recording of several channels.
+std::string samplePlace(sf_count_t frame, int channel, int channels, double rate) {
+    std::ostringstream place;
+    place << "at " << (channels > 1 ? "frame " : "sample ") << frame << " ("
+          << static_cast<double>(frame) / rate << " s)";
+    if (channels > 1)
+        place << " of channel " << channel + 1;
+    return place.str();
+}
+
+// Decodes every frame into out.samples (channels averaged), block by block. Read as doubles, so
+// that a finite sample too large for a float is clamped, not turned into an infinity.
+bool decodeSamples(SNDFILE* sf, const SF_INFO& info, Recording& out, std::string& reason) {
+    const int channels = info.channels;
+    constexpr sf_count_t kBlockValues = 65536;
+    const sf_count_t blockFrames = std::max<sf_count_t>(1, kBlockValues / channels);
+    std::vector<double> block(static_cast<size_t>(blockFrames) * static_cast<size_t>(channels));
+    out.samples.resize(static_cast<size_t>(info.frames));
+    out.clamped = 0;
+    sf_count_t done = 0;
+    while (done < info.frames) {
+        const sf_count_t got =
+            sf_readf_double(sf, block.data(), std::min(blockFrames, info.frames - done));
+        if (got <= 0)
+            break;
+        for (sf_count_t f = 0; f < got; ++f) {
+            double sum = 0;
+            for (int c = 0; c < channels; ++c) {
+                double v = block[static_cast<size_t>(f * channels + c)];
+                if (!std::isfinite(v)) {
+                    std::ostringstream what;
+                    what << "has a sample that is not a finite number (" << v << ") "
+                         << samplePlace(done + f, c, channels, info.samplerate);
+                    reason = what.str();
+                    return false;
+                }
+                if (std::fabs(v) > kSampleLimit) {
+                    v = std::copysign(kSampleLimit, v);
+                    ++out.clamped;
+                }
+                sum += v;
+            }
+            out.samples[static_cast<size_t>(done + f)] = static_cast<float>(sum / channels);
+        }
+        done += got;
+    }
+    out.samples.resize(static_cast<size_t>(done));
     return true;
 }
 
 } // namespace
 
-bool loadRecording(const std::string& path, Recording& out, std::string& error) {
+bool loadRecording(const std::string& path, Recording& out, std::string& reason) {
     std::string why;
     // A regular file only, opened without waiting on a FIFO.
     const int fd = openInputFile(path, why);
     if (fd < 0) {
-        error = "cannot open recording " + path + ": " + why;
+        reason = "cannot be opened: " + why;
         return false;
     }
     std::vector<uint8_t> bytes;
-    const bool read = readWhole(fd, bytes);
+    const bool read = readWhole(fd, kLargestRecordingBytes, bytes, reason);
     ::close(fd);
-    if (!read) {
-        error = "cannot read recording " + path;
+    if (!read)
         return false;
-    }
-    if (!readRecordingRegions(bytes, out.regions, error)) {
-        error = "recording " + path + ": " + error;
+    if (!readRecordingRegions(bytes, out.regions, why)) {
+        reason = "is " + why;
         return false;
     }
     if (const std::string problem = chunkListProblem(bytes); !problem.empty()) {
-        error = "recording " + path + " is damaged: " + problem;
+        reason = "is damaged: " + problem;
         return false;
     }
-    bytes = audioChunksOnly(bytes);
+    keepAudioChunksOnly(bytes);
     MemoryFile memory{&bytes};
     SF_VIRTUAL_IO io = memoryIo();
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &memory);
     if (sf == nullptr) {
-        error = "recording " + path + ": " + sf_strerror(nullptr);
+        reason = std::string("cannot be decoded: ") + sf_strerror(nullptr);
         return false;
     }
     // No WAVE encoding holds more than a few samples per byte: a larger claim is a damaged header.
@@ -284,30 +362,24 @@ bool loadRecording(const std::string& path, Recording& out, std::string& error) 
         static_cast<double>(info.frames) * info.channels <= 4.0 * static_cast<double>(bytes.size());
     if (!plausible) {
         sf_close(sf);
-        error = "recording " + path + " has no usable audio";
+        reason = "has no usable audio";
         return false;
     }
     out.sampleRate = info.samplerate;
-    if (info.channels == 1) {
-        out.samples.resize(static_cast<size_t>(info.frames));
-        const sf_count_t got = sf_readf_float(sf, out.samples.data(), info.frames);
-        sf_close(sf);
-        out.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
-        return true;
-    }
-    std::vector<float> interleaved(static_cast<size_t>(info.frames) *
-                                   static_cast<size_t>(info.channels));
-    const sf_count_t got = sf_readf_float(sf, interleaved.data(), info.frames);
+    const bool decoded = decodeSamples(sf, info, out, reason);
     sf_close(sf);
-    out.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
-    for (size_t f = 0; f < out.samples.size(); ++f) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c)
-            sum += interleaved[f * static_cast<size_t>(info.channels) + c];
-        out.samples[f] = sum / static_cast<float>(info.channels);
-    }
-    return true;
+    return decoded;
 }
+
+namespace {
+
+void setNote(HostAudioFile* file, const std::string& text) {
+    const size_t n = std::min(text.size(), HostAudioFile::kNoteSize - 1);
+    std::memcpy(file->note, text.data(), n);
+    file->note[n] = '\0';
+}
+
+} // namespace
 
 void RecordingLender::open(HostAudioFile* file) {
     if (file == nullptr)
@@ -315,16 +387,36 @@ void RecordingLender::open(HostAudioFile* file) {
     release(file);
     file->ok = 0;
     if (file->path == nullptr) {
+        setNote(file, "has no path");
         std::lock_guard<std::mutex> hold(lock_);
         lastError_ = "recording record without a path";
         return;
     }
-    auto rec = std::make_unique<Recording>();
-    std::string error;
-    if (!loadRecording(file->path, *rec, error)) {
+    std::unique_ptr<Recording> rec;
+    std::string reason;
+    bool loaded = false;
+    // Nothing may unwind into the plugin that called; a recording this process cannot hold is
+    // refused like any other.
+    try {
+        rec = std::make_unique<Recording>();
+        loaded = loadRecording(file->path, *rec, reason);
+    } catch (const std::bad_alloc&) {
+        reason = "cannot be held in memory";
+    } catch (const std::length_error&) {
+        reason = "cannot be held in memory";
+    }
+    if (!loaded) {
+        setNote(file, reason);
         std::lock_guard<std::mutex> hold(lock_);
-        lastError_ = error;
+        lastError_ = "recording " + std::string(file->path) + " " + reason;
         return;
+    }
+    if (rec->clamped > 0) {
+        std::ostringstream note;
+        note << "has " << rec->clamped << " samples beyond " << kSampleLimit
+             << " times full scale (+" << std::lround(20.0 * std::log10(kSampleLimit))
+             << " dBFS), clamped to it";
+        setNote(file, note.str());
     }
     file->sampleRate = rec->sampleRate;
     file->samples = rec->samples.data();
@@ -337,6 +429,9 @@ void RecordingLender::open(HostAudioFile* file) {
 }
 
 void RecordingLender::release(HostAudioFile* file) {
+    if (file == nullptr)
+        return;
+    file->note[0] = '\0';
     std::unique_ptr<Recording> gone;
     {
         std::lock_guard<std::mutex> hold(lock_);

@@ -1,6 +1,7 @@
 // The vimo commands' shared option handling: help, values, numbers, refusals.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 
 #include "platform/engine/commands/command.h"
@@ -175,6 +176,20 @@ TEST(VimoOptions, CommandsRefuseWhatTheyCannotUseWithTheirRange) {
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
+}
+
+// Inputs are bounded where they are read, but a machine or a memory limit may still hold less
+// than a job needs: the command then ends with a message and exit 1, never an abort.
+TEST(VimoCommands, RunningOutOfMemoryEndsTheCommandWithAMessage) {
+    const Command hungry = {
+        "hungry", "", "needs more than there is",
+        [](const std::vector<std::string>&, CommandContext&) -> int { throw std::bad_alloc(); }};
+    std::ostringstream out, err;
+    CommandContext ctx{out, err};
+    EXPECT_EQ(runCommand(hungry, {}, ctx), 1);
+    EXPECT_EQ(err.str(), "vimo: hungry: out of memory: this job needs more than the machine (or "
+                         "its limit on memory) allows\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "engine_test_support.h"
 #include "platform/engine/engine_host.h"
@@ -41,6 +42,30 @@ public:
         Bytes data;
         for (int16_t s : interleaved)
             put16(data, static_cast<uint16_t>(s));
+        chunk(body_, "data", data);
+    }
+    // IEEE float samples of 32 or 64 bits.
+    WaveBuilder(int rate, int channels, int floatBits, const std::vector<double>& interleaved) {
+        const int bytes = floatBits / 8;
+        Bytes fmt;
+        put16(fmt, 3);
+        put16(fmt, channels);
+        put32(fmt, rate);
+        put32(fmt, rate * channels * bytes);
+        put16(fmt, channels * bytes);
+        put16(fmt, floatBits);
+        chunk(body_, "fmt ", fmt);
+        Bytes data;
+        for (double v : interleaved) {
+            uint8_t raw[8];
+            if (bytes == 4) {
+                const float f = static_cast<float>(v);
+                std::memcpy(raw, &f, 4);
+            } else {
+                std::memcpy(raw, &v, 8);
+            }
+            data.insert(data.end(), raw, raw + bytes);
+        }
         chunk(body_, "data", data);
     }
     WaveBuilder& cues(const std::vector<Cue>& list) {
@@ -386,6 +411,152 @@ TEST(RecordingLender, DecodesAFileMadeBySox) {
     for (float s : r.samples)
         peak = std::max(peak, std::fabs(s));
     EXPECT_GT(peak, 0.5f);
+}
+
+// Float samples may go past full scale, but beyond 8 times it (where no real take goes) they are
+// clamped and counted, so that nothing derived from them overflows; a double too large for a
+// float is clamped too, not turned into an infinity, and each channel before the mix.
+TEST(RecordingLender, SamplesFarBeyondFullScaleAreClampedAndCounted) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        int bits;
+        int channels;
+        std::vector<double> values;
+        std::vector<float> samples;
+        uint64_t clamped;
+    } cases[] = {
+        {"32-bit, headroom kept up to the limit",
+         32,
+         1,
+         {0.5, -1.5, 8.0, -8.0, 9.0, 3e38, -3e38},
+         {0.5f, -1.5f, 8.0f, -8.0f, 8.0f, 8.0f, -8.0f},
+         3},
+        {"64-bit beyond the float range", 64, 1, {1e300, -1e300, 0.25}, {8.0f, -8.0f, 0.25f}, 2},
+        {"32-bit stereo", 32, 2, {3e38, 3e38, 3e38, -2.0}, {8.0f, 3.0f}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            WaveBuilder(16000, c.channels, c.bits, c.values).write(dir.file("float.zwav"));
+        Recording r;
+        std::string reason;
+        ASSERT_TRUE(loadRecording(path, r, reason)) << reason;
+        EXPECT_EQ(r.samples, c.samples);
+        EXPECT_EQ(r.clamped, c.clamped);
+    }
+}
+
+// A sample that is no number at all cannot be clamped to anything meaningful: the recording is
+// refused, and the reason says where the sample is (also past the first block decoded).
+TEST(RecordingLender, NonFiniteSamplesAreRefusedWithTheirPlace) {
+    ScratchDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int bits;
+        int channels;
+        int rate;
+        size_t values;
+        size_t at; // of the value in the interleaved samples
+        double value;
+        const char* reason;
+    } cases[] = {
+        {32, 1, 16000, 10, 5, nan,
+         "has a sample that is not a finite number (nan) at sample 5 (0.0003125 s)"},
+        {32, 2, 8000, 10, 7, inf,
+         "has a sample that is not a finite number (inf) at frame 3 (0.000375 s) of channel 2"},
+        {64, 1, 1000, 80000, 70000, -inf,
+         "has a sample that is not a finite number (-inf) at sample 70000 (70 s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<double> values(c.values, 0.125);
+        values[c.at] = c.value;
+        const std::string path =
+            WaveBuilder(c.rate, c.channels, c.bits, values).write(dir.file("nan.zwav"));
+        Recording r;
+        std::string reason;
+        EXPECT_FALSE(loadRecording(path, r, reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+// Nothing larger than a RIFF file can be is read: the size alone refuses it, before any of it is
+// held (these files are sparse and cost no disk).
+TEST(RecordingLender, FilesPastTheRiffLimitAreRefusedBeforeReading) {
+    ScratchDir dir;
+    EXPECT_EQ(kLargestRecordingBytes, 4294967303u);
+    for (const uint64_t size : {kLargestRecordingBytes + 1, uint64_t{200} << 30}) {
+        const std::string path = WaveBuilder(16000, 1, ramp(10)).write(dir.file("huge.zwav"));
+        if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+            GTEST_SKIP() << "no sparse file of " << size << " bytes here";
+        Recording r;
+        std::string reason;
+        EXPECT_FALSE(loadRecording(path, r, reason));
+        EXPECT_EQ(reason, "is too large: " + std::to_string(size) + " bytes, at most 4294967303");
+        EXPECT_TRUE(r.samples.empty());
+    }
+}
+
+// The decoder is handed the format, fact and sample chunks moved forward over the others in
+// place: audio after other chunks, and a last sample chunk without its pad byte, decode whole.
+TEST(RecordingLender, AudioAfterOtherChunksDecodesWhole) {
+    ScratchDir dir;
+    const std::vector<uint8_t> fmt8 = {1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x40, 0x1f, 0, 0, 1, 0, 8, 0};
+    std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const auto& c : {chunk("LIST", 6, {'a', 'd', 't', 'l', 1, 2}), chunk("fmt ", 16, fmt8),
+                          chunk("junk", 3, {7, 7, 7, 0}), chunk("data", 5, {128, 192, 64, 255, 0})})
+        bytes.insert(bytes.end(), c.begin(), c.end());
+    const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+    std::memcpy(bytes.data() + 4, &riff, 4);
+    const std::string path = dir.file("late.zwav");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    Recording r;
+    std::string reason;
+    ASSERT_TRUE(loadRecording(path, r, reason)) << reason;
+    EXPECT_EQ(r.sampleRate, 8000.0);
+    EXPECT_EQ(r.samples, (std::vector<float>{0.0f, 0.5f, -0.5f, 127.0f / 128.0f, -1.0f}));
+}
+
+// The record carries the engine's word on its last open, for the plugin to pass on: why it was
+// refused, how many samples were clamped. An open or a release clears it.
+TEST(RecordingLender, TheRecordSaysWhyAnOpenFailedAndWhatWasClamped) {
+    ScratchDir dir;
+    const std::string damaged = WaveBuilder(16000, 1, ramp(10))
+                                    .raw(chunk("data", 40, {1, 2}))
+                                    .write(dir.file("damaged.zwav"));
+    const std::string loud =
+        WaveBuilder(16000, 1, 32, {0.5, 20.0, -20.0}).write(dir.file("loud.zwav"));
+    const std::string plain = WaveBuilder(16000, 1, ramp(10)).write(dir.file("plain.zwav"));
+    const std::string missing = dir.file("missing.zwav");
+    EngineHost host;
+    HostAudioFile record;
+    record.sdkVersion = kSDKVersion;
+    const auto open = [&](const std::string& path) {
+        record.path = path.c_str();
+        host.host()->callback(host.host(), kHostOpenAudioFile, 0, &record);
+        return std::string(record.note);
+    };
+    const auto release = [&] {
+        host.host()->callback(host.host(), kHostReleaseAudioFile, 0, &record);
+        return std::string(record.note);
+    };
+    EXPECT_EQ(open(damaged),
+              "is damaged: its \"data\" chunk claims 40 bytes where the file has 2 left");
+    EXPECT_EQ(record.ok, 0);
+    EXPECT_EQ(host.recordings().lastError(), "recording " + damaged + " " + record.note);
+    EXPECT_EQ(open(loud), "has 2 samples beyond 8 times full scale (+18 dBFS), clamped to it");
+    EXPECT_EQ(record.ok, 1);
+    EXPECT_EQ(release(), "");
+    EXPECT_EQ(open(missing), "cannot be opened: No such file or directory");
+    EXPECT_EQ(open(plain), "");
+    EXPECT_EQ(record.ok, 1);
+    EXPECT_EQ(open(damaged).substr(0, 11), "is damaged:");
+    EXPECT_EQ(release(), "");
+    EXPECT_EQ(host.recordings().openCount(), 0u);
 }
 
 } // namespace

@@ -444,6 +444,47 @@ TEST(CompileRun, ReadErrorPartWayKeepsEarlierFramesAndReportsFailure) {
     }
 }
 
+// The compiler's workers open, decode and analyse recordings while this thread takes their
+// results; what is thrown on either side (a machine out of memory) must reach the caller, with
+// every worker joined, as it would on one thread, and not end the process.
+TEST(CompileRun, AnExceptionMidCompileReachesTheCaller) {
+    struct Pass {
+        const char* name;
+        int open;     // the recording's open that throws, or -1
+        int progress; // the progress call that throws, or -1
+    } passes[] = {{"the check", 0, -1},
+                  {"the label scan", 1, -1},
+                  {"the analysis", 2, -1},
+                  {"the progress", -1, 2}};
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        ScratchFolder dir("throwing");
+        testing::FakeHost host;
+        for (int i = 0; i < 6; ++i) {
+            std::string name = "r";
+            name += std::to_string(i) + ".zwav";
+            const std::string path = dir / name;
+            writeText(path, "");
+            testing::FakeRecording r;
+            r.samples = testing::vowel(kRate, kPitch, 0.5);
+            r.regions = {testing::region(at(0.1), at(0.2), i == 0 ? "a" : "e")};
+            if (i == 3)
+                r.throwAtOpen = pass.open;
+            host.files[path] = r;
+        }
+        SpectralAnalysisCv2 voice;
+        CompileRunOptions options;
+        options.threads = 4;
+        int calls = 0;
+        options.progress = [&](size_t, size_t) {
+            if (calls++ == pass.progress)
+                throw std::bad_alloc();
+        };
+        EXPECT_THROW(compileVoiceFolder(dir.path(), host.host(), voice, options), std::bad_alloc);
+        EXPECT_FALSE(fs::exists(dir / "voice_db.qvrfmt"));
+    }
+}
+
 TEST(CompileRun, OnlyNamesEndingInZwavAreRecordings) {
     ScratchFolder dir("listing");
     for (const char* name : {"b.zwav", "a.zwav.log.bmp", "a.zwav.pitchlog", "c.wav", ".h.zwav"})

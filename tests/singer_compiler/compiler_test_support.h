@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct FakeRecording {
     std::vector<float> samples;
     std::vector<HostAudioRegion> regions;
     int failFromOpen = -1; // opens of this recording from this number on fail (0 = first)
+    int throwAtOpen = -1;  // this open of the recording throws std::bad_alloc (0 = first)
     int opens = 0;
 };
 
@@ -96,6 +98,8 @@ private:
                 return -1;
             FakeRecording& r = it->second;
             const int n = r.opens++;
+            if (n == r.throwAtOpen)
+                throw std::bad_alloc();
             if (r.failFromOpen >= 0 && n >= r.failFromOpen)
                 return -1;
             file->ok = 1;

@@ -39,6 +39,10 @@ void printUsage(const Command& command, std::ostream& out);
 const std::vector<const Command*>& commandTable();
 const Command* findCommand(const std::string& name);
 
+// Runs a command on its arguments. A command that runs out of memory ends with a message and
+// exit status 1, never with an abort.
+int runCommand(const Command& command, const std::vector<std::string>& args, CommandContext& ctx);
+
 // The whole tool: argv without the program name; returns the exit status.
 int runVimo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

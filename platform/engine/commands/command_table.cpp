@@ -1,6 +1,9 @@
 // The vimo tool's command table and its front door (help, dispatch to a command).
 #include "platform/engine/commands/command.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace zelvar::engine {
 
 #define ZV_COMMAND(symbol) extern const Command symbol;
@@ -60,6 +63,19 @@ void printUsage(const Command& command, std::ostream& out) {
     row("-h, --help", "this help");
 }
 
+int runCommand(const Command& command, const std::vector<std::string>& args, CommandContext& ctx) {
+    // The last resort: each input is bounded where it is read, but a machine (or a memory limit)
+    // may still hold less than a job needs.
+    try {
+        return command.run(args, ctx);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return ctx.fail(std::string(command.name) +
+                    ": out of memory: this job needs more than the machine (or its limit on "
+                    "memory) allows");
+}
+
 int runVimo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CommandContext ctx{out, err};
     if (args.empty()) {
@@ -80,7 +96,7 @@ int runVimo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         printUsage(*c, out);
         return 0;
     }
-    return c->run(rest, ctx);
+    return runCommand(*c, rest, ctx);
 }
 
 } // namespace zelvar::engine

@@ -4,6 +4,7 @@
 // second generation's (Cantovox2, the default) or the first generation's (Cantovox).
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,17 +47,22 @@ std::function<void(size_t, size_t)> progressLines(bool quiet, CommandContext& ct
 }
 
 // Says how a compile went, alike for both generations' reports; forSinger names the singer in
-// the closing line ("" for the default one).
+// the closing line ("" for the default one). messages holds the compiler's lines for the user
+// (why a recording was refused, what was changed in one), said first.
 template <class Report>
 int reportCompile(int result, const Report& report, size_t frames, const std::string& folder,
-                  const char* forSinger, CommandContext& ctx) {
+                  const std::string& messages, const char* forSinger, CommandContext& ctx) {
+    std::istringstream lines(messages);
+    for (std::string line; std::getline(lines, line);)
+        ctx.err << "vimo: compile: " << line << "\n";
     if (result != 0)
         return ctx.fail("compile failed: " + report.error + " (see " + report.logPath + ")");
     if (report.recordings == 0)
         return ctx.fail("compile: no recordings (*.zwav) under " + folder);
     if (frames < 2)
         return ctx.fail("compile: the recordings gave " + std::to_string(frames) +
-                        " frames; a voice needs labelled regions (see " + report.logPath + ")");
+                        " frames; a voice needs labelled regions; no database was written (see " +
+                        report.logPath + ")");
     // Settings of voice_cfg.txt the compiler refused (and replaced) are said here, not only in
     // the log: the voice is not the one asked for.
     std::ifstream log(report.logPath);
@@ -74,12 +80,14 @@ int reportCompile(int result, const Report& report, size_t frames, const std::st
 int runFirstGeneration(const std::string& folder, bool quiet, CommandContext& ctx) {
     EngineHost engine;
     acme::SpectralAnalysis voice;
+    std::ostringstream messages;
     acme::VeltraneCompileOptions options;
-    options.messages = &ctx.err;
+    options.messages = &messages;
     options.progress = progressLines(quiet, ctx);
     acme::VeltraneCompileReport report;
     const int result = acme::compileVeltraneVoice(folder, engine.host(), voice, options, &report);
-    return reportCompile(result, report, voice.frames.size(), folder, " for Cantovox", ctx);
+    return reportCompile(result, report, voice.frames.size(), folder, messages.str(),
+                         " for Cantovox", ctx);
 }
 
 int run(const std::vector<std::string>& args, CommandContext& ctx) {
@@ -109,13 +117,14 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
 
     EngineHost engine;
     acme::SpectralAnalysisCv2 voice;
+    std::ostringstream messages;
     acme::CompileRunOptions options;
     options.threads = static_cast<unsigned>(threads);
-    options.messages = &ctx.err;
+    options.messages = &messages;
     options.progress = progressLines(parsed.has("--quiet"), ctx);
     acme::CompileRunReport report;
     const int result = acme::compileVoiceFolder(folder, engine.host(), voice, options, &report);
-    return reportCompile(result, report, voice.frames.size(), folder, "", ctx);
+    return reportCompile(result, report, voice.frames.size(), folder, messages.str(), "", ctx);
 }
 
 } // namespace

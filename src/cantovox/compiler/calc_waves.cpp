@@ -75,6 +75,8 @@ bool analyseRecording(SpectralAnalysis& voice, const VoiceCompilerSettings& sett
             *log << "READ ERROR!\n";
         if (rec.ok != 0)
             rec.close(&rec);
+        else
+            logEngineNote(log, rec);
         return false;
     }
     const double rate = rec.sampleRate;

@@ -10,14 +10,7 @@
 
 namespace acme {
 
-namespace {
-
-void fail(VeltraneCompileReport& report, const VeltraneCompileOptions& options, std::ostream* log,
-          const std::string& message) {
-    noteCompileFailure(report.error, options.messages, log, message);
-}
-
-} // namespace
+namespace {} // namespace
 
 int compileVeltraneVoice(const std::string& folder, Host* host, SpectralAnalysis& voice,
                          const VeltraneCompileOptions& options, VeltraneCompileReport* reportOut) {
@@ -33,8 +26,9 @@ int compileVeltraneVoice(const std::string& folder, Host* host, SpectralAnalysis
     std::ostream* log = logFile.is_open() ? &logFile : nullptr;
 
     CompileRecordings recordings(paths, host);
-    if (const std::string problem = recordings.check(log, folder); !problem.empty()) {
-        fail(report, options, log, problem);
+    if (const std::string problem = recordings.check(log, options.messages, folder);
+        !problem.empty()) {
+        noteCompileFailure(report.error, log, problem);
         return 11;
     }
 
@@ -43,15 +37,16 @@ int compileVeltraneVoice(const std::string& folder, Host* host, SpectralAnalysis
 
     if (!calcVoiceWaves(voice, recordings.handles(), log, settings, options.progress)) {
         // A voice missing the recordings after the failure must not replace a good database.
-        fail(report, options, log,
-             "the compile of " + folder + " stopped part way; no database was written");
+        noteCompileFailure(report.error, log,
+                           "the compile of " + folder +
+                               " stopped part way; no database was written");
         return 11;
     }
-    if (!paths.empty()) {
+    if (!paths.empty() && !tooFewFramesToSave(voice.frames.size(), folder, log)) {
         report.databasePath = folder + "/voice_db.qvrfmt";
         report.saved = voice.saveSpectrumFile(report.databasePath);
         if (!report.saved) {
-            fail(report, options, log, "could not write " + report.databasePath);
+            noteCompileFailure(report.error, log, "could not write " + report.databasePath);
             return 11;
         }
     }

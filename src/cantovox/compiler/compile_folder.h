@@ -19,7 +19,8 @@ class SpectralAnalysis;
 struct VeltraneCompileOptions {
     // Called after each recording is analysed: recordings done so far and their total.
     std::function<void(size_t done, size_t total)> progress;
-    // Errors a user must see even without reading the compile log (may be null).
+    // What a user must see even without reading the compile log, beside the failure the report
+    // carries: why the engine refused a recording, what it changed in one (may be null).
     std::ostream* messages = nullptr;
 };
 
@@ -33,11 +34,11 @@ struct VeltraneCompileReport {
 
 // Compiles the recordings of folder into voice and saves "voice_db.qvrfmt" beside them.
 // Returns 0 when every recording was analysed and the database written (or when the folder holds
-// no recordings: nothing is written, and the caller finds a voice without frames); 11 when a
-// recording could not be opened, the recordings do not share one usable sample rate, the labels
-// could not be read, the analysis stopped part way, or the database could not be written. Nothing
-// is saved after a failure, so a good database from an earlier compile is never replaced by a
-// partial one; the report and the log say what failed.
+// no recordings, or they gave fewer than two frames: nothing is written, and the caller finds a
+// voice it cannot sing); 11 when a recording could not be opened, the recordings do not share one
+// usable sample rate, the labels could not be read, the analysis stopped part way, or the
+// database could not be written. Nothing is saved after a failure, so a good database from an
+// earlier compile is never replaced by a partial one; the report and the log say what failed.
 int compileVeltraneVoice(const std::string& folder, zelvar::VIMOPluginSDK::Host* host,
                          SpectralAnalysis& voice, const VeltraneCompileOptions& options = {},
                          VeltraneCompileReport* report = nullptr);

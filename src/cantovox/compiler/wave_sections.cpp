@@ -302,6 +302,7 @@ bool WaveSegmenter::parseWaveSections(std::vector<PseudoHaf>& recordings,
     bool complete = true;
     for (PseudoHaf& rec : recordings) {
         if (rec.open == nullptr || !rec.open(&rec) || rec.ok == 0) {
+            logEngineNote(log, rec);
             complete = false;
             break;
         }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -54,6 +55,7 @@ struct RecordingResult {
     RecordingFrames frames;
     double rate = 0.0;
     bool readError = false;
+    std::exception_ptr thrown; // by the analysis on a worker, thrown again on the caller's thread
 };
 
 float phaseOf(const float* s, int h) {
@@ -386,6 +388,7 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
         r.log << "Analysis on " << rec.path << "\n";
         if (!rec.open(&rec)) {
             r.log << "READ ERROR!\n";
+            logEngineNote(&r.log, rec);
             r.readError = true;
             return;
         }
@@ -430,10 +433,13 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
     };
     // Adds a recording's frames to the voice, in recording order; false after a read error.
     size_t done = 0;
+    std::exception_ptr thrown;
     const auto merge = [&](size_t i) {
         RecordingResult& r = results[i];
         if (log != nullptr)
             *log << r.log.str();
+        if (r.thrown)
+            thrown = r.thrown;
         if (r.readError)
             return false;
         const size_t base = voice.waveData.size();
@@ -477,7 +483,13 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
                 const size_t i = order[k];
                 if (i > firstFailed.load())
                     continue;
-                analyse(i);
+                // An exception must not leave a worker (that ends the process).
+                try {
+                    analyse(i);
+                } catch (...) {
+                    results[i].thrown = std::current_exception();
+                    results[i].readError = true;
+                }
                 if (results[i].readError) {
                     size_t seen = firstFailed.load();
                     while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
@@ -493,15 +505,23 @@ CalcWavesResult calcWaves(SpectralAnalysisCv2& voice, std::vector<PseudoHaf>& re
         std::vector<std::thread> workers;
         for (unsigned t = 0; t < threads; ++t)
             workers.emplace_back(work);
-        for (size_t i = 0; i < total && !readError; ++i) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                finishedOne.wait(hold, [&] { return finished[i] != 0; });
+        try {
+            for (size_t i = 0; i < total && !readError; ++i) {
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    finishedOne.wait(hold, [&] { return finished[i] != 0; });
+                }
+                readError = !merge(i);
             }
-            readError = !merge(i);
+        } catch (...) {
+            // The workers start nothing more and are joined before it goes on.
+            thrown = std::current_exception();
+            firstFailed = 0;
         }
         for (std::thread& w : workers)
             w.join();
+        if (thrown)
+            std::rethrow_exception(thrown);
     }
     if (readError)
         return CalcWavesResult::kReadError;

@@ -30,19 +30,20 @@ CompileRecordings::CompileRecordings(const std::vector<std::string>& paths, Host
     }
 }
 
-std::string CompileRecordings::check(std::ostream* log, const std::string& folder,
-                                     unsigned threads) {
+std::string CompileRecordings::check(std::ostream* log, std::ostream* messages,
+                                     const std::string& folder, unsigned threads) {
     // Opened on the workers (the engine decodes each whole), judged here in recording order.
     struct Probe {
         bool ok = false;
         double rate = 0.0;
+        std::string note;
     };
     std::vector<Probe> probes(records_.size());
     forEachRecording(records_.size(), threads, [&](size_t i) {
         HostAudioFile* r = records_[i].get();
         if (host_ != nullptr && host_->callback != nullptr)
             host_->callback(host_, kHostOpenAudioFile, 0, r);
-        probes[i] = Probe{r->ok != 0, r->sampleRate};
+        probes[i] = Probe{r->ok != 0, r->sampleRate, engineNote(*r)};
         if (host_ != nullptr && host_->callback != nullptr)
             host_->callback(host_, kHostReleaseAudioFile, 0, r);
     });
@@ -52,9 +53,23 @@ std::string CompileRecordings::check(std::ostream* log, const std::string& folde
         const Probe& r = probes[i];
         if (!r.ok) {
             openFailed = true;
-            if (log != nullptr)
+            if (log != nullptr) {
                 *log << "Cannot find file: " << texts_[i] << "\n";
-        } else if (!(r.rate > 0.0) || !std::isfinite(r.rate)) {
+                if (!r.note.empty())
+                    *log << "Recording " << texts_[i] << " " << r.note << "\n";
+            }
+            if (messages != nullptr)
+                *messages << "recording " << texts_[i] << " "
+                          << (r.note.empty() ? "cannot be opened" : r.note) << "\n";
+            continue;
+        }
+        if (!r.note.empty()) {
+            if (log != nullptr)
+                *log << "Recording " << texts_[i] << " " << r.note << "\n";
+            if (messages != nullptr)
+                *messages << "warning: recording " << texts_[i] << " " << r.note << "\n";
+        }
+        if (!(r.rate > 0.0) || !std::isfinite(r.rate)) {
             rateConflict = true;
             if (log != nullptr)
                 *log << "File " << texts_[i] << " has no usable sample rate (" << r.rate << ")\n";
@@ -74,16 +89,25 @@ std::string CompileRecordings::check(std::ostream* log, const std::string& folde
     return {};
 }
 
-void noteCompileFailure(std::string& error, std::ostream* messages, std::ostream* log,
-                        const std::string& message) {
+bool tooFewFramesToSave(size_t frames, const std::string& folder, std::ostream* log) {
+    if (frames >= 2)
+        return false;
+    if (log != nullptr) {
+        *log << "ERROR: the recordings of " << folder << " gave " << frames
+             << " frames, and a voice needs two or more (labelled regions); no database was "
+                "written\n";
+        log->flush();
+    }
+    return true;
+}
+
+void noteCompileFailure(std::string& error, std::ostream* log, const std::string& message) {
     if (error.empty())
         error = message;
     if (log != nullptr) {
         *log << "ERROR: " << message << "\n";
         log->flush();
     }
-    if (messages != nullptr)
-        *messages << message << "\n";
 }
 
 } // namespace acme

@@ -24,8 +24,11 @@ public:
     // opened or whose rate is unusable or differs from the others. Returns the failure message
     // for the user, empty when every recording is usable. Frame times are counted in samples of
     // each recording's own rate: recordings at other rates would overlap on the voice's timeline.
+    // What the engine says of a recording (why it refused it, what it changed in it) goes to the
+    // log and to messages (either may be null).
     // threads: recordings opened at once (0: the machine's cores); the log is the same for any.
-    std::string check(std::ostream* log, const std::string& folder, unsigned threads = 1);
+    std::string check(std::ostream* log, std::ostream* messages, const std::string& folder,
+                      unsigned threads = 1);
 
     std::vector<PseudoHaf>& handles() { return handles_; }
 
@@ -36,9 +39,11 @@ private:
     std::vector<PseudoHaf> handles_;
 };
 
-// Keeps the first failure in error and writes message to the log and to messages (either may be
-// null).
-void noteCompileFailure(std::string& error, std::ostream* messages, std::ostream* log,
-                        const std::string& message);
+// True, with an error in the log, when a voice of this many frames is too small to sing (fewer
+// than two): it is not saved, so it never replaces a good database from an earlier compile.
+bool tooFewFramesToSave(size_t frames, const std::string& folder, std::ostream* log);
+
+// Keeps the first failure in error and writes message to the log (which may be null).
+void noteCompileFailure(std::string& error, std::ostream* log, const std::string& message);
 
 } // namespace acme

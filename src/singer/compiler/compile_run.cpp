@@ -21,11 +21,6 @@ bool endsWithSuffix(const std::string& name) {
     return name.size() >= n && name.compare(name.size() - n, n, kSuffix) == 0;
 }
 
-void fail(CompileRunReport& report, const CompileRunOptions& options, std::ostream* log,
-          const std::string& message) {
-    noteCompileFailure(report.error, options.messages, log, message);
-}
-
 } // namespace
 
 std::vector<std::string> listRecordings(const std::string& folder) {
@@ -67,8 +62,10 @@ int compileVoiceFolder(const std::string& folder, Host* host, SpectralAnalysisCv
     std::ostream* log = logFile.is_open() ? &logFile : nullptr;
 
     CompileRecordings recordings(paths, host);
-    if (const std::string problem = recordings.check(log, folder, options.threads); !problem.empty()) {
-        fail(report, options, log, problem);
+    if (const std::string problem =
+            recordings.check(log, options.messages, folder, options.threads);
+        !problem.empty()) {
+        noteCompileFailure(report.error, log, problem);
         return 11;
     }
 
@@ -81,15 +78,16 @@ int compileVoiceFolder(const std::string& folder, Host* host, SpectralAnalysisCv
     const CalcWavesResult result = calcWaves(voice, recordings.handles(), log, settings, calc);
     if (result != CalcWavesResult::kDone) {
         // A voice missing the recordings after the failure would replace a good database.
-        fail(report, options, log,
-             "the compile of " + folder + " stopped part way; no database was written");
+        noteCompileFailure(report.error, log,
+                           "the compile of " + folder +
+                               " stopped part way; no database was written");
         return 11;
     }
-    if (!paths.empty()) {
+    if (!paths.empty() && !tooFewFramesToSave(voice.frames.size(), folder, log)) {
         report.databasePath = folder + "/voice_db.qvrfmt";
         report.saved = voice.saveSpectrumFile(report.databasePath);
         if (!report.saved) {
-            fail(report, options, log, "could not write " + report.databasePath);
+            noteCompileFailure(report.error, log, "could not write " + report.databasePath);
             return 11;
         }
     }

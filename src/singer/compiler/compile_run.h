@@ -15,7 +15,8 @@ namespace acme {
 struct CompileRunOptions {
     unsigned threads = 1; // 0: the machine's cores; the voice is the same either way
     std::function<void(size_t done, size_t total)> progress;
-    // Errors a user must see even without reading the compile log (may be null).
+    // What a user must see even without reading the compile log, beside the failure the report
+    // carries: why the engine refused a recording, what it changed in one (may be null).
     std::ostream* messages = nullptr;
 };
 
@@ -36,10 +37,11 @@ std::vector<std::string> listRecordings(const std::string& folder);
 // receives the part before the last "/".
 bool isCompileRequest(const std::string& path, std::string& folder);
 
-// Runs the compile. Returns 0 when the voice was analysed and saved (the caller then checks that
-// it has frames), 11 when a recording could not be opened, the recordings do not share one
-// usable sample rate, the analysis stopped part way, or the database could not be saved; the
-// report says which.
+// Runs the compile. Returns 0 when the voice was analysed (the caller then checks that it has
+// frames), 11 when a recording could not be opened, the recordings do not share one usable sample
+// rate, the analysis stopped part way, or the database could not be saved; the report says which.
+// The database is saved only from a voice of two frames or more, so no failure replaces a good
+// one from an earlier compile.
 int compileVoiceFolder(const std::string& folder, Host* host, SpectralAnalysisCv2& voice,
                        const CompileRunOptions& options = {}, CompileRunReport* report = nullptr);
 

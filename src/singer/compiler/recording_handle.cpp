@@ -1,5 +1,7 @@
 #include "singer/compiler/recording_handle.h"
 
+#include <cstring>
+
 namespace acme {
 
 bool hafOpen(PseudoHaf* h) {
@@ -31,6 +33,18 @@ bool hafClose(PseudoHaf* h) {
     h->samples = nullptr;
     h->regions = nullptr;
     return true;
+}
+
+std::string engineNote(const HostAudioFile& record) {
+    return std::string(record.note, strnlen(record.note, sizeof record.note));
+}
+
+void logEngineNote(std::ostream* log, const PseudoHaf& handle) {
+    if (log == nullptr || handle.record == nullptr)
+        return;
+    const std::string note = engineNote(*handle.record);
+    if (!note.empty())
+        *log << "Recording " << (handle.path != nullptr ? handle.path : "") << " " << note << "\n";
 }
 
 } // namespace acme

@@ -6,6 +6,8 @@
 #include "sdk/plugin_struct.h"
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 namespace acme {
 
@@ -36,6 +38,12 @@ struct PseudoHaf {
 bool hafOpen(PseudoHaf* handle);
 // Releases the recording; the rate and frame count of the last open stay readable.
 bool hafClose(PseudoHaf* handle);
+
+// The engine's word on the record's last open (why it failed, what it changed), "" for none.
+std::string engineNote(const HostAudioFile& record);
+// Writes "Recording PATH " and the engine's word on the handle's last open as a line of the log,
+// when the engine said something (log may be null).
+void logEngineNote(std::ostream* log, const PseudoHaf& handle);
 
 using zelvar::VIMOPluginSDK::kHostOpenAudioFile;
 using zelvar::VIMOPluginSDK::kHostReleaseAudioFile;

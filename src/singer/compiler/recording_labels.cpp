@@ -348,6 +348,7 @@ bool parseWaveSections(WaveSegmenterCv2& segmenter, std::vector<PseudoHaf>& reco
     for (size_t index = 0; index < recordings.size(); ++index) {
         PseudoHaf& rec = recordings[index];
         if (!(open ? open(index) : rec.open(&rec))) {
+            logEngineNote(log, rec);
             readable = false;
             break;
         }

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -18,7 +19,8 @@ namespace acme {
 unsigned workerCount(unsigned requested, size_t recordings);
 
 // Runs work(i) for every i below count on up to `threads` threads (the caller's among them),
-// each thread taking the next index when it is free.
+// each thread taking the next index when it is free. When work throws, no further index is
+// started and the first exception is thrown again on the caller's thread once all have stopped.
 void forEachRecording(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
 // Opens the recordings ahead of a reader that takes them in order: workers open up to `window`
@@ -31,7 +33,8 @@ public:
     OpenAhead& operator=(const OpenAhead&) = delete;
     ~OpenAhead();
 
-    // Waits until recording i is opened; its open's answer. Indices are taken in ascending order.
+    // Waits until recording i is opened; its open's answer, or what its open threw thrown again
+    // here. Indices are taken in ascending order.
     bool take(size_t i);
 
 private:
@@ -45,6 +48,7 @@ private:
     size_t taken_ = 0; // recordings below this one have been taken
     bool stop_ = false;
     std::vector<char> ready_, opened_;
+    std::vector<std::exception_ptr> thrown_;
     std::vector<std::thread> workers_;
 };
 
