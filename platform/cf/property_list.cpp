@@ -1,6 +1,7 @@
 #include "platform/cf/property_list.h"
 
 #include "base/open_input_file.h"
+#include "base/replace_target.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -546,8 +547,12 @@ bool PlistValue::operator==(const PlistValue& other) const {
            keys_ == other.keys_ && items_ == other.items_;
 }
 
-bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format) {
-    if (bytes.empty() || bytes.size() > kMaxFileBytes || !plistShapeIsSafe(bytes))
+bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format, std::string* why) {
+    if (bytes.empty())
+        return refuse(why, "empty");
+    if (bytes.size() > kMaxFileBytes)
+        return refuse(why, "larger than 64 MiB");
+    if (!plistShapeIsSafe(bytes, why))
         return false;
     const auto n = static_cast<uint32_t>(bytes.size());
     const bool binary = plist_is_binary(bytes.data(), n) != 0;
@@ -557,13 +562,13 @@ bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format) 
     else
         plist_from_xml(bytes.data(), n, &tree.node);
     if (!tree.node)
-        return false;
+        return refuse(why, "not a property list");
     tree.depth = treeDepth(tree.node);
     if (tree.depth > static_cast<uint64_t>(kMaxDepth) + 1)
-        return false;
+        return refuse(why, "nesting too deep");
     PlistValue value;
     if (!PlistConversion::fromNode(tree.node, value, 0))
-        return false;
+        return refuse(why, "a value that cannot be read");
     out = std::move(value);
     if (format)
         *format = binary ? PlistFormat::Binary : PlistFormat::XML;
@@ -591,19 +596,68 @@ bool serializePlist(const PlistValue& value, PlistFormat format, std::string& ou
     return true;
 }
 
-PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFormat* format) {
-    std::string why;
-    const int fd = openInputFile(path, why);
+namespace {
+
+// writePlistFileAtomically, with the reason of a failure.
+bool writeAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
+                     unsigned mode, std::string& why) {
+    std::string bytes;
+    if (!serializePlist(value, format, bytes)) {
+        why = "the values cannot be written as a property list";
+        return false;
+    }
+    // A link stays a link: the file it leads to is the one replaced.
+    std::string target;
+    if (!findReplaceTarget(path, target, why))
+        return false;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0)
+        mode = old.st_mode & 07777;
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
+              writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    if (!ok)
+        why = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFormat* format,
+                              std::string* why) {
+    std::string reason;
+    const int fd = openInputFile(path, reason);
+    const auto fail = [&](PlistFileStatus status, const std::string& text) {
+        if (why)
+            *why = text;
+        return status;
+    };
     if (fd < 0) {
         struct stat st {};
         return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)
                    ? PlistFileStatus::Missing
-                   : PlistFileStatus::Unreadable;
+                   : fail(PlistFileStatus::Unreadable, reason);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
         ::close(fd);
-        return PlistFileStatus::Unreadable;
+        return fail(PlistFileStatus::Unreadable, reason);
     }
     if (st.st_size == 0) {
         ::close(fd);
@@ -611,7 +665,7 @@ PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFor
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
         ::close(fd);
-        return PlistFileStatus::Damaged;
+        return fail(PlistFileStatus::Damaged, "larger than 64 MiB");
     }
     std::string bytes(static_cast<size_t>(st.st_size), '\0');
     size_t done = 0;
@@ -619,42 +673,25 @@ PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFor
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            reason = std::strerror(errno);
         if (got <= 0)
             break;
         done += static_cast<size_t>(got);
     }
     ::close(fd);
     if (done != bytes.size())
-        return PlistFileStatus::Unreadable;
-    return parsePlist(bytes, out, format) ? PlistFileStatus::Read : PlistFileStatus::Damaged;
+        return fail(PlistFileStatus::Unreadable, reason.empty() ? "shorter than its size" : reason);
+    return parsePlist(bytes, out, format, &reason) ? PlistFileStatus::Read
+                                                   : fail(PlistFileStatus::Damaged, reason);
 }
 
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
-                              unsigned mode) {
-    std::string bytes;
-    if (!serializePlist(value, format, bytes))
-        return false;
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        ok = put > 0;
-        if (ok)
-            done += static_cast<size_t>(put);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
+                              unsigned mode, std::string* why) {
+    std::string reason;
+    const bool ok = writeAtomically(path, value, format, mode, reason);
+    if (!ok && why)
+        *why = reason;
     return ok;
 }
 

@@ -90,8 +90,10 @@ constexpr int kMaxPlistDepth = 256;
 bool plistShapeIsSafe(const std::string& bytes, std::string* why = nullptr);
 
 // Parses the XML or binary form. False for anything else, damaged data, bytes that
-// plistShapeIsSafe refuses, or a tree deeper than kMaxPlistDepth.
-bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format = nullptr);
+// plistShapeIsSafe refuses, or a tree deeper than kMaxPlistDepth, with the reason in why when
+// given.
+bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format = nullptr,
+                std::string* why = nullptr);
 // The XML or binary form of the value; false when it cannot be written.
 bool serializePlist(const PlistValue& value, PlistFormat format, std::string& out);
 
@@ -102,14 +104,18 @@ enum class PlistFileStatus {
     Damaged,    // read, but is no property list
 };
 
-// Reads and parses a whole file (at most 64 MiB).
+// Reads and parses a whole file (at most 64 MiB). For Unreadable and Damaged, why (when given)
+// says what stopped the reading ("Permission denied", "is a FIFO, not a file", "nesting too
+// deep").
 PlistFileStatus readPlistFile(const std::string& path, PlistValue& out,
-                              PlistFormat* format = nullptr);
+                              PlistFormat* format = nullptr, std::string* why = nullptr);
 
 // Writes the file through a temporary file in the same folder, flushed to disk and renamed
-// over the old one, so that a failed write leaves the old file whole. mode is applied to a new
-// file; an existing file keeps its own. False when any step fails.
+// over the old one, so that a failed write leaves the old file whole. A symbolic link at path
+// stays a link: the file it leads to is replaced, or made when the link dangles (see
+// findReplaceTarget). mode is applied to a new file; an existing file keeps its own. False
+// when any step fails, with the reason in why when given.
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
-                              unsigned mode = 0644);
+                              unsigned mode = 0644, std::string* why = nullptr);
 
 } // namespace zelvar::cf

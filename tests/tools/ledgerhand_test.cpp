@@ -166,10 +166,8 @@ TEST(Ledgerhand, AFailedWriteIsReportedNotHidden) {
     const ToolRun write =
         f.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3", "-b", "/B"});
     EXPECT_EQ(write.exitCode, 2);
-    EXPECT_NE(write.err.find("Could not write Products/3/product in com.zelvar.vimo"),
-              std::string::npos)
-        << write.err;
-    EXPECT_NE(write.err.find("Could not write base_dir in com.Y.X"), std::string::npos);
+    EXPECT_EQ(write.err, "Could not register product 3: " + f.systemPrefs(kEngine) +
+                             ": Not a directory; nothing was registered\n");
 
     // A damaged preference file is kept, and the write reported as failed.
     ToolFixture g;
@@ -177,6 +175,8 @@ TEST(Ledgerhand, AFailedWriteIsReportedNotHidden) {
     const ToolRun damaged =
         g.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"});
     EXPECT_EQ(damaged.exitCode, 2);
+    EXPECT_EQ(damaged.err, "Could not register product 3: " + g.systemPrefs(kEngine) +
+                               ": not a property list; nothing was registered\n");
     EXPECT_EQ(readWhole(g.systemPrefs(kEngine)), "<plist><dict><key>Products</key>");
     const ToolRun removal =
         g.run({ToolFixture::tool("Ledgerhand"), "-r", "-p", "X", "-v", "Y", "-n", "3"});
