@@ -135,7 +135,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     const std::string bank = hasBank ? bankName(bankPath) : std::string();
     if (hasBank && bank.empty()) {
-        err << "Invalid argument: " << bankPath << " (a bank file path without a file name)\n";
+        err << "Invalid argument: " << bankPath << " (the path gives no bank name)\n";
         usage(out);
         return kBadArgument;
     }
