@@ -330,7 +330,7 @@ bool writeConfigStringValues(const std::vector<ConfigDomainWrites>& changes, CON
                              std::string& why) {
     for (const ConfigDomainWrites& change : changes)
         if (const std::string refusal = refusalOf(change); !refusal.empty()) {
-            why = change.domain + ": " + refusal;
+            why = change.domain + ": " + refusal + "; nothing was changed";
             return false;
         }
     const PreferenceScope scope = keyPathScope(level);
@@ -360,6 +360,7 @@ bool writeConfigStringValues(const std::vector<ConfigDomainWrites>& changes, CON
     if (saved == changes.size())
         return true;
     // Back to where the domains were, the last saved first.
+    bool putBack = true;
     while (saved-- > 0) {
         std::string reason;
         const PreferenceWrite result = cf::updatePreferenceFile(
@@ -372,10 +373,14 @@ bool writeConfigStringValues(const std::vector<ConfigDomainWrites>& changes, CON
                 return changed;
             },
             &reason);
-        if (!cf::succeeded(result))
+        if (!cf::succeeded(result)) {
             why += "; what was written in " + changes[saved].domain +
                    " could not be taken back: " + reason;
+            putBack = false;
+        }
     }
+    if (putBack)
+        why += "; nothing was changed";
     return false;
 }
 

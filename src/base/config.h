@@ -66,7 +66,8 @@ struct ConfigDomainWrites {
 // the way that is no dictionary) or a file cannot be read or saved, the domains saved before
 // are put back: each written key path holds again what it held, and a dictionary made on the
 // way is removed (other keys, changed meanwhile by someone else, are kept). False with why
-// naming the domain or file and the cause (and a domain that could not be put back).
+// naming the domain or file and the cause, and ending "; nothing was changed" or naming a
+// domain that could not be put back.
 bool writeConfigStringValues(const std::vector<ConfigDomainWrites>& changes, CONFIG_LEVEL level,
                              std::string& why);
 // Removes key from the dictionary at a key path of up to two keys (the top level for an empty

@@ -171,7 +171,7 @@ TEST(Ledgerhand, AFailedWriteIsReportedNotHidden) {
         f.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3", "-b", "/B"});
     EXPECT_EQ(write.exitCode, 2);
     EXPECT_EQ(write.err, "Could not register product 3: " + f.systemPrefs(kEngine) +
-                             ": Not a directory; nothing was registered\n");
+                             ": Not a directory; nothing was changed\n");
 
     // A damaged preference file is kept, and the write reported as failed.
     ToolFixture g;
@@ -180,7 +180,7 @@ TEST(Ledgerhand, AFailedWriteIsReportedNotHidden) {
         g.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"});
     EXPECT_EQ(damaged.exitCode, 2);
     EXPECT_EQ(damaged.err, "Could not register product 3: " + g.systemPrefs(kEngine) +
-                               ": not a property list; nothing was registered\n");
+                               ": not a property list; nothing was changed\n");
     EXPECT_EQ(readWhole(g.systemPrefs(kEngine)), "<plist><dict><key>Products</key>");
     const ToolRun removal =
         g.run({ToolFixture::tool("Ledgerhand"), "-r", "-p", "X", "-v", "Y", "-n", "3"});
@@ -207,9 +207,8 @@ TEST(Ledgerhand, ARegistrationIsWholeOrAbsent) {
         "{'Products': {'4': {'product': 'Q', 'vendor': 'V'}, "
         "'5': {'product': 'Old', 'extra': 'kept', 'vendor': 'Y'}}, 'path': '/E'}";
     const std::string damaged = "<plist><dict><key>a</key>";
-    const std::string noBank =
-        "Could not register product 5: com.Y.X: a value on the way to "
-        "Banks/Piano/bank_path is not a dictionary; nothing was registered\n";
+    const std::string noBank = "Could not register product 5: com.Y.X: a value on the way to "
+                               "Banks/Piano/bank_path is not a dictionary; nothing was changed\n";
     struct Case {
         const char* name;
         std::string engine, product; // "" for no file
@@ -225,7 +224,7 @@ TEST(Ledgerhand, ARegistrationIsWholeOrAbsent) {
          {"-v", "../../x", "-p", "P", "-n", "5", "-s", "/s"},
          2,
          "Could not register product 5: com.../../x.P: not a name a preference file can have; "
-         "nothing was registered\n",
+         "nothing was changed\n",
          ""},
         {"a product file whose Banks is no dictionary",
          registered,
@@ -240,7 +239,7 @@ TEST(Ledgerhand, ARegistrationIsWholeOrAbsent) {
          {"-p", "X", "-v", "Y", "-n", "6", "-a", "/B/Piano.zip"},
          2,
          "Could not register product 6: com.Y.X: a value on the way to Banks/Piano/bank_path is "
-         "not a dictionary; nothing was registered\n",
+         "not a dictionary; nothing was changed\n",
          ""},
         {"no Products before",
          "{'path': '/E'}",
@@ -254,14 +253,14 @@ TEST(Ledgerhand, ARegistrationIsWholeOrAbsent) {
          damaged,
          {"-p", "X", "-v", "Y", "-n", "5", "-b", "/B"},
          2,
-         "Could not register product 5: %PRODUCT%: not a property list; nothing was registered\n",
+         "Could not register product 5: %PRODUCT%: not a property list; nothing was changed\n",
          ""},
         {"a damaged engine file",
          damaged,
          "",
          {"-p", "X", "-v", "Y", "-n", "5", "-b", "/B"},
          2,
-         "Could not register product 5: %ENGINE%: not a property list; nothing was registered\n",
+         "Could not register product 5: %ENGINE%: not a property list; nothing was changed\n",
          ""},
         {"a bank path ending in a slash",
          "",

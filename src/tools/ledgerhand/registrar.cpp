@@ -32,7 +32,7 @@ void help(std::ostream& out) {
            "-r             removes the product's registration instead\n\n"
            "Options may also start with \"/\". A registration is written whole or not at all.\n"
            "Exit codes: 0 done, 1 bad argument, 2 the configuration could not be written\n"
-           "(nothing was registered), 255 vendor, product or id missing.\n";
+           "(what had been written is taken back), 255 vendor, product or id missing.\n";
 }
 
 } // namespace
@@ -168,8 +168,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         changes.push_back(productKeys);
     std::string why;
     if (!writeConfigStringValues(changes, CONFIG_LEVEL_SYSTEM, why)) {
-        err << "Could not register product " << idText << ": " << why
-            << "; nothing was registered\n";
+        err << "Could not register product " << idText << ": " << why << "\n";
         return kStoreFailed;
     }
     return kDone;
