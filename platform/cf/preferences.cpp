@@ -12,6 +12,8 @@ namespace zelvar::cf {
 
 namespace {
 
+constexpr const char* kNoDictionary = "its top level is not a dictionary";
+
 FolderDomain folderDomain(PreferenceScope scope) {
     return scope == PreferenceScope::CurrentUser ? FolderDomain::User : FolderDomain::System;
 }
@@ -65,19 +67,22 @@ bool preferenceFilePath(const std::string& domain, PreferenceScope scope, bool c
 }
 
 PlistFileStatus readPreferenceFile(const std::string& domain, PreferenceScope scope,
-                                   PlistValue& out) {
+                                   PlistValue& out, std::string* why) {
     out = PlistValue::dictionary();
     std::string path;
     if (!preferenceFilePath(domain, scope, false, path))
         return PlistFileStatus::Missing;
     PlistValue root;
-    const PlistFileStatus status = readPlistFile(path, root);
+    const PlistFileStatus status = readPlistFile(path, root, nullptr, why);
     if (status == PlistFileStatus::Missing)
         return PlistFileStatus::Read;
     if (status != PlistFileStatus::Read)
         return status;
-    if (!root.isDictionary())
+    if (!root.isDictionary()) {
+        if (why)
+            *why = kNoDictionary;
         return PlistFileStatus::Damaged;
+    }
     out = std::move(root);
     return PlistFileStatus::Read;
 }
@@ -109,12 +114,18 @@ bool copyPreferenceKeyList(const std::string& domain, PreferenceScope scope,
 }
 
 PreferenceWrite updatePreferenceFile(const std::string& domain, PreferenceScope scope,
-                                     const std::function<bool(PlistValue& root)>& edit) {
+                                     const std::function<bool(PlistValue& root)>& edit,
+                                     std::string* why) {
+    const auto fail = [&](PreferenceWrite result, const std::string& reason) {
+        if (why)
+            *why = reason;
+        return result;
+    };
     if (!isValidPreferenceDomain(domain))
-        return PreferenceWrite::Refused;
+        return fail(PreferenceWrite::Refused, domain + ": not a name a preference file can have");
     std::string path;
     if (!preferenceFilePath(domain, scope, false, path))
-        return PreferenceWrite::Failed;
+        return fail(PreferenceWrite::Failed, "the preference folder is unknown");
     const std::string folder = path.substr(0, path.rfind('/'));
     // The folder is made only for a change, and the change is worked out again under the
     // folder's lock once it exists.
@@ -125,28 +136,30 @@ PreferenceWrite updatePreferenceFile(const std::string& domain, PreferenceScope 
 
     PlistValue root;
     PlistFormat format = PlistFormat::XML;
-    switch (readPlistFile(path, root, &format)) {
+    std::string reason;
+    switch (readPlistFile(path, root, &format, &reason)) {
     case PlistFileStatus::Read:
         if (!root.isDictionary())
-            return PreferenceWrite::Damaged;
+            return fail(PreferenceWrite::Damaged, path + ": " + kNoDictionary);
         break;
     case PlistFileStatus::Missing:
         root = PlistValue::dictionary();
         break;
     case PlistFileStatus::Unreadable:
-        return PreferenceWrite::Failed;
+        return fail(PreferenceWrite::Failed, path + ": " + reason);
     case PlistFileStatus::Damaged:
-        return PreferenceWrite::Damaged;
+        return fail(PreferenceWrite::Damaged, path + ": " + reason);
     }
     if (!edit(root))
         return PreferenceWrite::Unchanged;
     if (!folderExists) {
         if (!preferenceFilePath(domain, scope, true, path))
-            return PreferenceWrite::Failed;
-        return updatePreferenceFile(domain, scope, edit);
+            return fail(PreferenceWrite::Failed, "cannot make the folder " + folder);
+        return updatePreferenceFile(domain, scope, edit, why);
     }
-    return writePlistFileAtomically(path, root, format) ? PreferenceWrite::Saved
-                                                        : PreferenceWrite::Failed;
+    if (!writePlistFileAtomically(path, root, format, 0644, &reason))
+        return fail(PreferenceWrite::Failed, path + ": " + reason);
+    return PreferenceWrite::Saved;
 }
 
 PreferenceWrite setPreferenceValue(const std::string& domain, const std::string& key,

@@ -31,9 +31,9 @@ bool preferenceFilePath(const std::string& domain, PreferenceScope scope, bool c
 
 // The root dictionary of the domain's file for the scope. A missing file is an empty
 // dictionary (Read); a file that cannot be read or parsed, or whose root is no dictionary,
-// is reported as such and out is left empty.
+// is reported as such, with the reason in why when given, and out is left empty.
 PlistFileStatus readPreferenceFile(const std::string& domain, PreferenceScope scope,
-                                   PlistValue& out);
+                                   PlistValue& out, std::string* why = nullptr);
 
 // The value of a top-level key for the scope, or none.
 std::optional<PlistValue> copyPreferenceValue(const std::string& domain, const std::string& key,
@@ -54,9 +54,12 @@ enum class PreferenceWrite {
 
 // Reads the scope's file (an empty dictionary when there is none), lets edit change its root
 // dictionary, and saves it when edit returns true; all under a lock on the folder, so that
-// writers of one domain do not lose each other's changes.
+// writers of one domain do not lose each other's changes. A file that is a symbolic link stays
+// one: the file it leads to is replaced. For Refused, Damaged and Failed, why (when given)
+// names the file and the cause.
 PreferenceWrite updatePreferenceFile(const std::string& domain, PreferenceScope scope,
-                                     const std::function<bool(PlistValue& root)>& edit);
+                                     const std::function<bool(PlistValue& root)>& edit,
+                                     std::string* why = nullptr);
 
 // Sets (value) or removes (null) a top-level key and saves the file.
 PreferenceWrite setPreferenceValue(const std::string& domain, const std::string& key,

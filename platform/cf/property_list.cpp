@@ -1,6 +1,7 @@
 #include "platform/cf/property_list.h"
 
 #include "base/open_input_file.h"
+#include "base/replace_target.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -676,7 +677,7 @@ bool parsePlist(const std::string& bytes, PlistValue& out, PlistFormat* format, 
     else
         plist_from_xml(bytes.data(), n, &tree.node);
     if (!tree.node)
-        return refuse(why, "no property list, or a damaged one");
+        return refuse(why, "not a property list");
     if (treeDepth(tree.node) > static_cast<uint64_t>(kMaxPlistDepth) + 1)
         return refuse(why, "nesting too deep");
     PlistValue value;
@@ -709,20 +710,68 @@ bool serializePlist(const PlistValue& value, PlistFormat format, std::string& ou
     return true;
 }
 
+namespace {
+
+// writePlistFileAtomically, with the reason of a failure.
+bool writeAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
+                     unsigned mode, std::string& why) {
+    std::string bytes;
+    if (!serializePlist(value, format, bytes)) {
+        why = "the values cannot be written as a property list";
+        return false;
+    }
+    // A link stays a link: the file it leads to is the one replaced.
+    std::string target;
+    if (!findReplaceTarget(path, target, why))
+        return false;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0)
+        mode = old.st_mode & 07777;
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
+              writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    if (!ok)
+        why = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
 PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFormat* format,
                               std::string* why) {
-    std::string openError;
-    const int fd = openInputFile(path, openError);
+    std::string reason;
+    const int fd = openInputFile(path, reason);
+    const auto fail = [&](PlistFileStatus status, const std::string& text) {
+        if (why)
+            *why = text;
+        return status;
+    };
     if (fd < 0) {
         struct stat st {};
         return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)
                    ? PlistFileStatus::Missing
-                   : PlistFileStatus::Unreadable;
+                   : fail(PlistFileStatus::Unreadable, reason);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
         ::close(fd);
-        return PlistFileStatus::Unreadable;
+        return fail(PlistFileStatus::Unreadable, reason);
     }
     if (st.st_size == 0) {
         ::close(fd);
@@ -730,8 +779,7 @@ PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFor
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxPlistBytes) {
         ::close(fd);
-        refuse(why, tooLarge(static_cast<uint64_t>(st.st_size)));
-        return PlistFileStatus::Damaged;
+        return fail(PlistFileStatus::Damaged, tooLarge(static_cast<uint64_t>(st.st_size)));
     }
     std::string bytes(static_cast<size_t>(st.st_size), '\0');
     size_t done = 0;
@@ -739,42 +787,25 @@ PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFor
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            reason = std::strerror(errno);
         if (got <= 0)
             break;
         done += static_cast<size_t>(got);
     }
     ::close(fd);
     if (done != bytes.size())
-        return PlistFileStatus::Unreadable;
-    return parsePlist(bytes, out, format, why) ? PlistFileStatus::Read : PlistFileStatus::Damaged;
+        return fail(PlistFileStatus::Unreadable, reason.empty() ? "shorter than its size" : reason);
+    return parsePlist(bytes, out, format, &reason) ? PlistFileStatus::Read
+                                                   : fail(PlistFileStatus::Damaged, reason);
 }
 
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
-                              unsigned mode) {
-    std::string bytes;
-    if (!serializePlist(value, format, bytes))
-        return false;
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        ok = put > 0;
-        if (ok)
-            done += static_cast<size_t>(put);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
+                              unsigned mode, std::string* why) {
+    std::string reason;
+    const bool ok = writeAtomically(path, value, format, mode, reason);
+    if (!ok && why)
+        *why = reason;
     return ok;
 }
 

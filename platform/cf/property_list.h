@@ -124,14 +124,17 @@ enum class PlistFileStatus {
 };
 
 // Reads and parses a whole file; one larger than kMaxPlistBytes is Damaged without being read.
-// why, when given, tells what made a file Damaged.
+// For Unreadable and Damaged, why (when given) says what stopped the reading ("Permission
+// denied", "is a FIFO, not a file", "nesting too deep", "too large: ...").
 PlistFileStatus readPlistFile(const std::string& path, PlistValue& out,
                               PlistFormat* format = nullptr, std::string* why = nullptr);
 
 // Writes the file through a temporary file in the same folder, flushed to disk and renamed
-// over the old one, so that a failed write leaves the old file whole. mode is applied to a new
-// file; an existing file keeps its own. False when any step fails.
+// over the old one, so that a failed write leaves the old file whole. A symbolic link at path
+// stays a link: the file it leads to is replaced, or made when the link dangles (see
+// findReplaceTarget). mode is applied to a new file; an existing file keeps its own. False
+// when any step fails, with the reason in why when given.
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
-                              unsigned mode = 0644);
+                              unsigned mode = 0644, std::string* why = nullptr);
 
 } // namespace zelvar::cf

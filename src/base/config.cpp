@@ -244,6 +244,146 @@ bool writeConfigStringValue(const std::string& domain, const ConfigKeyPath& keyP
     return !blocked && reportWrite(result, domain, scope);
 }
 
+namespace {
+
+// The value at the first length keys of the key path, or null.
+const PlistValue* valueAt(const PlistValue& root, const ConfigKeyPath& keyPath, size_t length) {
+    const PlistValue* current = &root;
+    for (size_t i = 0; i < length && current; ++i)
+        current = current->isDictionary() ? current->find(keyPath[i]) : nullptr;
+    return current;
+}
+
+PlistValue* valueAt(PlistValue& root, const ConfigKeyPath& keyPath, size_t length) {
+    return const_cast<PlistValue*>(valueAt(static_cast<const PlistValue&>(root), keyPath, length));
+}
+
+// What makes a domain's writes impossible before any file is read: a domain that names no
+// preference file, a key path of other than one to three keys, text that is not UTF-8. "" when
+// there is none.
+std::string refusalOf(const ConfigDomainWrites& change) {
+    if (!isText(change.domain) || !cf::isValidPreferenceDomain(change.domain))
+        return "not a name a preference file can have";
+    for (const ConfigStringWrite& w : change.writes) {
+        if (w.keyPath.empty() || w.keyPath.size() > 3)
+            return "a key path of " + std::to_string(w.keyPath.size()) + " keys";
+        if (!allText(w.keyPath) || !isText(w.value))
+            return "text that is not UTF-8";
+    }
+    return "";
+}
+
+// Makes one domain's writes in root; the text of the first that cannot be made, or "".
+std::string applyWrites(PlistValue& root, const ConfigDomainWrites& change, bool& changed) {
+    changed = false;
+    for (const ConfigStringWrite& w : change.writes) {
+        const size_t n = w.keyPath.size();
+        PlistValue* parent = &root;
+        for (size_t i = 0; i + 1 < n && parent; ++i)
+            parent = childDictionary(*parent, w.keyPath[i]);
+        if (!parent) {
+            std::string path;
+            for (const std::string& k : w.keyPath)
+                path += (path.empty() ? "" : "/") + k;
+            return "a value on the way to " + path + " is not a dictionary";
+        }
+        const PlistValue leaf = PlistValue::string(w.value);
+        const PlistValue* old = parent->find(w.keyPath[n - 1]);
+        if (old && *old == leaf)
+            continue;
+        parent->set(w.keyPath[n - 1], leaf);
+        changed = true;
+    }
+    return "";
+}
+
+// Puts back in root what before held at the key path: the old value of its end (or none), and
+// no dictionary on the way that before lacked and that is empty now.
+bool restorePath(PlistValue& root, const PlistValue& before, const ConfigKeyPath& keyPath) {
+    bool changed = false;
+    for (size_t length = keyPath.size(); length > 0; --length) {
+        PlistValue* parent = valueAt(root, keyPath, length - 1);
+        if (!parent || !parent->isDictionary())
+            continue;
+        const std::string& key = keyPath[length - 1];
+        const PlistValue* was = valueAt(before, keyPath, length);
+        const PlistValue* now = parent->find(key);
+        if (length == keyPath.size()) {
+            if (was && !(now && *now == *was)) {
+                parent->set(key, *was);
+                changed = true;
+            } else if (!was && now) {
+                parent->remove(key);
+                changed = true;
+            }
+        } else if (!was && now && now->isDictionary() && now->keys().empty()) {
+            parent->remove(key);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+bool writeConfigStringValues(const std::vector<ConfigDomainWrites>& changes, CONFIG_LEVEL level,
+                             std::string& why) {
+    for (const ConfigDomainWrites& change : changes)
+        if (const std::string refusal = refusalOf(change); !refusal.empty()) {
+            why = change.domain + ": " + refusal + "; nothing was changed";
+            return false;
+        }
+    const PreferenceScope scope = keyPathScope(level);
+    std::vector<PlistValue> before(changes.size());
+    size_t saved = 0;
+    for (; saved < changes.size(); ++saved) {
+        const ConfigDomainWrites& change = changes[saved];
+        std::string refusal, reason;
+        const PreferenceWrite result = cf::updatePreferenceFile(
+            change.domain, scope,
+            [&](PlistValue& root) {
+                before[saved] = root;
+                bool changed = false;
+                refusal = applyWrites(root, change, changed);
+                return refusal.empty() && changed;
+            },
+            &reason);
+        if (!refusal.empty()) {
+            why = change.domain + ": " + refusal;
+            break;
+        }
+        if (!cf::succeeded(result)) {
+            why = reason;
+            break;
+        }
+    }
+    if (saved == changes.size())
+        return true;
+    // Back to where the domains were, the last saved first.
+    bool putBack = true;
+    while (saved-- > 0) {
+        std::string reason;
+        const PreferenceWrite result = cf::updatePreferenceFile(
+            changes[saved].domain, scope,
+            [&](PlistValue& root) {
+                bool changed = false;
+                for (auto w = changes[saved].writes.rbegin(); w != changes[saved].writes.rend();
+                     ++w)
+                    changed = restorePath(root, before[saved], w->keyPath) || changed;
+                return changed;
+            },
+            &reason);
+        if (!cf::succeeded(result)) {
+            why += "; what was written in " + changes[saved].domain +
+                   " could not be taken back: " + reason;
+            putBack = false;
+        }
+    }
+    if (putBack)
+        why += "; nothing was changed";
+    return false;
+}
+
 bool deleteConfigKey(const std::string& domain, const ConfigKeyPath& keyPath,
                      const std::string& key, CONFIG_LEVEL level) {
     if (keyPath.size() > 2 || !isText(domain) || !allText(keyPath) || !isText(key))

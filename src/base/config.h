@@ -51,6 +51,25 @@ bool deleteConfigValue(const std::string& domain, const std::string& key, CONFIG
 // the way is not a dictionary (it is left as it is).
 bool writeConfigStringValue(const std::string& domain, const ConfigKeyPath& keyPath,
                             const std::string& value, CONFIG_LEVEL level);
+// One string at a key path, and the writes of one domain, for writeConfigStringValues.
+struct ConfigStringWrite {
+    ConfigKeyPath keyPath;
+    std::string value;
+};
+struct ConfigDomainWrites {
+    std::string domain;
+    std::vector<ConfigStringWrite> writes;
+};
+// Key-path writes in several domains, all of them or none. Each domain's writes are made as
+// the key-path writer makes each, in one save of its file, domain after domain. When one
+// cannot be made (a path of other than one to three keys, text that is not UTF-8, a value on
+// the way that is no dictionary) or a file cannot be read or saved, the domains saved before
+// are put back: each written key path holds again what it held, and a dictionary made on the
+// way is removed (other keys, changed meanwhile by someone else, are kept). False with why
+// naming the domain or file and the cause, and ending "; nothing was changed" or naming a
+// domain that could not be put back.
+bool writeConfigStringValues(const std::vector<ConfigDomainWrites>& changes, CONFIG_LEVEL level,
+                             std::string& why);
 // Removes key from the dictionary at a key path of up to two keys (the top level for an empty
 // path); scope as for the key-path writer. True also when there was nothing to remove.
 bool deleteConfigKey(const std::string& domain, const ConfigKeyPath& keyPath,

@@ -420,7 +420,7 @@ TEST(PlistBounds, DeepestTreesAreFreedOnASmallStack) {
     EXPECT_FALSE(work.closedRead);
     EXPECT_EQ(work.closedWhy, "nesting too deep");
     EXPECT_FALSE(work.unclosedRead);
-    EXPECT_EQ(work.unclosedWhy, "no property list, or a damaged one");
+    EXPECT_EQ(work.unclosedWhy, "not a property list");
 }
 
 } // namespace

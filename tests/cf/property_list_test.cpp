@@ -3,13 +3,18 @@
 #include "tests/base/temp_folder.h"
 #include "tests/cf/deep_plists.h"
 #include "tests/cf/plistlib.h"
+#include "tests/support/folder_snapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace zelvar::cf {
@@ -372,6 +377,101 @@ TEST(PropertyList, AtomicWriteReplacesWholeOrNothing) {
         ++entries;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+// A write to a path that is a symbolic link, each case built in a scratch folder of its own
+// (prefs/p.plist is the path written, dots/ the folder links lead into): the link stays a link
+// and the file it leads to takes the values, or the write is refused; every other entry of the
+// folder stays as it was, and nothing is left beside the files.
+TEST(PropertyList, AWriteThroughALinkKeepsTheLink) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempFolder& dir)> make;
+        std::string target; // what takes the values, below the folder; "" for a refusal
+        std::string why;    // a part of the refusal's reason
+    };
+    int descriptor = -1;
+    const auto link = [](const std::string& to, const std::string& at) {
+        ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+    };
+    const Case cases[] = {
+        {"no file yet", [](const TempFolder&) {}, "prefs/p.plist", ""},
+        {"a file", [](const TempFolder& d) { d.write("prefs/p.plist", "old"); }, "prefs/p.plist",
+         ""},
+        {"a relative link to a file",
+         [&](const TempFolder& d) { link("../dots/p.plist", d / "prefs/p.plist"); }, "dots/p.plist",
+         ""},
+        {"an absolute link to a file",
+         [&](const TempFolder& d) { link(d / "dots/p.plist", d / "prefs/p.plist"); },
+         "dots/p.plist", ""},
+        {"a chain of two links",
+         [&](const TempFolder& d) {
+             link("p.plist", d / "dots/middle");
+             link("../dots/middle", d / "prefs/p.plist");
+         },
+         "dots/p.plist", ""},
+        // As the shell's ">" does: the file the link names is made.
+        {"a dangling link",
+         [&](const TempFolder& d) { link("../dots/made.plist", d / "prefs/p.plist"); },
+         "dots/made.plist", ""},
+        {"a dangling link into a missing folder",
+         [&](const TempFolder& d) { link("../nowhere/p.plist", d / "prefs/p.plist"); }, "",
+         std::strerror(ENOENT)},
+        {"a link to itself", [&](const TempFolder& d) { link("p.plist", d / "prefs/p.plist"); }, "",
+         std::strerror(ELOOP)},
+        {"a link to a folder", [&](const TempFolder& d) { link("../dots", d / "prefs/p.plist"); },
+         "", "which is not a regular file"},
+        {"a link to a FIFO",
+         [&](const TempFolder& d) {
+             ASSERT_EQ(::mkfifo((d / "dots/fifo").c_str(), 0644), 0);
+             link("../dots/fifo", d / "prefs/p.plist");
+         },
+         "", "which is not a regular file"},
+        {"a FIFO",
+         [](const TempFolder& d) { ASSERT_EQ(::mkfifo((d / "prefs/p.plist").c_str(), 0644), 0); },
+         "", "is not a regular file"},
+        // The descriptor's link names the scratch file the test opened: the rename must not
+        // land on it.
+        {"a link to a descriptor's link",
+         [&](const TempFolder& d) {
+             descriptor = ::open((d / "dots/p.plist").c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_GE(descriptor, 0);
+             link("/proc/self/fd/" + std::to_string(descriptor), d / "prefs/p.plist");
+         },
+         "", "descriptor"},
+    };
+    PlistValue v;
+    v.set("k", PlistValue::string("new"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        ::mkdir((dir / "prefs").c_str(), 0755);
+        ::mkdir((dir / "dots").c_str(), 0755);
+        dir.write("dots/p.plist", "dotfile");
+        ::chmod((dir / "dots/p.plist").c_str(), 0600);
+        c.make(dir);
+        auto expected = test_support::snapshotFolder(dir.path());
+        std::string why;
+        const bool written =
+            writePlistFileAtomically(dir / "prefs/p.plist", v, PlistFormat::XML, 0644, &why);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+        EXPECT_EQ(written, !c.target.empty()) << why;
+        if (written && !c.target.empty()) {
+            PlistValue back;
+            EXPECT_EQ(readPlistFile(dir / c.target, back), PlistFileStatus::Read);
+            EXPECT_EQ(back, v);
+            // A file that was there keeps its mode; a new one gets the one asked for.
+            const auto before = expected.find(c.target);
+            const std::string mode =
+                before != expected.end() ? before->second.substr(5, 3) : std::to_string(0644);
+            expected[c.target] = "file " + mode + " " + test_support::readFileBytes(dir / c.target);
+        } else if (!written) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
+        EXPECT_EQ(test_support::snapshotFolder(dir.path()), expected);
+    }
 }
 
 } // namespace

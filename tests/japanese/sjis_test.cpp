@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,35 @@ TEST(SjisTableTool, RefusesAFifoAtOnce) {
     EXPECT_NE(output.find("cannot read " + fifo + ": is a FIFO, not a file"), std::string::npos)
         << output;
     ::unlink(fifo.c_str());
+}
+
+// The table's own file is opened the same way: a FIFO that nothing reads is refused at once
+// instead of waiting for a reader, and every other place it cannot go is named with the cause.
+TEST(SjisTableTool, OutputsItCannotWriteAreRefusedAtOnce) {
+    const std::string dir = ::testing::TempDir() + "zv_sjis_outputs";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const struct {
+        std::string output;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {dir + "/fifo", 1, "cannot write " + dir + "/fifo: is a FIFO, not a file"},
+        {dir, 1, "cannot write " + dir + ": " + std::strerror(EISDIR)},
+        {dir + "/missing/table.inc", 1,
+         "cannot write " + dir + "/missing/table.inc: " + std::strerror(ENOENT)},
+        {dir + "/table.inc", 0, "7037 pairs written to " + dir + "/table.inc"},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(runBuilt("sjis_table " + c.output, output), c.exitCode) << c.output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Ledgerhand as an installer runs it: command lines, exit codes, messages and the system
 // preference files it leaves, read back with Python's plistlib.
+#include "tests/support/folder_snapshot.h"
 #include "tool_fixture.h"
 
 namespace zelvar::testing {
@@ -7,7 +8,8 @@ namespace {
 
 const std::string kEngine = "com.zelvar.vimo";
 
-// Both system files as Python sees them: one line each, "-" for a missing file.
+// Both system files as Python sees them: one line each, "-" for a missing file, "damaged" for
+// one plistlib cannot read.
 std::string systemFiles(const ToolFixture& f, const std::string& productDomain) {
     return ToolFixture::python(
         "import json\n"
@@ -17,7 +19,9 @@ std::string systemFiles(const ToolFixture& f, const std::string& productDomain) 
         "    try:\n"
         "        print(json.dumps(plistlib.load(open(p, 'rb')), sort_keys=False))\n"
         "    except FileNotFoundError:\n"
-        "        print('-')\n");
+        "        print('-')\n"
+        "    except Exception:\n"
+        "        print('damaged')\n");
 }
 
 TEST(Ledgerhand, CommandLinesAndExitCodes) {
@@ -166,10 +170,8 @@ TEST(Ledgerhand, AFailedWriteIsReportedNotHidden) {
     const ToolRun write =
         f.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3", "-b", "/B"});
     EXPECT_EQ(write.exitCode, 2);
-    EXPECT_NE(write.err.find("Could not write Products/3/product in com.zelvar.vimo"),
-              std::string::npos)
-        << write.err;
-    EXPECT_NE(write.err.find("Could not write base_dir in com.Y.X"), std::string::npos);
+    EXPECT_EQ(write.err, "Could not register product 3: " + f.systemPrefs(kEngine) +
+                             ": Not a directory; nothing was changed\n");
 
     // A damaged preference file is kept, and the write reported as failed.
     ToolFixture g;
@@ -177,6 +179,8 @@ TEST(Ledgerhand, AFailedWriteIsReportedNotHidden) {
     const ToolRun damaged =
         g.run({ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"});
     EXPECT_EQ(damaged.exitCode, 2);
+    EXPECT_EQ(damaged.err, "Could not register product 3: " + g.systemPrefs(kEngine) +
+                               ": not a property list; nothing was changed\n");
     EXPECT_EQ(readWhole(g.systemPrefs(kEngine)), "<plist><dict><key>Products</key>");
     const ToolRun removal =
         g.run({ToolFixture::tool("Ledgerhand"), "-r", "-p", "X", "-v", "Y", "-n", "3"});
@@ -191,6 +195,145 @@ TEST(Ledgerhand, ProductNamesCannotLeaveThePreferencesFolder) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(pathExists(f.folder / "escape.plist"));
     EXPECT_FALSE(pathExists(f.root + "/escape.plist"));
+}
+
+// A registration is written whole or not at all: when either domain cannot take its keys, both
+// domains read as they did before (values put back, dictionaries made on the way removed, other
+// keys kept) and no file appears; a bank path's trailing slashes are passed over, and a path
+// that still gives no bank name is refused before anything is written. Files are Python values,
+// or raw bytes when they start with "<"; %ENGINE% and %PRODUCT% stand for the two files.
+TEST(Ledgerhand, ARegistrationIsWholeOrAbsent) {
+    const std::string registered =
+        "{'Products': {'4': {'product': 'Q', 'vendor': 'V'}, "
+        "'5': {'product': 'Old', 'extra': 'kept', 'vendor': 'Y'}}, 'path': '/E'}";
+    const std::string damaged = "<plist><dict><key>a</key>";
+    const std::string noBank = "Could not register product 5: com.Y.X: a value on the way to "
+                               "Banks/Piano/bank_path is not a dictionary; nothing was changed\n";
+    struct Case {
+        const char* name;
+        std::string engine, product; // "" for no file
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+        std::string after; // both files as JSON lines; "" when they must read as before
+    };
+    const Case cases[] = {
+        {"a vendor that makes the product's domain no file name",
+         registered,
+         "",
+         {"-v", "../../x", "-p", "P", "-n", "5", "-s", "/s"},
+         2,
+         "Could not register product 5: com.../../x.P: not a name a preference file can have; "
+         "nothing was changed\n",
+         ""},
+        {"a product file whose Banks is no dictionary",
+         registered,
+         "{'Banks': 'none'}",
+         {"-p", "X", "-v", "Y", "-n", "5", "-a", "/B/Piano.zip", "-s", "/S"},
+         2,
+         noBank,
+         ""},
+        {"a new id, taken back",
+         registered,
+         "{'Banks': 'none'}",
+         {"-p", "X", "-v", "Y", "-n", "6", "-a", "/B/Piano.zip"},
+         2,
+         "Could not register product 6: com.Y.X: a value on the way to Banks/Piano/bank_path is "
+         "not a dictionary; nothing was changed\n",
+         ""},
+        {"no Products before",
+         "{'path': '/E'}",
+         "{'Banks': 'none'}",
+         {"-p", "X", "-v", "Y", "-n", "5", "-a", "/B/Piano.zip"},
+         2,
+         noBank,
+         ""},
+        {"a damaged product file",
+         registered,
+         damaged,
+         {"-p", "X", "-v", "Y", "-n", "5", "-b", "/B"},
+         2,
+         "Could not register product 5: %PRODUCT%: not a property list; nothing was changed\n",
+         ""},
+        {"a damaged engine file",
+         damaged,
+         "",
+         {"-p", "X", "-v", "Y", "-n", "5", "-b", "/B"},
+         2,
+         "Could not register product 5: %ENGINE%: not a property list; nothing was changed\n",
+         ""},
+        {"a bank path ending in a slash",
+         "",
+         "",
+         {"-p", "X", "-v", "Y", "-n", "5", "-a", "/some/folder/"},
+         0,
+         "",
+         "{\"Products\": {\"5\": {\"product\": \"X\", \"vendor\": \"Y\"}}}\n"
+         "{\"Banks\": {\"folder\": {\"bank_path\": \"/some/folder/\"}}}\n"},
+        {"a bank path of slashes only",
+         registered,
+         "",
+         {"-p", "X", "-v", "Y", "-n", "5", "-a", "//"},
+         1,
+         "Invalid argument: // (the path gives no bank name)\n",
+         ""},
+        {"an empty bank path",
+         "",
+         "",
+         {"-p", "X", "-v", "Y", "-n", "5", "-a", ""},
+         1,
+         "Invalid argument:  (the path gives no bank name)\n",
+         ""},
+        {"a bank file named by its extensions only",
+         "",
+         "",
+         {"-p", "X", "-v", "Y", "-n", "5", "-a", "/B/.bank.zip"},
+         1,
+         "Invalid argument: /B/.bank.zip (the path gives no bank name)\n",
+         ""},
+    };
+    const auto names = [](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& [name, entry] : test_support::snapshotFolder(folder))
+            out.push_back(name);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFixture f;
+        const std::string engineFile = f.systemPrefs(kEngine),
+                          productFile = f.systemPrefs("com.Y.X");
+        for (const auto& [path, content] :
+             {std::pair{engineFile, c.engine}, std::pair{productFile, c.product}}) {
+            if (content.rfind("<", 0) == 0)
+                f.put(path, content);
+            else if (!content.empty())
+                writePlist(path, content);
+        }
+        const std::string before = systemFiles(f, "com.Y.X");
+        const auto filesBefore = names(f.root);
+        std::vector<std::string> argv{ToolFixture::tool("Ledgerhand")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ToolRun r = f.run(argv);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        std::string err = c.err;
+        for (const auto& [mark, path] : {std::pair{std::string("%ENGINE%"), engineFile},
+                                         std::pair{std::string("%PRODUCT%"), productFile}})
+            if (const size_t at = err.find(mark); at != std::string::npos)
+                err.replace(at, mark.size(), path);
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(systemFiles(f, "com.Y.X"), c.after.empty() ? before : c.after);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(names(f.root), filesBefore);
+            // A damaged file is kept as it is.
+            for (const auto& [path, content] :
+                 {std::pair{engineFile, c.engine}, std::pair{productFile, c.product}}) {
+                if (content.rfind("<", 0) == 0) {
+                    EXPECT_EQ(readWhole(path), content);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "../cf/deep_plists.h"
 #include "tool_fixture.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace zelvar::testing {
@@ -22,7 +23,8 @@ std::string untouched(const std::string& path) {
 }
 
 // Each tool's command line, and how it ends when the engine's preference files cannot be read
-// (Ledgerhand's 2: the damaged system file is not written over).
+// (Ledgerhand's 2: the damaged system file is not written over; the copier's 1: it names the
+// files it could not read; the reporter's 0: it names them in its log).
 struct ToolCommand {
     std::vector<std::string> argv;
     std::vector<std::string> env;
@@ -30,7 +32,7 @@ struct ToolCommand {
 };
 std::vector<ToolCommand> everyTool() {
     return {
-        {{ToolFixture::tool("VimoSystemToUser")}, {}, 0},
+        {{ToolFixture::tool("VimoSystemToUser")}, {}, 1},
         {{ToolFixture::tool("VimoReporter")}, {"ZV_DIALOG_ANSWERS=Ok"}, 0},
         {{ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"}, {}, 2},
     };
@@ -102,6 +104,65 @@ TEST(PreferenceFiles, DeepNestingIsReadAsDamage) {
             EXPECT_TRUE(readWhole(f.userPrefs(kEngine)) == deep.bytes);
             EXPECT_TRUE(readWhole(f.systemPrefs(kEngine)) == deep.bytes);
         }
+    }
+}
+
+// A preference file that is a symbolic link into another folder (a dotfiles folder) stays a
+// link when a tool writes it: the file it leads to takes the values and keeps its others, and
+// a dangling link gets the file it names. Ledgerhand writes through the base library's store,
+// the copier through the older one.
+TEST(PreferenceFiles, ALinkedPreferenceFileStaysALink) {
+    struct Case {
+        const char* tool;
+        bool systemFile; // which of the engine's files is the link
+        bool dangling;
+        std::string added; // Python: the value the tool adds, as read back
+    };
+    const Case cases[] = {
+        {"Ledgerhand", true, false, "d['Products']['3']"},
+        {"Ledgerhand", true, true, "d['Products']['3']"},
+        {"VimoSystemToUser", false, false, "d['Products']['2']"},
+        {"VimoSystemToUser", false, true, "d['Products']['2']"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + (c.dangling ? ", dangling" : ""));
+        ToolFixture f;
+        const std::string dots = f.folder / "dots";
+        const std::string target = dots + (c.dangling ? "/made.plist" : "/vimo.plist");
+        const std::string link = c.systemFile ? f.systemPrefs(kEngine) : f.userPrefs(kEngine);
+        f.run({"/bin/mkdir", "-p", dots, link.substr(0, link.rfind('/'))});
+        if (!c.dangling)
+            writePlist(target, "{" + kUntouched + "}");
+        ASSERT_EQ(::symlink("../../../dots/vimo.plist", link.c_str()), 0);
+        if (c.dangling) {
+            ::unlink(link.c_str());
+            ASSERT_EQ(::symlink("../../../dots/made.plist", link.c_str()), 0);
+        }
+        if (!c.systemFile)
+            writePlist(f.systemPrefs(kEngine), "{'Products': {'2': {'vendor': 'Acme'}}}");
+        std::vector<std::string> argv{ToolFixture::tool(c.tool)};
+        if (c.systemFile)
+            argv.insert(argv.end(), {"-p", "X", "-v", "Y", "-n", "3"});
+        const ToolRun r = f.run(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ToolFixture::python("d = plistlib.load(open(" + pyText(target) +
+                                      ", 'rb'))\nprint(" + c.added + ")"),
+                  c.systemFile ? "{'product': 'X', 'vendor': 'Y'}\n" : "{'vendor': 'Acme'}\n");
+        if (!c.dangling) {
+            EXPECT_EQ(untouched(target), "1900-01-01 00:00:00 2100-01-01 00:00:00 "
+                                         "18446744073709551615\n");
+        }
+        // Nothing else in the dotfiles folder: no temporary left, no second file.
+        size_t entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dots)) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
     }
 }
 

@@ -1,6 +1,7 @@
 // VimoReporter run as a user would, answering its notice by script, in a home holding engine
 // and product logs, registrations and an engine bundle. The archive is checked with gzip, GNU
 // tar and Python's tarfile, the digests with md5sum, the machine's figures with Python's os.
+#include "../cf/deep_plists.h"
 #include "base/user_paths.h"
 #include "tool_fixture.h"
 
@@ -296,14 +297,78 @@ TEST(VimoReporter, AProductRegisteredAsTheReporterLeavesItsOwnLogAlone) {
     const std::string log = readWhole(h.appPath + "/VimoReporter.log");
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.find("it is the reporter's own"), std::string::npos);
-    const std::string listing = ToolFixture::python(
-        "import tarfile\n"
-        "with tarfile.open(" +
-        pyText(h.archive) +
-        ") as t:\n"
-        "    for m in t.getmembers():\n"
-        "        print(m.name, m.size)\n");
+    const std::string listing = ToolFixture::python("import tarfile\n"
+                                                    "with tarfile.open(" +
+                                                    pyText(h.archive) +
+                                                    ") as t:\n"
+                                                    "    for m in t.getmembers():\n"
+                                                    "        print(m.name, m.size)\n");
     EXPECT_EQ(listing, "VimoReporter.log " + std::to_string(log.size()) + "\nengine.log 12\n");
+}
+
+// A preference file that exists but cannot be read is named in the log, with the cause, as an
+// error line before the keys read from its domain (which the report then finds in the other
+// file, or not at all); the file is kept and the run ends with 0 as every run does.
+TEST(VimoReporter, AnUnreadablePreferenceFileIsNamedInTheLog) {
+    const std::string deep = "<plist><dict><key>a</key>" + repeated("<array>", 300) +
+                             repeated("</array>", 300) + "</dict></plist>";
+    const std::string damagedBinary("bplist00\xff\xff", 10);
+    struct Case {
+        const char* name;
+        bool user;           // the engine's file of the user, else of the system
+        std::string damaged; // its bytes
+        std::string why;
+        std::string baseDir; // how the engine's base_dir is then logged
+    };
+    const Case cases[] = {
+        {"the system's file nested 300 deep", false, deep, "nesting too deep", "    Not found."},
+        {"the system's file damaged", false, damagedBinary, "damaged binary list",
+         "    Not found."},
+        // The system's file still gives its value.
+        {"the user's file damaged", true, "<plist><dict><key>a</key>", "not a property list",
+         "    value  : /System/Base"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReporterHome h;
+        const std::string path = c.user ? h.userPrefs(kEngine) : h.systemPrefs(kEngine);
+        if (c.user)
+            writePlist(h.systemPrefs(kEngine), "{'base_dir': '/System/Base'}");
+        h.put(path, c.damaged);
+        const ToolRun r = h.report("Ok");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(readWhole(path) == c.damaged);
+        const std::string log = readWhole(h.appPath + "/VimoReporter.log");
+        const std::string named = ":    cannot read " + path + ": " + c.why + "\n";
+        const size_t at = log.find(named);
+        ASSERT_NE(at, std::string::npos) << log;
+        const size_t line = log.rfind('\n', at) + 1;
+        EXPECT_EQ(log.compare(line, 2, "E:"), 0) << log.substr(line, at - line);
+        const size_t scan = log.find("Scan Registry:\n");
+        const size_t config = log.find("    config : com.zelvar.vimo\n");
+        EXPECT_LT(scan, at);
+        EXPECT_LT(at, config);
+        EXPECT_NE(log.find("    key    : base_dir\n", config), std::string::npos);
+        EXPECT_NE(log.find(c.baseDir + "\n", config), std::string::npos) << log;
+    }
+}
+
+// A product whose own domain's file cannot be read is named under the product's entry.
+TEST(VimoReporter, AProductsUnreadableFileIsNamedUnderIt) {
+    ReporterHome h;
+    writePlist(h.systemPrefs(kEngine),
+               "{'Products': {'3': {'product': 'Strings', 'vendor': 'Acme'}}}");
+    const std::string product = h.systemPrefs("com.Acme.Strings");
+    h.put(product, "<plist><array></plist>");
+    ASSERT_EQ(h.report("Ok").exitCode, 0);
+    const std::string log = readWhole(h.appPath + "/VimoReporter.log");
+    const size_t entry = log.find(":  3\n");
+    const size_t named = log.find(":    cannot read " + product + ": not a property list\n");
+    const size_t baseDir = log.find("    config : com.Acme.Strings\n");
+    ASSERT_NE(named, std::string::npos) << log;
+    EXPECT_LT(entry, named);
+    EXPECT_LT(named, baseDir);
+    EXPECT_TRUE(readWhole(product) == "<plist><array></plist>");
 }
 
 TEST(VimoReporter, ASecondRunKeepsTheFirstArchiveUnderItsDate) {

@@ -1,6 +1,9 @@
 // VimoSystemToUser on preference files written by Python's plistlib: what it prints and what
 // the user's file holds afterwards.
+#include "../cf/deep_plists.h"
 #include "tool_fixture.h"
+
+#include <tuple>
 
 namespace zelvar::testing {
 namespace {
@@ -123,13 +126,55 @@ TEST(VimoSystemToUser, OversizedKeysAndValuesAreLeftOutWhole) {
     EXPECT_EQ(r.out.find("vendor"), std::string::npos);
 }
 
+// A preference file that exists but cannot be read counts as empty: nothing is copied from it
+// or over it, the file is kept, and the copier names it with the cause and ends with 1.
 TEST(VimoSystemToUser, DamagedFilesAreReadAsAbsent) {
-    ToolFixture f;
-    f.put(f.systemPrefs(kEngine), "<?xml version=\"1.0\"?><plist><dict><key>a</key>");
-    f.put(f.userPrefs(kEngine), std::string("bplist00\xff\xff", 10));
-    const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "");
+    const std::string deep = "<plist><dict><key>a</key>" + repeated("<array>", 300) +
+                             repeated("</array>", 300) + "</dict></plist>";
+    const std::string damagedXml = "<?xml version=\"1.0\"?><plist><dict><key>a</key>";
+    const std::string damagedBinary("bplist00\xff\xff", 10);
+    const std::string array = "<plist><array><string>x</string></array></plist>";
+    const std::string kFolder = "a folder";
+    struct Case {
+        std::string system, user; // bytes; "" for no file, kFolder for a folder
+        std::string systemWhy, userWhy;
+    };
+    const Case cases[] = {
+        {deep, "", "nesting too deep", ""},
+        {damagedXml, "", "not a property list", ""},
+        {damagedBinary, "", "damaged binary list", ""},
+        {array, "", "its top level is not a dictionary", ""},
+        {kFolder, "", "is a folder, not a file", ""},
+        {"", damagedBinary, "", "damaged binary list"},
+        {damagedXml, deep, "not a property list", "nesting too deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemWhy + " / " + c.userWhy);
+        ToolFixture f;
+        std::string err;
+        for (const auto& [path, bytes, why] :
+             {std::tuple{f.systemPrefs(kEngine), c.system, c.systemWhy},
+              std::tuple{f.userPrefs(kEngine), c.user, c.userWhy}}) {
+            if (bytes == kFolder)
+                f.run({"/bin/mkdir", "-p", path});
+            else if (!bytes.empty())
+                f.put(path, bytes);
+            if (!why.empty())
+                err += "VimoSystemToUser: cannot read " + path + ": " + why + "\n";
+        }
+        const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, err);
+        for (const auto& [path, bytes] : {std::pair{f.systemPrefs(kEngine), c.system},
+                                          std::pair{f.userPrefs(kEngine), c.user}}) {
+            if (bytes.empty()) {
+                EXPECT_FALSE(pathExists(path)) << path;
+            } else if (bytes != kFolder) {
+                EXPECT_TRUE(readWhole(path) == bytes) << path;
+            }
+        }
+    }
 }
 
 // Writes that fail are reported, and end the copier with 1: a damaged user file is kept, and
@@ -147,8 +192,12 @@ TEST(VimoSystemToUser, FailedWritesEndWithAnError) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.out.find("/E write fail to user config\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("A write fail to user config\n"), std::string::npos) << r.out;
-        EXPECT_EQ(r.err, "VimoSystemToUser: 2 values of the system's preferences could not be "
-                         "written to the user's\n");
+        const std::string unreadable =
+            folderIsAFile ? ""
+                          : "VimoSystemToUser: cannot read " + blocked + ": not a property list\n";
+        EXPECT_EQ(r.err, unreadable +
+                             "VimoSystemToUser: 2 values of the system's preferences could not be "
+                             "written to the user's\n");
         EXPECT_EQ(readWhole(blocked), damaged);
     }
 }

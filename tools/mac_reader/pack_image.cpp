@@ -1,6 +1,7 @@
 // Packs the linked reader program into the MacinTalk voice's image: the two memory windows
 // (the same program for both passes), the two processor states, written as an "m68" container;
 // and the container again as a C++ source for the module.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,13 @@ void stateRecord(uint8_t* r, uint32_t pc) {
     put32(r + 72, kStackTop);
     put32(r + 76, kStackTop);
     put32(r + 80, kStackTop);
+}
+
+// Names a write or close that failed, with the system's reason; 1, the exit code.
+int cannotWrite(const char* path, int error) {
+    std::fprintf(stderr, "mac_reader_pack: cannot write %s: %s\n", path,
+                 error != 0 ? std::strerror(error) : "the container could not be made");
+    return 1;
 }
 
 } // namespace
@@ -80,27 +88,34 @@ int main(int argc, char** argv) {
     zelvar::QTKF_Header header{};
     header.plain = 0;
     std::strcpy(header.type, "m68");
+    // The writer leaves the cause of a failed open, write or close in errno; a failed
+    // compression sets none.
+    errno = 0;
     if (!zelvar::WriteCryptFileFromMemory(argv[2], payload.data(),
-                                          static_cast<uint32_t>(payload.size()), &header)) {
-        std::fprintf(stderr, "%s: cannot write\n", argv[2]);
-        return 1;
-    }
+                                          static_cast<uint32_t>(payload.size()), &header))
+        return cannotWrite(argv[2], errno);
     std::string bytes;
     if (!zelvar::readInputFile(argv[2], bytes, why)) {
         std::fprintf(stderr, "mac_reader_pack: cannot read %s: %s\n", argv[2], why.c_str());
         return 1;
     }
-    std::FILE* f = std::fopen(argv[3], "w");
-    if (f == nullptr) {
-        std::perror(argv[3]);
-        return 1;
+    std::string source = "// Made at build time by mac_reader_pack: the reader image container.\n"
+                         "#include \"talker/mac/macintalk_emulator.h\"\n"
+                         "namespace {\nconst uint8_t kImage[] = {\n";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        source += std::to_string(static_cast<uint8_t>(bytes[i])) + ",";
+        if (i % 24 == 23)
+            source += "\n";
     }
-    std::fprintf(f, "// Made at build time by mac_reader_pack: the reader image container.\n"
-                    "#include \"talker/mac/macintalk_emulator.h\"\n"
-                    "namespace {\nconst uint8_t kImage[] = {\n");
-    for (size_t i = 0; i < bytes.size(); ++i)
-        std::fprintf(f, "%u,%s", static_cast<uint8_t>(bytes[i]), i % 24 == 23 ? "\n" : "");
-    std::fprintf(f, "};\n}\nconst uint8_t* acme::macintalkReaderImage(size_t& size) {\n"
-                    "    size = sizeof(kImage);\n    return kImage;\n}\n");
-    return std::fclose(f) == 0 ? 0 : 1;
+    source += "};\n}\nconst uint8_t* acme::macintalkReaderImage(size_t& size) {\n"
+              "    size = sizeof(kImage);\n    return kImage;\n}\n";
+    std::FILE* f = std::fopen(argv[3], "w");
+    if (f == nullptr)
+        return cannotWrite(argv[3], errno);
+    const bool written = std::fwrite(source.data(), 1, source.size(), f) == source.size();
+    const int error = errno;
+    // A full disk may show only when the buffered rest goes out at the close.
+    if (std::fclose(f) != 0 || !written)
+        return cannotWrite(argv[3], written ? errno : error);
+    return 0;
 }

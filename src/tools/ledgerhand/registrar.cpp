@@ -27,31 +27,13 @@ void help(std::ostream& out) {
            "Ledgerhand -v vendor -p product -n productid [-b base_dir] [-s sample_dir]\n"
            "           [-d data_dir] [-i install_dir] [-a bank_file] [-r]\n\n";
     usage(out);
-    out << "-a bank_file   registers a bank named after the file\n"
+    out << "-a bank_file   registers a bank named after the file, without its last two\n"
+           "               extensions (a trailing \"/\" is passed over)\n"
            "-r             removes the product's registration instead\n\n"
-           "Options may also start with \"/\". Exit codes: 0 done, 1 bad argument, 2 the\n"
-           "configuration could not be written, 255 vendor, product or id missing.\n";
+           "Options may also start with \"/\". A registration is written whole or not at all.\n"
+           "Exit codes: 0 done, 1 bad argument, 2 the configuration could not be written\n"
+           "(what had been written is taken back), 255 vendor, product or id missing.\n";
 }
-
-// One store change and its result; a failure is named on err.
-struct Writer {
-    std::ostream& err;
-    bool ok = true;
-
-    void write(const std::string& domain, const ConfigKeyPath& keys, const std::string& value) {
-        if (writeConfigStringValue(domain, keys, value, CONFIG_LEVEL_SYSTEM))
-            return;
-        ok = false;
-        err << "Could not write " << pathText(keys) << " in " << domain << "\n";
-    }
-
-    static std::string pathText(const ConfigKeyPath& keys) {
-        std::string text;
-        for (const std::string& k : keys)
-            text += (text.empty() ? "" : "/") + k;
-        return text;
-    }
-};
 
 } // namespace
 
@@ -60,7 +42,11 @@ void makeProduct(const std::string& vendor, const std::string& product, std::str
 }
 
 std::string bankName(const std::string& path) {
-    return stripFileExtension(stripFileExtension(getFileFromPath(path)));
+    // Trailing slashes name the same file or folder, as basename(1) reads them.
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    return stripFileExtension(stripFileExtension(getFileFromPath(trimmed)));
 }
 
 void usage(std::ostream& out) {
@@ -140,7 +126,6 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     char idText[16];
     std::snprintf(idText, sizeof idText, "%d", id);
     const std::string engine = engineConfigName();
-    Writer store{err};
     if (remove) {
         if (!deleteConfigKey(engine, ConfigKeyPath{"Products"}, idText, CONFIG_LEVEL_SYSTEM)) {
             err << "Could not remove Products/" << idText << " from " << engine << "\n";
@@ -148,27 +133,45 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
         return kDone;
     }
-    store.write(engine, {"Products", idText, "product"}, product);
-    store.write(engine, {"Products", idText, "vendor"}, vendor);
+    const std::string bank = hasBank ? bankName(bankPath) : std::string();
+    if (hasBank && bank.empty()) {
+        err << "Invalid argument: " << bankPath << " (the path gives no bank name)\n";
+        usage(out);
+        return kBadArgument;
+    }
+
+    // The registration is whole or absent: both domains are written together, and a failure
+    // in either leaves both as they were.
+    ConfigDomainWrites engineKeys{
+        engine,
+        {{{"Products", idText, "product"}, product}, {{"Products", idText, "vendor"}, vendor}}};
     std::string domain;
     makeProduct(vendor, product, domain);
+    ConfigDomainWrites productKeys{domain, {}};
     if (hasBank) {
-        const std::string bank = bankName(bankPath);
-        store.write(domain, {"Banks", bank, "bank_path"}, bankPath);
+        productKeys.writes.push_back({{"Banks", bank, "bank_path"}, bankPath});
         if (hasSample)
-            store.write(domain, {"Banks", bank, "sample_dir"}, sampleDir);
+            productKeys.writes.push_back({{"Banks", bank, "sample_dir"}, sampleDir});
         if (hasData)
-            store.write(domain, {"Banks", bank, "data_dir"}, dataDir);
+            productKeys.writes.push_back({{"Banks", bank, "data_dir"}, dataDir});
     }
     if (hasSample)
-        store.write(domain, {"sample_dir"}, sampleDir);
+        productKeys.writes.push_back({{"sample_dir"}, sampleDir});
     if (hasData)
-        store.write(domain, {"data_dir"}, dataDir);
+        productKeys.writes.push_back({{"data_dir"}, dataDir});
     if (hasInstall)
-        store.write(domain, {"install_dir"}, installDir);
+        productKeys.writes.push_back({{"install_dir"}, installDir});
     if (hasBase)
-        store.write(domain, {"base_dir"}, baseDir);
-    return store.ok ? kDone : kStoreFailed;
+        productKeys.writes.push_back({{"base_dir"}, baseDir});
+    std::vector<ConfigDomainWrites> changes{engineKeys};
+    if (!productKeys.writes.empty())
+        changes.push_back(productKeys);
+    std::string why;
+    if (!writeConfigStringValues(changes, CONFIG_LEVEL_SYSTEM, why)) {
+        err << "Could not register product " << idText << ": " << why << "\n";
+        return kStoreFailed;
+    }
+    return kDone;
 }
 
 } // namespace zelvar::ledgerhand

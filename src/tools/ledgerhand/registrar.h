@@ -15,7 +15,8 @@ constexpr int kMissingOption = -1;
 // "com." + vendor + "." + product into out.
 void makeProduct(const std::string& vendor, const std::string& product, std::string& out);
 
-// The bank of a bank file path: the file name without its last two extensions.
+// The bank of a bank file path: the file name (trailing slashes passed over) without its last
+// two extensions; "" when none is left.
 std::string bankName(const std::string& path);
 
 void usage(std::ostream& out);

@@ -34,12 +34,6 @@ long askOkCancel(const std::string& text) {
 
 } // namespace
 
-bool popupModalOkCancel(void*, const std::string&, const std::string& text) {
-    // "Ok" moves the user's logs: only a chosen "Ok" counts, never a default taken for want of
-    // an answer.
-    return askOkCancel(text) == dialogs::kFirstButtonReturn;
-}
-
 int run() {
     // "Ok" moves the user's logs into an archive: without anybody to say so, nothing is done.
     if (!dialogs::backend().canAsk()) {

@@ -10,10 +10,6 @@ inline constexpr const char* kSupportAddress = "https://support.zelvar.example/v
 // The eight pieces of the notice, joined.
 std::string noticeText();
 
-// A modal caution alert with "Ok" (default) and "Cancel"; the title is passed but not shown.
-// True for "Ok" when somebody chose it; an alert nobody answered is false.
-bool popupModalOkCancel(void* parent, const std::string& title, const std::string& text);
-
 // The whole program: the notice, then on "Ok" a full run. Without a terminal or scripted
 // answers, or when the notice gets no answer, it says so on standard error and does nothing.
 // Always 0.

@@ -5,9 +5,11 @@
 #include "base/config.h"
 #include "base/plugin_listing.h"
 #include "base/text_format.h"
+#include "platform/cf/preferences.h"
 #include "platform/system/system_probe.h"
 #include "tools/common/engine_domain.h"
 #include "tools/legacy/legacy_config.h"
+#include "tools/legacy/legacy_logger.h"
 #include "tools/reporter/bundle_measure.h"
 #include "tools/reporter/plugin_listing.h"
 
@@ -32,6 +34,19 @@ std::string reportValue(const std::string& domain, const std::string& keyText, b
     logInfo(found ? "    value  : " + value : std::string("    Not found."));
     logInfo("");
     return found ? value : std::string();
+}
+
+// Names each preference file of the domain that exists but cannot be read, with the cause:
+// its keys would otherwise be logged only as not found.
+void logUnreadablePreferences(const std::string& domain) {
+    for (const cf::PreferenceScope scope :
+         {cf::PreferenceScope::CurrentUser, cf::PreferenceScope::AnyUser}) {
+        cf::PlistValue root;
+        std::string why, path;
+        if (cf::readPreferenceFile(domain, scope, root, &why) != cf::PlistFileStatus::Read &&
+            cf::preferenceFilePath(domain, scope, false, path))
+            legacy::logError("    cannot read " + path + ": " + why);
+    }
 }
 
 template <typename T> std::string orUnknown(const std::optional<T>& v) {
@@ -67,6 +82,7 @@ void LogGetter::logRegKeysValue() {
     logInfo("Scan Registry:");
     step("Scan Registry");
     logInfo("");
+    logUnreadablePreferences(engine);
 
     step("getRegKeyValue(" + engine + ", base_dir)");
     getRegKeyValue(engine, std::string("base_dir"));
@@ -99,6 +115,7 @@ void LogGetter::logRegKeysValue() {
         logInfo("");
 
         const std::string domain = getConfigName(p.vendor, p.product);
+        logUnreadablePreferences(domain);
         step("getRegKeyValue(" + domain + ", base_dir)");
         if (const std::string v = getRegKeyValue(domain, std::string("base_dir")); !v.empty())
             p.base_dir = v;

@@ -63,8 +63,16 @@ void walk(const PlistValue* value, PairList& path, PairIndex& index, std::ostrea
     }
 }
 
-bool readFile(cf::PreferenceScope scope, PlistValue& root) {
-    return cf::readPreferenceFile(gConfigName, scope, root) == cf::PlistFileStatus::Read;
+// The scope's file; a file that exists but cannot be read is named, with the cause, in
+// unreadable.
+bool readFile(cf::PreferenceScope scope, PlistValue& root, std::vector<std::string>& unreadable) {
+    std::string why;
+    if (cf::readPreferenceFile(gConfigName, scope, root, &why) == cf::PlistFileStatus::Read)
+        return true;
+    std::string path;
+    if (cf::preferenceFilePath(gConfigName, scope, false, path))
+        unreadable.push_back(path + ": " + why);
+    return false;
 }
 
 } // namespace
@@ -84,13 +92,14 @@ void listRemove(const PlistValue* value, PairList path, PairIndex& index, std::o
     walk(value, path, index, out, Leaf::Remove);
 }
 
-bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out) {
+bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out,
+                                        std::vector<std::string>& unreadable) {
     PairIndex index;
     PlistValue system;
-    if (readFile(cf::PreferenceScope::AnyUser, system))
+    if (readFile(cf::PreferenceScope::AnyUser, system, unreadable))
         listAdd(&system, {}, index, out);
     PlistValue user;
-    if (readFile(cf::PreferenceScope::CurrentUser, user))
+    if (readFile(cf::PreferenceScope::CurrentUser, user, unreadable))
         listRemove(&user, {}, index, out);
     const size_t before = missing.size();
     for (auto& entry : index)
@@ -100,7 +109,8 @@ bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ost
 
 int run(std::ostream& out, std::ostream& err) {
     std::vector<PairList> missing;
-    listMissingKeyValuesFromUserConfig(missing, out);
+    std::vector<std::string> unreadable;
+    listMissingKeyValuesFromUserConfig(missing, out, unreadable);
     // One save for all of them: a save per value rewrites the whole file each time.
     std::vector<legacy::ConfigWrite> writes;
     writes.reserve(missing.size());
@@ -119,11 +129,12 @@ int run(std::ostream& out, std::ostream& err) {
         failed += written[i] ? 0 : 1;
     }
     out.flush();
-    if (failed == 0)
-        return 0;
-    err << "VimoSystemToUser: " << failed << (failed == 1 ? " value" : " values")
-        << " of the system's preferences could not be written to the user's\n";
-    return 1;
+    for (const std::string& file : unreadable)
+        err << "VimoSystemToUser: cannot read " << file << "\n";
+    if (failed != 0)
+        err << "VimoSystemToUser: " << failed << (failed == 1 ? " value" : " values")
+            << " of the system's preferences could not be written to the user's\n";
+    return failed == 0 && unreadable.empty() ? 0 : 1;
 }
 
 } // namespace copier

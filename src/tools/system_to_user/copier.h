@@ -32,11 +32,15 @@ std::string keyText(const PairList& pair);
 void listAdd(const cf::PlistValue* value, PairList path, PairIndex& index, std::ostream& out);
 void listRemove(const cf::PlistValue* value, PairList path, PairIndex& index, std::ostream& out);
 
-// The system's pairs the user's file lacks, in index order; true when there is one.
-bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out);
+// The system's pairs the user's file lacks, in index order; true when there is one. A file that
+// exists but cannot be read (damaged, nested too deep, a FIFO, no permission) counts as empty
+// and is named in unreadable as "path: cause".
+bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out,
+                                        std::vector<std::string>& unreadable);
 
-// The whole program; the return value is the exit code: 0, or 1 when a value could not be
-// written (the user holds something else than a string there, or the file cannot be saved).
+// The whole program; the return value is the exit code: 0, or 1 when a preference file could
+// not be read (named on err with the cause) or a value could not be written (the user holds
+// something else than a string there, or the file cannot be saved).
 int run(std::ostream& out, std::ostream& err);
 
 } // namespace copier

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -447,4 +448,38 @@ TEST(MacReaderPack, RefusesAFolder) {
                        output),
               1);
     EXPECT_NE(output.find("is a folder, not a file"), std::string::npos) << output;
+}
+
+// Every output the packer cannot write is named with the system's reason, the failing close of
+// a full device included (/dev/full is only opened for writing: the packer writes its outputs
+// in place, it never renames over them).
+TEST(MacReaderPack, NamesEveryFailedWrite) {
+    const std::string dir = ::testing::TempDir() + "zv_pack_outputs";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::string program = dir + "/reader.bin";
+    std::ofstream(program, std::ios::binary) << std::string(64, '\0');
+    const std::string image = dir + "/reader.m68", source = dir + "/reader_image.cpp";
+    const std::string missing = dir + "/missing/out";
+    const struct {
+        std::string image, source;
+        std::string message; // "" for a run that succeeds
+    } cases[] = {
+        {"/dev/full", source, "cannot write /dev/full: " + std::string(std::strerror(ENOSPC))},
+        {image, "/dev/full", "cannot write /dev/full: " + std::string(std::strerror(ENOSPC))},
+        {missing, source, "cannot write " + missing + ": " + std::strerror(ENOENT)},
+        {image, missing, "cannot write " + missing + ": " + std::strerror(ENOENT)},
+        {image, source, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " " + c.source);
+        std::string output;
+        EXPECT_EQ(runBuilt("mac_reader_pack " + program + " " + c.image + " " + c.source, output),
+                  c.message.empty() ? 0 : 1);
+        EXPECT_EQ(output, c.message.empty() ? "" : "mac_reader_pack: " + c.message + "\n");
+    }
+    std::ifstream in(source);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("macintalkReaderImage"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
