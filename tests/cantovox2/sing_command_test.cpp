@@ -271,6 +271,18 @@ TEST(VimoSing, LyricsOfWhichNoSyllableIsReadAreRefused) {
     EXPECT_GT(rms(keys.samples, keys.rate, 0.2, 0.4), 1e-3);
 }
 
+// Without its dictionary an English lyric is still read, by the letter-to-sound rules: the
+// warning says so rather than promising silence, and the words sing.
+TEST(VimoSing, AMissingEnglishDictionaryLeavesTheWordsToTheRules) {
+    const std::string dict = scratchDir() + "/absent.dict";
+    const SingResult r = runSing({"--dict", dict, "--text", "hello"}, "0 on 60\n0.8 off 60\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vimo: sing: cannot read the dictionary " + dict +
+                         " (No such file or directory); words are read by the letter-to-sound "
+                         "rules alone\n");
+    EXPECT_GT(rms(r.samples, r.rate, 0.2, 0.6), 1e-3);
+}
+
 // The sequencer's idle mode passes the played keys on: two keys held together are two voices.
 TEST(VimoSing, TwoOverlappingNotesAreTwoVoices) {
     const std::string idle = "0 cc 23 1\n4.0 end\n";

@@ -23,8 +23,8 @@ std::string untouched(const std::string& path) {
 }
 
 // Each tool's command line, and how it ends when the engine's preference files cannot be read
-// (Ledgerhand's 2: the damaged system file is not written over; the copier's 1: it names the
-// files it could not read; the reporter's 0: it names them in its log).
+// (Ledgerhand's 2: the damaged system file is not written over; the copier's 0: it names the
+// files it could not read on its error stream; the reporter's 0: it names them in its log).
 struct ToolCommand {
     std::vector<std::string> argv;
     std::vector<std::string> env;
@@ -32,7 +32,7 @@ struct ToolCommand {
 };
 std::vector<ToolCommand> everyTool() {
     return {
-        {{ToolFixture::tool("VimoSystemToUser")}, {}, 1},
+        {{ToolFixture::tool("VimoSystemToUser")}, {}, 0},
         {{ToolFixture::tool("VimoReporter")}, {"ZV_DIALOG_ANSWERS=Ok"}, 0},
         {{ToolFixture::tool("Ledgerhand"), "-p", "X", "-v", "Y", "-n", "3"}, {}, 2},
     };

@@ -127,7 +127,7 @@ TEST(VimoSystemToUser, OversizedKeysAndValuesAreLeftOutWhole) {
 }
 
 // A preference file that exists but cannot be read counts as empty: nothing is copied from it
-// or over it, the file is kept, and the copier names it with the cause and ends with 1.
+// or over it, the file is kept, and the copier names it with the cause (and still ends with 0).
 TEST(VimoSystemToUser, DamagedFilesAreReadAsAbsent) {
     const std::string deep = "<plist><dict><key>a</key>" + repeated("<array>", 300) +
                              repeated("</array>", 300) + "</dict></plist>";
@@ -163,7 +163,7 @@ TEST(VimoSystemToUser, DamagedFilesAreReadAsAbsent) {
                 err += "VimoSystemToUser: cannot read " + path + ": " + why + "\n";
         }
         const ToolRun r = f.run({ToolFixture::tool("VimoSystemToUser")});
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, err);
         for (const auto& [path, bytes] : {std::pair{f.systemPrefs(kEngine), c.system},

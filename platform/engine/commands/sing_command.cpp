@@ -193,7 +193,10 @@ int run(const std::vector<std::string>& args, CommandContext& ctx) {
         const std::string why = dictionaryProblem(dict);
         ctx.err << "vimo: sing: cannot read the dictionary " << dict
                 << (why.empty() ? "" : " (" + why + ")")
-                << "; only bracketed phonetic lyrics will sing\n";
+                // English and French words still have their letter-to-sound rules.
+                << (dictReaderKindForPath(dict) == DictReaderKind::Japanese
+                        ? "; only bracketed phonetic lyrics will sing\n"
+                        : "; words are read by the letter-to-sound rules alone\n");
     } else if (seqStatus != 1)
         return ctx.fail("sing: the sequencer refused its start (status " +
                         std::to_string(seqStatus) + ")");

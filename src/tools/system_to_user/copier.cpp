@@ -134,7 +134,9 @@ int run(std::ostream& out, std::ostream& err) {
     if (failed != 0)
         err << "VimoSystemToUser: " << failed << (failed == 1 ? " value" : " values")
             << " of the system's preferences could not be written to the user's\n";
-    return failed == 0 && unreadable.empty() ? 0 : 1;
+    // An unreadable file is named but ends the run as any other: the copier ends with 0 unless a
+    // value it meant to copy could not be written.
+    return failed == 0 ? 0 : 1;
 }
 
 } // namespace copier

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
                "engine's\nsystem preferences ("
             << zelvar::gConfigName
             << ".plist) that the user's preferences lack\ninto the user's preferences, and "
-               "prints what it does. Exit code 0, or 1 when a preference\nfile could not be "
-               "read or a value could not be written.\n";
+               "prints what it does. A preference file it cannot read is named on standard\nerror. "
+               "Exit code 0, or 1 when a value could not be written.\n";
         return help ? 0 : 2;
     }
     zelvar::applyFolderOverridesFromEnvironment();
