@@ -720,34 +720,7 @@ bool writeAtomically(const std::string& path, const PlistValue& value, PlistForm
         why = "the values cannot be written as a property list";
         return false;
     }
-    // A link stays a link: the file it leads to is the one replaced.
-    std::string target;
-    if (!findReplaceTarget(path, target, why))
-        return false;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
-              writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    if (!ok)
-        why = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return replaceFileThroughLinks(path, bytes.data(), bytes.size(), mode, why);
 }
 
 } // namespace

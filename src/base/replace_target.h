@@ -2,6 +2,7 @@
 // library the platform's property lists share.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace zelvar {
@@ -14,5 +15,12 @@ namespace zelvar {
 // to name), or when it ends at something that is not a regular file (a folder, a device, a
 // FIFO), which a rename would replace.
 bool findReplaceTarget(const std::string& path, std::string& target, std::string& why);
+
+// Writes n bytes to a new file beside the file findReplaceTarget gives for path, flushed to disk,
+// and renames it over that file: a failed write leaves it whole, a reader that has it open or
+// mapped keeps the old one, and a link at path stays a link. The file keeps the mode of the one
+// it replaces; a new one takes newMode. False with why set.
+bool replaceFileThroughLinks(const std::string& path, const void* bytes, size_t n, unsigned newMode,
+                             std::string& why);
 
 } // namespace zelvar

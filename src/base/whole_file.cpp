@@ -1,5 +1,7 @@
 #include "base/whole_file.h"
 
+#include "base/replace_target.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,32 +82,7 @@ int createFileBeside(const std::string& path, std::string& temporary) {
 }
 
 bool replaceFile(const std::string& path, const void* bytes, size_t n, std::string& why) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        why = "is not a regular file";
-        return false;
-    }
-    std::string temporary;
-    const int fd = createFileBeside(path, temporary);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = writeAll(fd, bytes, n);
-    if (!ok)
-        why = std::strerror(errno);
-    // A failing close (a full disk seen only then) is a failed write too.
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return replaceFileThroughLinks(path, bytes, n, 0666 & ~currentUmask(), why);
 }
 
 unsigned char* binFileInternalize(const std::string& path, unsigned long& size,

@@ -38,11 +38,11 @@ std::FILE* openInputStream(const std::string& path, std::string& why);
 // and sets temporary, or -1.
 int createFileBeside(const std::string& path, std::string& temporary);
 
-// Writes n bytes to a new file beside path (createFileBeside) and renames it over path once all
-// are on disk. A reader that has the old file open or mapped keeps it whole (cutting a mapped
-// file short kills its reader with SIGBUS), and a failed write leaves path as it was. An existing
-// path that is not a regular file (a folder, a device, a FIFO) is refused, never replaced. False
-// with why set.
+// Writes n bytes to a new file beside path and renames it over path once all are on disk
+// (replaceFileThroughLinks). A reader that has the old file open or mapped keeps it whole
+// (cutting a mapped file short kills its reader with SIGBUS), a failed write leaves path as it
+// was, and a symbolic link at path stays a link. An existing path that is not a regular file (a
+// folder, a device, a FIFO) is refused, never replaced. False with why set.
 bool replaceFile(const std::string& path, const void* bytes, size_t n, std::string& why);
 
 // Appends the lines of a text file; false when it cannot be opened (or is a FIFO).

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -108,6 +111,48 @@ struct LineCase {
     std::string bytes;
     std::vector<std::string> lines;
 };
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A converter's output named through a symbolic link replaces the file the link leads to, or
+// makes the file a dangling link names; the link stays, and the replaced file keeps its mode.
+TEST(ReplaceFile, ALinkStaysALink) {
+    TempFolder dir;
+    const std::string kept = dir.write("kept.dict", "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("kept.dict", (dir / "to_kept").c_str()), 0);
+    ASSERT_EQ(::symlink("made.dict", (dir / "to_made").c_str()), 0);
+    std::string why;
+    for (const char* name : {"to_kept", "to_made"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(replaceFile(dir / name, "new", 3, why)) << why;
+        EXPECT_TRUE(isLink(dir / name));
+        EXPECT_EQ(fileText(dir / name), "new");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(fileText(dir / "made.dict"), "new");
+    // Nothing else is left in the folder: no temporary, no link turned into a file.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 4u);
+
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("folder", (dir / "to_folder").c_str()), 0);
+    EXPECT_FALSE(replaceFile(dir / "to_folder", "new", 3, why));
+    EXPECT_EQ(why, "leads to " + (dir / "folder") + ", which is not a regular file");
+    EXPECT_TRUE(isLink(dir / "to_folder"));
+}
 
 TEST(GetLine, EndsLinesAtLfCrAndCrLf) {
     const LineCase cases[] = {

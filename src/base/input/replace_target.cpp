@@ -1,5 +1,9 @@
 #include "base/replace_target.h"
 
+#include "base/open_input_file.h"
+
+#include <fcntl.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -86,6 +90,36 @@ bool findReplaceTarget(const std::string& path, std::string& target, std::string
         }
         current = !text.empty() && text[0] == '/' ? text : folder + "/" + text;
     }
+}
+
+bool replaceFileThroughLinks(const std::string& path, const void* bytes, size_t n, unsigned newMode,
+                             std::string& why) {
+    std::string target;
+    if (!findReplaceTarget(path, target, why))
+        return false;
+    struct stat old {};
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : newMode;
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes, n) && ::fsync(fd) == 0;
+    if (!ok)
+        why = std::strerror(errno);
+    // A failing close (a full disk seen only then) is a failed write too.
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
 }
 
 } // namespace zelvar
