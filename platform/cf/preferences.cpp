@@ -73,15 +73,18 @@ PlistFileStatus readPreferenceFile(const std::string& domain, PreferenceScope sc
     if (!preferenceFilePath(domain, scope, false, path))
         return PlistFileStatus::Missing;
     PlistValue root;
-    const PlistFileStatus status = readPlistFile(path, root, nullptr, why);
+    std::string reason;
+    PlistFileStatus status = readPlistFile(path, root, nullptr, &reason);
     if (status == PlistFileStatus::Missing)
         return PlistFileStatus::Read;
-    if (status != PlistFileStatus::Read)
-        return status;
-    if (!root.isDictionary()) {
+    if (status == PlistFileStatus::Read && !root.isDictionary()) {
+        status = PlistFileStatus::Damaged;
+        reason = kNoDictionary;
+    }
+    if (status != PlistFileStatus::Read) {
         if (why)
-            *why = kNoDictionary;
-        return PlistFileStatus::Damaged;
+            *why = path + ": " + reason;
+        return status;
     }
     out = std::move(root);
     return PlistFileStatus::Read;

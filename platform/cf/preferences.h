@@ -31,7 +31,8 @@ bool preferenceFilePath(const std::string& domain, PreferenceScope scope, bool c
 
 // The root dictionary of the domain's file for the scope. A missing file is an empty
 // dictionary (Read); a file that cannot be read or parsed, or whose root is no dictionary,
-// is reported as such, with the reason in why when given, and out is left empty.
+// is reported as such, with the file and the cause in why when given ("PATH: nesting too
+// deep"), and out is left empty.
 PlistFileStatus readPreferenceFile(const std::string& domain, PreferenceScope scope,
                                    PlistValue& out, std::string* why = nullptr);
 

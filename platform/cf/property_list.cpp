@@ -710,21 +710,6 @@ bool serializePlist(const PlistValue& value, PlistFormat format, std::string& ou
     return true;
 }
 
-namespace {
-
-// writePlistFileAtomically, with the reason of a failure.
-bool writeAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
-                     unsigned mode, std::string& why) {
-    std::string bytes;
-    if (!serializePlist(value, format, bytes)) {
-        why = "the values cannot be written as a property list";
-        return false;
-    }
-    return replaceFileThroughLinks(path, bytes.data(), bytes.size(), mode, why);
-}
-
-} // namespace
-
 PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFormat* format,
                               std::string* why) {
     std::string reason;
@@ -775,11 +760,14 @@ PlistFileStatus readPlistFile(const std::string& path, PlistValue& out, PlistFor
 
 bool writePlistFileAtomically(const std::string& path, const PlistValue& value, PlistFormat format,
                               unsigned mode, std::string* why) {
-    std::string reason;
-    const bool ok = writeAtomically(path, value, format, mode, reason);
-    if (!ok && why)
+    std::string bytes, reason;
+    if (!serializePlist(value, format, bytes))
+        reason = "the values cannot be written as a property list";
+    else if (replaceFileThroughLinks(path, bytes.data(), bytes.size(), mode, reason))
+        return true;
+    if (why)
         *why = reason;
-    return ok;
+    return false;
 }
 
 } // namespace zelvar::cf

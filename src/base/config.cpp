@@ -104,6 +104,26 @@ PlistValue* childDictionary(PlistValue& parent, const std::string& key) {
     return child->isDictionary() ? child : nullptr;
 }
 
+// Sets the string at the key path, making the dictionaries on the way; changed tells whether
+// root changed. False when a value on the way is no dictionary: root is then not to be saved.
+bool setStringAt(PlistValue& root, const ConfigKeyPath& keyPath, const std::string& value,
+                 bool& changed) {
+    changed = false;
+    const size_t n = keyPath.size();
+    PlistValue* parent = &root;
+    for (size_t i = 0; i + 1 < n && parent; ++i)
+        parent = childDictionary(*parent, keyPath[i]);
+    if (!parent)
+        return false;
+    const PlistValue leaf = PlistValue::string(value);
+    const PlistValue* old = parent->find(keyPath[n - 1]);
+    if (old && *old == leaf)
+        return true;
+    parent->set(keyPath[n - 1], leaf);
+    changed = true;
+    return true;
+}
+
 } // namespace
 
 bool readConfigStringValue(const std::string& domain, const std::string& key, std::string& value,
@@ -226,20 +246,9 @@ bool writeConfigStringValue(const std::string& domain, const ConfigKeyPath& keyP
     const PreferenceScope scope = keyPathScope(level);
     bool blocked = false;
     const PreferenceWrite result = cf::updatePreferenceFile(domain, scope, [&](PlistValue& root) {
-        blocked = false;
-        PlistValue* parent = &root;
-        for (size_t i = 0; i + 1 < n && parent; ++i)
-            parent = childDictionary(*parent, keyPath[i]);
-        if (!parent) {
-            blocked = true;
-            return false;
-        }
-        const PlistValue leaf = PlistValue::string(value);
-        const PlistValue* old = parent->find(keyPath[n - 1]);
-        if (old && *old == leaf)
-            return false;
-        parent->set(keyPath[n - 1], leaf);
-        return true;
+        bool changed = false;
+        blocked = !setStringAt(root, keyPath, value, changed);
+        return changed;
     });
     return !blocked && reportWrite(result, domain, scope);
 }
@@ -277,22 +286,14 @@ std::string refusalOf(const ConfigDomainWrites& change) {
 std::string applyWrites(PlistValue& root, const ConfigDomainWrites& change, bool& changed) {
     changed = false;
     for (const ConfigStringWrite& w : change.writes) {
-        const size_t n = w.keyPath.size();
-        PlistValue* parent = &root;
-        for (size_t i = 0; i + 1 < n && parent; ++i)
-            parent = childDictionary(*parent, w.keyPath[i]);
-        if (!parent) {
+        bool one = false;
+        if (!setStringAt(root, w.keyPath, w.value, one)) {
             std::string path;
             for (const std::string& k : w.keyPath)
                 path += (path.empty() ? "" : "/") + k;
             return "a value on the way to " + path + " is not a dictionary";
         }
-        const PlistValue leaf = PlistValue::string(w.value);
-        const PlistValue* old = parent->find(w.keyPath[n - 1]);
-        if (old && *old == leaf)
-            continue;
-        parent->set(w.keyPath[n - 1], leaf);
-        changed = true;
+        changed = changed || one;
     }
     return "";
 }

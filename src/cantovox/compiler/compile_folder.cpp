@@ -10,8 +10,6 @@
 
 namespace acme {
 
-namespace {} // namespace
-
 int compileVeltraneVoice(const std::string& folder, Host* host, SpectralAnalysis& voice,
                          const VeltraneCompileOptions& options, VeltraneCompileReport* reportOut) {
     VeltraneCompileReport local;

@@ -53,22 +53,17 @@ std::string CompileRecordings::check(std::ostream* log, std::ostream* messages,
         const Probe& r = probes[i];
         if (!r.ok) {
             openFailed = true;
-            if (log != nullptr) {
+            if (log != nullptr)
                 *log << "Cannot find file: " << texts_[i] << "\n";
-                if (!r.note.empty())
-                    *log << "Recording " << texts_[i] << " " << r.note << "\n";
-            }
+            logRecordingNote(log, texts_[i], r.note);
             if (messages != nullptr)
                 *messages << "recording " << texts_[i] << " "
                           << (r.note.empty() ? "cannot be opened" : r.note) << "\n";
             continue;
         }
-        if (!r.note.empty()) {
-            if (log != nullptr)
-                *log << "Recording " << texts_[i] << " " << r.note << "\n";
-            if (messages != nullptr)
-                *messages << "warning: recording " << texts_[i] << " " << r.note << "\n";
-        }
+        logRecordingNote(log, texts_[i], r.note);
+        if (messages != nullptr && !r.note.empty())
+            *messages << "warning: recording " << texts_[i] << " " << r.note << "\n";
         if (!(r.rate > 0.0) || !std::isfinite(r.rate)) {
             rateConflict = true;
             if (log != nullptr)

@@ -39,12 +39,15 @@ std::string engineNote(const HostAudioFile& record) {
     return std::string(record.note, strnlen(record.note, sizeof record.note));
 }
 
+void logRecordingNote(std::ostream* log, const std::string& path, const std::string& note) {
+    if (log != nullptr && !note.empty())
+        *log << "Recording " << path << " " << note << "\n";
+}
+
 void logEngineNote(std::ostream* log, const PseudoHaf& handle) {
-    if (log == nullptr || handle.record == nullptr)
-        return;
-    const std::string note = engineNote(*handle.record);
-    if (!note.empty())
-        *log << "Recording " << (handle.path != nullptr ? handle.path : "") << " " << note << "\n";
+    if (handle.record != nullptr)
+        logRecordingNote(log, handle.path != nullptr ? handle.path : "",
+                         engineNote(*handle.record));
 }
 
 } // namespace acme

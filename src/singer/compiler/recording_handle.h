@@ -41,8 +41,9 @@ bool hafClose(PseudoHaf* handle);
 
 // The engine's word on the record's last open (why it failed, what it changed), "" for none.
 std::string engineNote(const HostAudioFile& record);
-// Writes "Recording PATH " and the engine's word on the handle's last open as a line of the log,
-// when the engine said something (log may be null).
+// Writes "Recording PATH NOTE" as a line of the log when note is not empty (log may be null).
+void logRecordingNote(std::ostream* log, const std::string& path, const std::string& note);
+// The same for the engine's word on the handle's last open.
 void logEngineNote(std::ostream* log, const PseudoHaf& handle);
 
 using zelvar::VIMOPluginSDK::kHostOpenAudioFile;

@@ -42,10 +42,10 @@ void logUnreadablePreferences(const std::string& domain) {
     for (const cf::PreferenceScope scope :
          {cf::PreferenceScope::CurrentUser, cf::PreferenceScope::AnyUser}) {
         cf::PlistValue root;
-        std::string why, path;
+        std::string why;
         if (cf::readPreferenceFile(domain, scope, root, &why) != cf::PlistFileStatus::Read &&
-            cf::preferenceFilePath(domain, scope, false, path))
-            legacy::logError("    cannot read " + path + ": " + why);
+            !why.empty())
+            legacy::logError("    cannot read " + why);
     }
 }
 

@@ -69,9 +69,8 @@ bool readFile(cf::PreferenceScope scope, PlistValue& root, std::vector<std::stri
     std::string why;
     if (cf::readPreferenceFile(gConfigName, scope, root, &why) == cf::PlistFileStatus::Read)
         return true;
-    std::string path;
-    if (cf::preferenceFilePath(gConfigName, scope, false, path))
-        unreadable.push_back(path + ": " + why);
+    if (!why.empty())
+        unreadable.push_back(why);
     return false;
 }
 

@@ -38,9 +38,9 @@ void listRemove(const cf::PlistValue* value, PairList path, PairIndex& index, st
 bool listMissingKeyValuesFromUserConfig(std::vector<PairList>& missing, std::ostream& out,
                                         std::vector<std::string>& unreadable);
 
-// The whole program; the return value is the exit code: 0, or 1 when a preference file could
-// not be read (named on err with the cause) or a value could not be written (the user holds
-// something else than a string there, or the file cannot be saved).
+// The whole program; the return value is the exit code: 0, or 1 when a value could not be
+// written (the user holds something else than a string there, or the file cannot be saved). A
+// preference file that could not be read is named on err with the cause.
 int run(std::ostream& out, std::ostream& err);
 
 } // namespace copier
